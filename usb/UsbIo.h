@@ -1,0 +1,101 @@
+#pragma once
+// The device object CUsbIo and the pipe object CUsbIoPipe: open one instance of a device list,
+// read its descriptor, select its configuration, bind pipes to endpoints and move bulk data.
+// Every operation returns a UsbStatus, 0 on success. Both objects work on whatever backend
+// they were built with and close themselves when destroyed while open.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "UsbBackend.h"
+#include "UsbDeviceList.h"
+#include "UsbStatus.h"
+
+namespace kx470 {
+
+// One entry of a configuration request. The maximum transfer size has no equivalent on
+// libusb, where no driver splits transfers into requests of a set size; the device object
+// only keeps it (MaximumTransferSize) so that callers can see what was asked for.
+struct UsbInterfaceSetting {
+    std::uint16_t interfaceIndex = 0;
+    std::uint16_t alternateSettingIndex = 0;
+    std::uint32_t maximumTransferSize = 0;
+};
+
+inline constexpr int kUsbMaxInterfaces = 32;
+
+// The select-configuration request: 260 bytes, laid out as the device object expects it.
+struct UsbSetConfiguration {
+    std::uint16_t configurationIndex = 0;
+    std::uint16_t numberOfInterfaces = 0;
+    std::array<UsbInterfaceSetting, kUsbMaxInterfaces> interfaceList{};
+};
+static_assert(sizeof(UsbSetConfiguration) == 260, "the request has a fixed layout");
+
+class CUsbIo {
+public:
+    explicit CUsbIo(std::shared_ptr<IUsbBackend> backend);
+    ~CUsbIo();
+    CUsbIo(const CUsbIo&) = delete;
+    CUsbIo& operator=(const CUsbIo&) = delete;
+
+    // The present instances of a kind of device; null when no list can be made.
+    UsbDeviceListHandle CreateDeviceList(const UsbDeviceClass& deviceClass);
+    static void DestroyDeviceList(UsbDeviceListHandle& list);
+
+    // Opens instance `number` of `list`; with a null list, of a list made just for this call.
+    // Fails with USBIO_ERR_ALREADY_OPEN when open, USBIO_ERR_NO_SUCH_INSTANCE past the end.
+    // A failed open leaves the object closed.
+    UsbStatus Open(int number, const UsbDeviceListHandle& list, const UsbDeviceClass& deviceClass);
+    bool IsOpen() const { return m_device != nullptr; }
+    void Close();
+
+    UsbStatus GetDeviceDescriptor(UsbDeviceDescriptor& out);
+    // Selects the configuration, then claims every interface listed and sets its alternate
+    // setting. Stops at the first step that fails and returns its status.
+    UsbStatus SetConfiguration(const UsbSetConfiguration& request);
+
+    // Largest transfer the last configuration request allowed on an interface (0 = no limit set).
+    std::uint32_t MaximumTransferSize() const { return m_maximumTransferSize; }
+
+    // The open instance, shared with the pipes bound to it; null when closed.
+    const std::shared_ptr<IUsbDevice>& Device() const { return m_device; }
+    const std::shared_ptr<IUsbBackend>& Backend() const { return m_backend; }
+
+private:
+    std::shared_ptr<IUsbBackend> m_backend;
+    std::shared_ptr<IUsbDevice> m_device;
+    std::uint32_t m_maximumTransferSize = 0;
+};
+
+class CUsbIoPipe {
+public:
+    explicit CUsbIoPipe(std::shared_ptr<IUsbBackend> backend);
+    ~CUsbIoPipe();
+    CUsbIoPipe(const CUsbIoPipe&) = delete;
+    CUsbIoPipe& operator=(const CUsbIoPipe&) = delete;
+
+    // Opens instance `number` first when the pipe is not open (returning that failure), then
+    // binds the pipe to the endpoint. Binding an open pipe again re-binds it.
+    UsbStatus Bind(int number, std::uint8_t endpointAddress, const UsbDeviceListHandle& list,
+                   const UsbDeviceClass& deviceClass);
+    bool IsOpen() const { return m_io.IsOpen(); }
+    bool IsBound() const { return m_bound; }
+    std::uint8_t EndpointAddress() const { return m_endpoint; }
+    void Close();
+
+    // Clears a halted endpoint.
+    UsbStatus ResetPipe();
+
+    // Synchronous bulk transfers. length: in, bytes to move; out, bytes moved.
+    UsbStatus Read(void* buffer, std::uint32_t& length, std::uint32_t timeoutMs);
+    UsbStatus Write(const void* buffer, std::uint32_t& length, std::uint32_t timeoutMs);
+
+private:
+    CUsbIo m_io;
+    std::uint8_t m_endpoint = 0;
+    bool m_bound = false;
+};
+
+}  // namespace kx470
