@@ -1,0 +1,129 @@
+// The connection half of CLoggerDevice: search, configuration, pipe binding, close.
+
+#include <utility>
+
+#include "LoggerDevice.h"
+
+namespace kx470 {
+
+CLoggerDevice::CLoggerDevice(std::shared_ptr<IUsbBackend> backend)
+    : m_usbDevice(backend),
+      m_pipeDataOut(backend),
+      m_pipeDataIn(backend),
+      m_pipeCommandOut(backend),
+      m_pipeReplyIn(backend) {
+    SetSleeper(nullptr);
+}
+
+// Closing first releases the device list too; the USB objects would close themselves anyway.
+CLoggerDevice::~CLoggerDevice() { Close(); }
+
+bool CLoggerDevice::Connect() { return OpenDevice(kVendorId, kProductId); }
+
+bool CLoggerDevice::OpenDevice(std::uint16_t vendorId, std::uint16_t productId) {
+    m_vendorId = vendorId;
+    m_productId = productId;
+    return FindDevice();
+}
+
+bool CLoggerDevice::FindDevice() {
+    Close();
+    m_deviceIndex = 0;
+    m_lastSearchStatus = USBIO_ERR_NO_SUCH_INSTANCE;
+    m_bListedButNotOpened = false;
+    // A list that cannot be made is no error: the opens below then go by number alone.
+    m_hDevList = m_usbDevice.CreateDeviceList(LoggerClass());
+
+    for (int i = 0; i < kMaxDeviceInstances; ++i) {
+        // The first instance that cannot be opened ends the search, whatever the reason; this
+        // is also how the end of the list is found.
+        const UsbStatus openStatus = m_usbDevice.Open(i, m_hDevList, LoggerClass());
+        if (openStatus != USBIO_ERR_SUCCESS) {
+            m_lastSearchStatus = openStatus;
+            m_bListedButNotOpened = ListedButNotOpenedFrom(i);
+            break;
+        }
+        UsbDeviceDescriptor descr{};
+        const UsbStatus readStatus = m_usbDevice.GetDeviceDescriptor(descr);
+        if (readStatus == USBIO_ERR_SUCCESS && DescriptorVendorId(descr) == m_vendorId &&
+            DescriptorProductId(descr) == m_productId) {
+            m_bcdDevice = static_cast<std::int16_t>(DescriptorBcdDevice(descr));
+            m_bConnected = true;
+            m_deviceIndex = i;
+            m_lastSearchStatus = USBIO_ERR_SUCCESS;
+            break;
+        }
+        m_usbDevice.Close();
+    }
+    if (!m_bConnected) return false;
+
+    // A refused configuration does not fail the search; it shows at the first transfer.
+    m_usbDevice.SetConfiguration(BuildSetConfig());
+    return true;
+}
+
+UsbSetConfiguration CLoggerDevice::BuildSetConfig() const {
+    UsbSetConfiguration config{};
+    config.configurationIndex = 0;
+    std::uint16_t filled = 0;
+    for (const InterfaceSetting& ifc : m_Ifc) {
+        if (ifc.inUse == 0) continue;
+        UsbInterfaceSetting& entry = config.interfaceList[filled++];
+        entry.interfaceIndex = static_cast<std::uint16_t>(ifc.interfaceIndex);
+        entry.alternateSettingIndex = static_cast<std::uint16_t>(ifc.alternateSetting);
+        entry.maximumTransferSize = ifc.maximumTransferSize;
+    }
+    config.numberOfInterfaces = filled;
+    // Loggers reporting release 0x0000 have their bulk endpoints in alternate setting 1.
+    if (m_bcdDevice == 0 && filled > 0) config.interfaceList[filled - 1u].alternateSettingIndex = 1;
+    return config;
+}
+
+bool CLoggerDevice::ListedButNotOpenedFrom(int firstInstance) const {
+    if (!m_hDevList) return false;
+    for (int i = firstInstance; i < m_hDevList->Size() && i < kMaxDeviceInstances; ++i) {
+        UsbDeviceDescriptor descr{};
+        if (m_hDevList->PeekDeviceDescriptor(i, descr) == USBIO_ERR_SUCCESS &&
+            DescriptorVendorId(descr) == m_vendorId && DescriptorProductId(descr) == m_productId)
+            return true;
+    }
+    return false;
+}
+
+bool CLoggerDevice::BindPipes() {
+    if (m_bPipesBound) return true;
+    if (!m_bConnected) return false;
+
+    const UsbDeviceClass cls = LoggerClass();
+    // Every bind and reset is made even after one has failed, so that a retry finds the same
+    // state however far the last attempt got.
+    UsbStatus status = USBIO_ERR_SUCCESS;
+    if (IsTwoPipeLayout()) {
+        status |= m_pipeReplyIn.Bind(m_deviceIndex, kTwoPipeReplyIn, m_hDevList, cls);
+        status |= m_pipeCommandOut.Bind(m_deviceIndex, kTwoPipeCommandOut, m_hDevList, cls);
+    } else {
+        status |= m_pipeReplyIn.Bind(m_deviceIndex, kFourPipeReplyIn, m_hDevList, cls);
+        status |= m_pipeCommandOut.Bind(m_deviceIndex, kFourPipeCommandOut, m_hDevList, cls);
+        status |= m_pipeDataIn.Bind(m_deviceIndex, kFourPipeDataIn, m_hDevList, cls);
+        status |= m_pipeDataOut.Bind(m_deviceIndex, kFourPipeDataOut, m_hDevList, cls);
+        status |= m_pipeReplyIn.ResetPipe();
+        status |= m_pipeCommandOut.ResetPipe();
+        status |= m_pipeDataIn.ResetPipe();
+        status |= m_pipeDataOut.ResetPipe();
+    }
+    m_bPipesBound = status == USBIO_ERR_SUCCESS;
+    return m_bPipesBound;
+}
+
+bool CLoggerDevice::Close() {
+    for (CUsbIoPipe* pipe : {&m_pipeDataOut, &m_pipeDataIn, &m_pipeCommandOut, &m_pipeReplyIn})
+        if (pipe->IsOpen()) pipe->Close();
+    if (m_usbDevice.IsOpen()) m_usbDevice.Close();
+    if (m_hDevList) CUsbIo::DestroyDeviceList(m_hDevList);
+    m_hDevList = nullptr;
+    m_bConnected = false;
+    m_bPipesBound = false;
+    return true;
+}
+
+}  // namespace kx470
