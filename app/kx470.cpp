@@ -1,0 +1,41 @@
+#include "kx470.h"
+
+#include <QApplication>
+#include <QString>
+
+#include "LibusbBackend.h"
+#include "appicon.h"
+#include "kx470dlg.h"
+
+namespace kx470 {
+
+CKX470App theApp;
+
+CKX470App::CKX470App() = default;
+CKX470App::~CKX470App() = default;
+
+void CKX470App::SetBackend(std::shared_ptr<IUsbBackend> backend) {
+    m_backend = std::move(backend);
+}
+
+bool CKX470App::InitInstance() {
+    // The program keeps no settings and needs no further platform set-up: Qt draws its
+    // controls in the desktop's style by itself.
+    CKX470Dlg dlg(m_backend ? m_backend : MakeLibusbBackend());
+    dlg.exec();  // OK and Cancel alike just end the program
+    // dlg, and with it the logger link, is destroyed on the way out.
+    return false;
+}
+
+int CKX470App::Run(int& argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kx470"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QApplication::setWindowIcon(AppIcon());
+    // Desktops match the window to the program's desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kx470"));
+    InitInstance();
+    return 0;
+}
+
+}  // namespace kx470

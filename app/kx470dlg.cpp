@@ -1,0 +1,215 @@
+#include "kx470dlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "DownloadProcedure.h"
+#include "FileError.h"
+#include "StatusTexts.h"
+#include "aboutdlg.h"
+#include "appicon.h"
+#include "CsvWriter.h"
+#include "dialogunits.h"
+#include "resource.h"
+#include "responsivepause.h"
+#include "savefiledialog.h"
+
+namespace kx470 {
+
+namespace {
+
+// Marks the window busy for the length of a command; see done() and closeEvent().
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyScope() { m_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+// The busy pointer while the logger is being talked to: the window still repaints, so without
+// it a user would wonder why clicks have no effect.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QPushButton* AddButton(QWidget* parent, const DialogBaseUnits& units, const char* name, const char* text, int x,
+                       int y, int width) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(MapDialogRect(units, x, y, width, 14));
+    return button;
+}
+
+}  // namespace
+
+CKX470Dlg::CKX470Dlg(std::shared_ptr<IUsbBackend> backend, QWidget* parent)
+    : QDialog(parent), m_device(std::move(backend)), m_askSaveAs(AskSaveAsPath) {
+    m_hIcon = AppIcon();
+    m_bSaved = false;
+
+    setObjectName(QStringLiteral("IDD_KX470_DIALOG"));
+    setWindowTitle(QStringLiteral("KX470"));
+    setWindowIcon(m_hIcon);
+    // Caption, window menu, close box and sizing border; no minimise or maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+
+    // The controls sit at fixed places: resizing the window never moves them. Their creation
+    // order is the tab order.
+    const DialogBaseUnits units = BaseUnitsOf(font());
+    m_pOk = AddButton(this, units, "IDOK", "OK", 96, 85, 50);
+    m_pCancel = AddButton(this, units, "IDCANCEL", "Cancel", 150, 85, 50);
+    m_pDownload = AddButton(this, units, "IDC_DOWNLOAD", "Connect and Download", 68, 38, 153);
+
+    m_pStatus = new QLabel(this);
+    m_pStatus->setObjectName(QStringLiteral("IDC_STATUS"));
+    m_pStatus->setGeometry(MapDialogRect(units, 33, 15, 233, 14));
+    m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pStatus->setTextFormat(Qt::PlainText);
+    m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pStatus->setFocusPolicy(Qt::NoFocus);
+
+    m_pReset = AddButton(this, units, "IDC_RESET", "Reset Data", 68, 57, 153);
+    resize(MapDialogSize(units, 305, 106));
+
+    m_pOk->setDefault(true);
+    connect(m_pOk, &QPushButton::clicked, this, &CKX470Dlg::accept);
+    connect(m_pCancel, &QPushButton::clicked, this, &CKX470Dlg::reject);
+    connect(m_pDownload, &QPushButton::clicked, this, &CKX470Dlg::OnDownload);
+    connect(m_pReset, &QPushButton::clicked, this, &CKX470Dlg::OnReset);
+
+    // The About command: in the menu a right click anywhere on the window opens, and on F1.
+    m_pAboutAction = new QAction(QStringLiteral("&About KX470..."), this);
+    m_pAboutAction->setObjectName(QStringLiteral("IDM_ABOUTBOX"));
+    m_pAboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_pAboutAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_pAboutAction, &QAction::triggered, this, &CKX470Dlg::OnAbout);
+    addAction(m_pAboutAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // Every logger command ends with a pause; spend it keeping the window alive.
+    m_device.SetSleeper([](std::chrono::milliseconds length) { ResponsivePause(length); });
+
+    UpdateData(false);
+    m_pOk->setFocus();
+}
+
+CKX470Dlg::~CKX470Dlg() = default;
+
+bool CKX470Dlg::UpdateData(bool bSaveAndValidate) {
+    if (bSaveAndValidate) {
+        m_strStatus = m_pStatus->text();
+    } else {
+        m_pStatus->setText(m_strStatus);
+    }
+    return true;
+}
+
+void CKX470Dlg::ShowStatus(const QString& text) {
+    m_strStatus = text;
+    UpdateData(false);
+}
+
+void CKX470Dlg::OnDownload() {
+    if (m_bBusy) return;
+    BusyScope busy(m_bBusy);
+    QString strPath;
+    try {
+        DownloadResult result;
+        {
+            WaitCursor wait;
+            result = DownloadRecords(m_device);
+        }
+        if (result.outcome != DownloadOutcome::Success) {
+            // Nothing half-read is offered for saving, and m_bSaved keeps its value.
+            ShowStatus(QString::fromUtf8(DownloadFailureText(result.outcome)));
+            return;
+        }
+        const std::optional<QString> chosen = m_askSaveAs(this);
+        if (chosen) strPath = *chosen;
+        if (chosen && WriteCsvFile(QFile::encodeName(strPath).toStdString(), result.records.get(), result.count)) {
+            ShowStatus(QString::fromStdString(RecordsWrittenText(result.count)));
+            m_bSaved = true;
+        } else {
+            ShowStatus(QString::fromUtf8(kTextFileCreationFailed));
+        }
+    } catch (const FileError& e) {
+        // Qt lets no exception through its event loop, so the command's edge reports a failed
+        // write itself; the window goes on, status line and m_bSaved as they were.
+        ReportError(QStringLiteral("The file \"%1\" could not be written: %2.")
+                        .arg(QFile::decodeName(QByteArray::fromStdString(e.path())),
+                             QString::fromLocal8Bit(e.reason())));
+    } catch (const std::bad_alloc&) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOMEM));
+        ReportError(strPath.isEmpty()
+                        ? QStringLiteral("The records could not be downloaded: %1.").arg(reason)
+                        : QStringLiteral("The file \"%1\" could not be written: %2.").arg(strPath, reason));
+    }
+}
+
+void CKX470Dlg::OnReset() {
+    if (m_bBusy) return;
+    BusyScope busy(m_bBusy);
+    if (!m_bSaved) {
+        // Records that were never saved are not cleared.
+        ShowStatus(QString::fromUtf8(kTextNotSaved));
+        return;
+    }
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = ResetStorage(m_device);
+    }
+    ShowStatus(QString::fromUtf8(ok ? kTextResetDone : kTextResetFailed));
+}
+
+void CKX470Dlg::OnAbout() {
+    if (m_bBusy) return;
+    CAboutDlg dlgAbout(this);
+    dlgAbout.exec();
+}
+
+void CKX470Dlg::ReportError(const QString& text) {
+    QMessageBox::critical(this, windowTitle(), text);
+}
+
+void CKX470Dlg::accept() {
+    if (m_bBusy) return;
+    UpdateData(true);
+    QDialog::accept();
+}
+
+void CKX470Dlg::done(int r) {
+    // Ending the window in the middle of a command would pull the logger link and the open
+    // dialogs away from under it. User input is held back during a command anyway; this
+    // catches what still arrives, such as a close request from the window manager.
+    if (m_bBusy) return;
+    QDialog::done(r);
+}
+
+void CKX470Dlg::closeEvent(QCloseEvent* event) {
+    if (m_bBusy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace kx470

@@ -1,0 +1,74 @@
+#pragma once
+// The main window (IDD_KX470_DIALOG): the status line, "Connect and Download", "Reset Data",
+// OK and Cancel. It owns the one link to the logger for its whole life.
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "LibusbBackend.h"
+#include "LoggerDevice.h"
+
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QPushButton;
+
+namespace kx470 {
+
+class CKX470Dlg : public QDialog {
+    Q_OBJECT
+public:
+    // Asks where to save a download; the full path, or nothing when the user cancelled.
+    using SaveAsQuestion = std::function<std::optional<QString>(QWidget* parent)>;
+
+    // backend: how the window reaches the logger; the real USB bus unless another one is given
+    // (the demo's simulated logger, tests).
+    explicit CKX470Dlg(std::shared_ptr<IUsbBackend> backend = MakeLibusbBackend(), QWidget* parent = nullptr);
+    ~CKX470Dlg() override;
+
+    // The status-line contract: a command assigns the whole text to m_strStatus and then
+    // calls UpdateData(false), which shows it. UpdateData(true) copies the line back.
+    bool UpdateData(bool bSaveAndValidate = true);
+
+    void SetSaveAsQuestion(SaveAsQuestion question) { m_askSaveAs = std::move(question); }
+    // True while a command talks to the logger or waits for the user's answer.
+    bool IsBusy() const { return m_bBusy; }
+
+    // The state both commands share. Public so that the program's start-up and the tests can
+    // look at it the way the commands see it.
+    QIcon m_hIcon;
+    CLoggerDevice m_device;
+    bool m_bSaved = false;  // a download was written to a file in this run; never set back
+    QString m_strStatus;
+
+public slots:
+    void OnDownload();
+    void OnReset();
+    void OnAbout();
+
+    void accept() override;
+    void done(int r) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowStatus(const QString& text);
+    void ReportError(const QString& text);
+
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pCancel = nullptr;
+    QPushButton* m_pDownload = nullptr;
+    QLabel* m_pStatus = nullptr;
+    QPushButton* m_pReset = nullptr;
+    QAction* m_pAboutAction = nullptr;
+    SaveAsQuestion m_askSaveAs;
+    bool m_bBusy = false;
+};
+
+}  // namespace kx470
