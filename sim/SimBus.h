@@ -1,0 +1,113 @@
+#pragma once
+// A simulated USB bus that stands in for libusb behind the USB layer's seam. It holds any
+// number of devices (virtual loggers, other products, devices of other vendors), lists the
+// present ones in plug-in order (bus, then address), and lets devices be unplugged and plugged
+// in again. Faults of the bus itself are injected here; the logger's own misbehaviour is
+// injected into its VirtualLogger. Nothing here waits: a time-out is reported at once.
+//
+// Every operation that reaches a device is written to an event log that tests can read.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "FaultTrigger.h"
+#include "UsbBackend.h"
+#include "VirtualLogger.h"
+
+namespace kx470 {
+
+using SimDeviceId = int;
+
+enum class BusOp {
+    kOpen,
+    kClose,
+    kReadDescriptor,
+    kSelectConfiguration,
+    kClaimInterface,
+    kSetAlternateSetting,
+    kBindEndpoint,
+    kClearHalt,
+    kBulkOut,
+    kBulkIn,
+    kUnplug,
+    kReplug,
+};
+
+struct BusEvent {
+    SimDeviceId device;
+    BusOp op;
+    std::uint16_t value;  // endpoint, interface, configuration index or alternate setting; 0 otherwise
+    UsbStatus status;
+};
+
+class SimBus final : public IUsbBackend, public std::enable_shared_from_this<SimBus> {
+public:
+    static std::shared_ptr<SimBus> Create();
+    // A bus with one virtual logger on it (device 0), for the demo and the command line.
+    static std::shared_ptr<SimBus> WithLogger(std::shared_ptr<VirtualLogger> logger);
+    static std::shared_ptr<SimBus> WithLogger(int recordCount,
+                                              std::uint16_t bcdDevice = VirtualLogger::kDefaultBcdDevice);
+
+    SimBus(const SimBus&) = delete;
+    SimBus& operator=(const SimBus&) = delete;
+    ~SimBus() override;
+
+    // Devices are plugged in as they are added and numbered from 0 in that order.
+    SimDeviceId AddLogger(std::shared_ptr<VirtualLogger> logger);
+    // A device without a logger behind it: it has a descriptor and stalls every transfer.
+    SimDeviceId AddDevice(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t bcdDevice = 0x0100);
+    std::shared_ptr<VirtualLogger> Logger(SimDeviceId id) const;
+    int DeviceCount() const;
+
+    // Unplugging makes every later operation on the device's open handle fail with
+    // USBIO_ERR_NO_DEVICE and takes it off new lists. Plugging it in again gives it a new
+    // address after every device present, with its records kept.
+    void Unplug(SimDeviceId id);
+    void Replug(SimDeviceId id);
+    bool IsPlugged(SimDeviceId id) const;
+    // Whether a handle on the device (from its current or an earlier plug-in) is still open.
+    bool IsOpen(SimDeviceId id) const;
+
+    // Bus faults; each counts its own kind of event on that device.
+    void InjectOpenFailure(SimDeviceId id, FaultTrigger when, UsbStatus status = USBIO_ERR_ACCESS_DENIED);
+    void InjectDescriptorFailure(SimDeviceId id, FaultTrigger when, UsbStatus status = USBIO_ERR_IO);
+    void InjectConfigurationFailure(SimDeviceId id, FaultTrigger when, UsbStatus status = USBIO_ERR_STALL);
+    // Binds of that one endpoint fail.
+    void InjectBindFailure(SimDeviceId id, std::uint8_t endpoint, FaultTrigger when,
+                           UsbStatus status = USBIO_ERR_NOT_FOUND);
+    // OUT transfers fail; the packet never reaches the device.
+    void InjectWriteFailure(SimDeviceId id, FaultTrigger when, UsbStatus status = USBIO_ERR_IO);
+    // IN transfers asking for at least minLength bytes fail; what the device sent is lost.
+    // minLength lets a fault aim at data blocks (16384) and pass the 68-byte replies.
+    void InjectReadFailure(SimDeviceId id, FaultTrigger when, UsbStatus status = USBIO_ERR_IO,
+                           std::uint32_t minLength = 0);
+    // The device is unplugged at the bulk transfer (either direction) where this strikes.
+    void InjectUnplug(SimDeviceId id, FaultTrigger when);
+    void ClearFaults(SimDeviceId id);
+
+    const std::vector<BusEvent>& Events() const { return m_events; }
+    std::vector<BusEvent> EventsOf(BusOp op) const;
+    void ClearEvents() { m_events.clear(); }
+
+    UsbStatus ListDevices(std::uint16_t vendorId, std::vector<std::shared_ptr<IUsbListedDevice>>& out) override;
+
+private:
+    friend class SimHandle;
+    friend class SimListedDevice;
+    struct Device;
+    struct Attachment;
+
+    SimBus() = default;
+    Device& At(SimDeviceId id) const;
+    SimDeviceId Add(std::shared_ptr<VirtualLogger> logger, std::array<std::uint8_t, 18> descriptor);
+    void Plug(Device& device);
+    void Log(SimDeviceId id, BusOp op, std::uint16_t value, UsbStatus status);
+
+    std::vector<std::unique_ptr<Device>> m_devices;
+    std::vector<BusEvent> m_events;
+    int m_nextSlot = 0;
+};
+
+}  // namespace kx470

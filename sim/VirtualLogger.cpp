@@ -1,0 +1,175 @@
+#include "VirtualLogger.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Descriptors.h"
+#include "LoggerWire.h"
+
+namespace kx470 {
+
+VirtualLogger::VirtualLogger(std::vector<LogRecord> records, std::uint16_t bcdDevice)
+    : m_records(std::move(records)), m_bcdDevice(bcdDevice) {}
+
+bool VirtualLogger::IsTwoPipeLayout() const { return (m_bcdDevice & wire::kTwoPipeBit) != 0; }
+std::uint8_t VirtualLogger::ReplyInEndpoint() const { return IsTwoPipeLayout() ? 0x85 : 0x86; }
+std::uint8_t VirtualLogger::CommandOutEndpoint() const { return IsTwoPipeLayout() ? 0x06 : 0x02; }
+std::uint8_t VirtualLogger::DataInEndpoint() const { return IsTwoPipeLayout() ? 0x85 : 0x88; }
+
+std::vector<std::uint8_t> VirtualLogger::Endpoints() const {
+    if (IsTwoPipeLayout()) return {0x85, 0x06};
+    return {0x86, 0x02, 0x88, 0x04};
+}
+
+bool VirtualLogger::HasEndpoint(std::uint8_t endpoint) const {
+    const auto eps = Endpoints();
+    return std::find(eps.begin(), eps.end(), endpoint) != eps.end();
+}
+
+std::array<std::uint8_t, 18> VirtualLogger::DeviceDescriptor() const {
+    return MakeDeviceDescriptor(wire::kVendorId, wire::kProductId, m_bcdDevice);
+}
+
+std::vector<std::uint8_t> VirtualLogger::ConfigurationDescriptor() const { return MakeConfigurationDescriptor(Endpoints()); }
+
+void VirtualLogger::SetConfiguration(std::uint8_t value) {
+    // Selecting a configuration puts every interface back to setting 0 and clears halts.
+    m_configuration = value == wire::kConfigurationValue ? value : 0;
+    m_alternateSetting = 0;
+    m_halted.clear();
+    m_pending.clear();
+    m_readPosition = 0;
+}
+
+bool VirtualLogger::SetInterface(std::uint8_t interfaceNumber, std::uint8_t alternateSetting) {
+    if (m_configuration == 0 || interfaceNumber != 0 || alternateSetting > 1) return false;
+    m_alternateSetting = alternateSetting;
+    ++m_setInterfaceCount;
+    m_halted.clear();  // SET_INTERFACE resets the interface's endpoints
+    return true;
+}
+
+void VirtualLogger::ClearHalt(std::uint8_t endpoint) {
+    m_clearedHalts.push_back(endpoint);
+    m_halted.erase(std::remove(m_halted.begin(), m_halted.end(), endpoint), m_halted.end());
+}
+
+bool VirtualLogger::IsHalted(std::uint8_t endpoint) const {
+    return std::find(m_halted.begin(), m_halted.end(), endpoint) != m_halted.end();
+}
+
+bool VirtualLogger::HandleOut(std::uint8_t endpoint, const std::uint8_t* data, std::size_t len) {
+    if (m_stall.Strikes() && !IsHalted(endpoint)) m_halted.push_back(endpoint);
+    if (IsHalted(endpoint)) return false;
+    m_traffic.push_back({TrafficEntry::Direction::kOut, endpoint, std::vector<std::uint8_t>(data, data + len)});
+    if (endpoint != CommandOutEndpoint() || len < 4) return true;  // nothing the firmware acts on
+
+    if (data[0] == wire::kPacketCommand) {
+        HandleCommand(static_cast<std::uint16_t>(data[2] | (data[3] << 8)));
+    } else if (data[0] == wire::kPacketBlockRequest) {
+        HandleBlockRequest(data[2]);
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> VirtualLogger::TakeIn(std::uint8_t endpoint, std::size_t maxLen) {
+    if (m_stall.Strikes() && !IsHalted(endpoint)) m_halted.push_back(endpoint);
+    if (IsHalted(endpoint)) return std::nullopt;
+    auto it = m_pending.find(endpoint);
+    if (it == m_pending.end() || it->second.empty()) return std::nullopt;
+
+    std::vector<std::uint8_t>& front = it->second.front();
+    std::vector<std::uint8_t> out;
+    if (front.size() <= maxLen) {
+        out = std::move(front);
+        it->second.pop_front();
+    } else {
+        out.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(maxLen));
+        front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(maxLen));
+    }
+    m_traffic.push_back({TrafficEntry::Direction::kIn, endpoint, out});
+    return out;
+}
+
+void VirtualLogger::HandleCommand(std::uint16_t code) {
+    std::uint16_t value = 0;
+    if (code == wire::kCmdGetRecordCount) {
+        // A download starts with this (after CMD_0100): reading begins at record 0 again.
+        m_readPosition = 0;
+        value = static_cast<std::uint16_t>(std::min<std::size_t>(m_records.size(), 0xFFFF));
+    } else if (code == wire::kCmd0100) {
+        m_readPosition = 0;
+        value = kCmd0100Reply;
+    } else if (code == wire::kCmdResetStorage) {
+        m_records.clear();
+        m_readPosition = 0;
+    } else {
+        const std::uint8_t low = static_cast<std::uint8_t>(code & 0xFF);
+        const std::uint32_t byte = code >> 8;
+        for (int i = 0; i < 4; ++i) {
+            if (low != wire::kAddressBase[i]) continue;
+            const int shift = 8 * i;
+            m_readPosition = (m_readPosition & ~(0xFFu << shift)) | (byte << shift);
+        }
+    }
+    QueueReply(wire::kPacketCommand, value);
+}
+
+void VirtualLogger::HandleBlockRequest(std::uint8_t units) {
+    QueueReply(wire::kPacketBlockRequest, 0);
+    if (m_pending[ReplyInEndpoint()].empty()) return;  // no reply, no data either
+
+    std::size_t bytes = units * wire::kUnitSize;
+    if (m_shortData.Strikes()) bytes = std::min(bytes, m_shortDataLength);
+    // The read position stays where it is: the host moves it before every further block.
+    m_pending[DataInEndpoint()].push_back(BlockAt(m_readPosition, bytes));
+}
+
+void VirtualLogger::QueueReply(std::uint8_t kind, std::uint16_t value) {
+    // A new request discards whatever the host left unread.
+    m_pending[ReplyInEndpoint()].clear();
+    m_pending[DataInEndpoint()].clear();
+    if (m_noReply.Strikes()) return;
+    std::vector<std::uint8_t> reply(wire::kPacketSize, 0);
+    reply[0] = kind;
+    reply[2] = static_cast<std::uint8_t>(value & 0xFF);
+    reply[3] = static_cast<std::uint8_t>(value >> 8);
+    if (m_shortReply.Strikes()) reply.resize(std::min(reply.size(), m_shortReplyLength));
+    m_pending[ReplyInEndpoint()].push_back(std::move(reply));
+}
+
+std::vector<std::uint8_t> VirtualLogger::BlockAt(std::uint64_t firstRecord, std::size_t bytes) const {
+    // Past the last record the storage is erased, which reads as 0xFF.
+    std::vector<std::uint8_t> block(bytes, 0xFF);
+    for (std::size_t at = 0; at < bytes; at += wire::kRecordSize) {
+        const std::uint64_t index = firstRecord + at / wire::kRecordSize;
+        if (index >= m_records.size()) break;
+        const auto& record = m_records[static_cast<std::size_t>(index)].bytes;
+        std::copy_n(record.begin(), std::min(wire::kRecordSize, bytes - at), block.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return block;
+}
+
+void VirtualLogger::PowerCycle() {
+    m_configuration = 0;
+    m_alternateSetting = 0;
+    m_halted.clear();
+    m_pending.clear();
+    m_readPosition = 0;
+}
+
+void VirtualLogger::ClearFaults() {
+    m_noReply = {};
+    m_shortReply = {};
+    m_shortData = {};
+    m_stall = {};
+}
+
+std::vector<std::vector<std::uint8_t>> VirtualLogger::CommandPackets() const {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const TrafficEntry& e : m_traffic)
+        if (e.direction == TrafficEntry::Direction::kOut && e.endpoint == CommandOutEndpoint()) out.push_back(e.bytes);
+    return out;
+}
+
+}  // namespace kx470
