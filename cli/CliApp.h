@@ -1,0 +1,39 @@
+#pragma once
+// kx470-cli as a function, so that tests can run it in-process on a simulated bus.
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LoggerDevice.h"
+#include "UsbBackend.h"
+
+namespace kx470::cli {
+
+enum ExitCode : int {
+    kExitSuccess = 0,
+    kExitUsage = 1,
+    kExitOutputUnavailable = 2,
+    kExitNoLogger = 3,
+    kExitReadFailed = 4,
+    kExitResetFailed = 5,
+    kExitWriteFailed = 6,
+};
+
+struct CliContext {
+    std::ostream& out;
+    std::ostream& err;
+    // The bus the real logger is looked for on.
+    std::function<std::shared_ptr<IUsbBackend>()> usbBackend;
+    // The pause after each logger command; empty means a real pause.
+    CLoggerDevice::Sleeper sleeper;
+    // Whether err is a terminal, which is where a progress bar makes sense.
+    bool errIsTerminal = false;
+};
+
+// args excludes the program name. Returns the process's exit code.
+int RunCli(const std::vector<std::string>& args, CliContext& context);
+
+}  // namespace kx470::cli

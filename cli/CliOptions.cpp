@@ -1,0 +1,118 @@
+#include "CliOptions.h"
+
+#include <charconv>
+
+namespace kx470::cli {
+
+const char kUsageText[] =
+    "Usage:\n"
+    "  kx470-cli download [--reset] [--force] [--quiet] [LOGGER] OUTPUT\n"
+    "  kx470-cli info [LOGGER]\n"
+    "  kx470-cli --help | --version\n"
+    "\n"
+    "download  reads every record from the logger and writes them to the CSV file OUTPUT.\n"
+    "          --reset   clear the logger afterwards, once OUTPUT is written and on disk\n"
+    "          --force   replace OUTPUT if it exists\n"
+    "          --quiet   no progress bar\n"
+    "info      shows the logger's device release, endpoint layout and record count.\n"
+    "\n"
+    "LOGGER is the logger on USB unless one of these is given:\n"
+    "  --virtual[=N]          a virtual logger with N generated records (0-65535, default 1000)\n"
+    "  --virtual-from FILE    a virtual logger serving the raw 64-byte records in FILE\n"
+    "\n"
+    "Exit codes: 0 success, 1 usage, 2 output exists or cannot be created, 3 no logger,\n"
+    "4 the logger did not deliver its records, 5 the reset failed, 6 the file could not be written.\n";
+
+namespace {
+
+constexpr int kMaxRecords = 65535;
+
+std::optional<int> ParseRecordCount(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > kMaxRecords) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::string>& args) {
+    CliOptions options;
+    if (args.empty()) return UsageError{"no command given"};
+
+    std::size_t i = 0;
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h") {
+        options.command = Command::Help;
+        return options;
+    }
+    if (first == "--version") {
+        options.command = Command::Version;
+        return options;
+    }
+    if (first == "download") {
+        options.command = Command::Download;
+    } else if (first == "info") {
+        options.command = Command::Info;
+    } else {
+        return UsageError{"unknown command '" + first + "'"};
+    }
+    ++i;
+
+    bool sourceGiven = false;
+    std::vector<std::string> positional;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool isDownload = options.command == Command::Download;
+        if (arg == "--help" || arg == "-h") {
+            options.command = Command::Help;
+            return options;
+        } else if (arg == "--") {
+            positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        } else if (isDownload && arg == "--reset") {
+            options.reset = true;
+        } else if (isDownload && arg == "--force") {
+            options.force = true;
+        } else if (isDownload && arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--virtual" || arg.rfind("--virtual=", 0) == 0) {
+            if (sourceGiven) return UsageError{"give at most one of --virtual and --virtual-from"};
+            sourceGiven = true;
+            GeneratedRecords generated;
+            if (arg != "--virtual") {
+                const auto count = ParseRecordCount(arg.substr(10));
+                if (!count) return UsageError{"--virtual takes a record count from 0 to 65535"};
+                generated.count = *count;
+            }
+            options.source = generated;
+        } else if (arg == "--virtual-from" || arg.rfind("--virtual-from=", 0) == 0) {
+            if (sourceGiven) return UsageError{"give at most one of --virtual and --virtual-from"};
+            sourceGiven = true;
+            std::string path;
+            if (arg == "--virtual-from") {
+                if (i + 1 >= args.size()) return UsageError{"--virtual-from needs a file"};
+                path = args[++i];
+            } else {
+                path = arg.substr(15);
+            }
+            if (path.empty()) return UsageError{"--virtual-from needs a file"};
+            options.source = RecordsFromFile{path};
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return UsageError{"unknown option '" + arg + "'"};
+        } else {
+            positional.push_back(arg);
+        }
+    }
+
+    if (options.command == Command::Download) {
+        if (positional.size() != 1) return UsageError{"download needs exactly one OUTPUT file"};
+        options.output = positional[0];
+    } else if (!positional.empty()) {
+        return UsageError{"info takes no file"};
+    }
+    return options;
+}
+
+}  // namespace kx470::cli

@@ -1,0 +1,43 @@
+#pragma once
+// The command line of kx470-cli, parsed into what to do. Parsing never touches the logger or
+// the file system.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kx470::cli {
+
+enum class Command { Download, Info, Help, Version };
+
+// Which logger to talk to: the real one on USB, or the built-in virtual logger.
+struct RealLogger {};
+struct GeneratedRecords {
+    int count = 1000;
+};
+struct RecordsFromFile {
+    std::string path;
+};
+using LoggerSource = std::variant<RealLogger, GeneratedRecords, RecordsFromFile>;
+
+struct CliOptions {
+    Command command = Command::Help;
+    bool reset = false;
+    bool force = false;
+    bool quiet = false;
+    LoggerSource source = RealLogger{};
+    std::string output;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// args excludes the program name.
+std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::string>& args);
+
+extern const char kUsageText[];
+
+}  // namespace kx470::cli

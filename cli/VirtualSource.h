@@ -1,0 +1,21 @@
+#pragma once
+// Where the records of a virtual logger come from: generated, or the raw 64-byte records of a
+// file (as a logger stores them).
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "LogRecord.h"
+
+namespace kx470::cli {
+
+struct LoadError {
+    std::string message;
+};
+
+// Reads FILE as back-to-back 64-byte records. A size that is not a multiple of 64, or more
+// than 65535 records, is an error, as is a file that cannot be read.
+std::variant<std::vector<LogRecord>, LoadError> LoadRawRecords(const std::string& path);
+
+}  // namespace kx470::cli

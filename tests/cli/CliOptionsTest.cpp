@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "CliOptions.h"
+#include "ProgressBar.h"
+
+namespace kx470::cli {
+namespace {
+
+TEST(CliOptions, AcceptedCommandLines) {
+    const struct {
+        std::vector<std::string> args;
+        Command command;
+        bool reset, force, quiet;
+        int generated;  // -1: real logger, -2: from file
+        std::string file;
+        std::string output;
+    } cases[] = {
+        {{"download", "out.csv"}, Command::Download, false, false, false, -1, "", "out.csv"},
+        {{"download", "--reset", "--force", "--quiet", "out.csv"}, Command::Download, true, true, true, -1, "", "out.csv"},
+        {{"download", "out.csv", "--virtual"}, Command::Download, false, false, false, 1000, "", "out.csv"},
+        {{"download", "--virtual=0", "o"}, Command::Download, false, false, false, 0, "", "o"},
+        {{"download", "--virtual=65535", "o"}, Command::Download, false, false, false, 65535, "", "o"},
+        {{"download", "--virtual-from", "rec.bin", "o"}, Command::Download, false, false, false, -2, "rec.bin", "o"},
+        {{"download", "--virtual-from=rec.bin", "o"}, Command::Download, false, false, false, -2, "rec.bin", "o"},
+        {{"download", "--", "-odd-name.csv"}, Command::Download, false, false, false, -1, "", "-odd-name.csv"},
+        {{"info"}, Command::Info, false, false, false, -1, "", ""},
+        {{"info", "--virtual=12"}, Command::Info, false, false, false, 12, "", ""},
+        {{"--help"}, Command::Help, false, false, false, -1, "", ""},
+        {{"download", "--help"}, Command::Help, false, false, false, -1, "", ""},
+        {{"--version"}, Command::Version, false, false, false, -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << c.args[0] << " ... " << c.args.back();
+        const auto& o = std::get<CliOptions>(parsed);
+        EXPECT_EQ(o.command, c.command);
+        EXPECT_EQ(o.reset, c.reset);
+        EXPECT_EQ(o.force, c.force);
+        EXPECT_EQ(o.quiet, c.quiet);
+        EXPECT_EQ(o.output, c.output);
+        if (c.generated >= 0) {
+            ASSERT_TRUE(std::holds_alternative<GeneratedRecords>(o.source));
+            EXPECT_EQ(std::get<GeneratedRecords>(o.source).count, c.generated);
+        } else if (c.generated == -2) {
+            ASSERT_TRUE(std::holds_alternative<RecordsFromFile>(o.source));
+            EXPECT_EQ(std::get<RecordsFromFile>(o.source).path, c.file);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<RealLogger>(o.source));
+        }
+    }
+}
+
+TEST(CliOptions, RejectedCommandLines) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"upload", "x"},
+        {"download"},
+        {"download", "a.csv", "b.csv"},
+        {"download", "--virtual=65536", "o"},
+        {"download", "--virtual=-1", "o"},
+        {"download", "--virtual=12x", "o"},
+        {"download", "--virtual=", "o"},
+        {"download", "--virtual", "--virtual-from", "f", "o"},
+        {"download", "--virtual-from"},
+        {"download", "--bogus", "o"},
+        {"info", "--reset"},
+        {"info", "file.csv"},
+    };
+    for (const auto& args : cases) {
+        EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args)))
+            << (args.empty() ? std::string("(nothing)") : args.back());
+    }
+}
+
+TEST(ProgressBar, ShowsRecordsAndTimeLeft) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(FormatProgress(0, 1000, milliseconds(0)), "[..............................] 0/1000 records");
+    // Half done after 15 s: 15 s left.
+    EXPECT_EQ(FormatProgress(500, 1000, milliseconds(15000)), "[###############...............] 500/1000 records, 0:15 left");
+    EXPECT_EQ(FormatProgress(256, 65535, milliseconds(120)), "[..............................] 256/65535 records, 0:31 left");
+    EXPECT_EQ(FormatProgress(1000, 1000, milliseconds(30000)), "[##############################] 1000/1000 records");
+    EXPECT_EQ(FormatProgress(0, 0, milliseconds(0)), "[##############################] 0/0 records");
+}
+
+}  // namespace
+}  // namespace kx470::cli

@@ -1,0 +1,226 @@
+// kx470-cli run in-process against a simulated bus, with pauses that only get counted.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "CliApp.h"
+#include "CsvWriter.h"
+#include "SimBus.h"
+#include "VirtualLogger.h"
+
+namespace kx470::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string CsvOf(const std::vector<LogRecord>& records) {
+    std::string s = kCsvHeader;
+    char line[kCsvLineBufferSize];
+    for (const auto& r : records) s.append(line, FormatRecordLine(r, line));
+    return s;
+}
+
+bool IsResetPacket(const std::vector<std::uint8_t>& p) {
+    std::vector<std::uint8_t> expected(68, 0);
+    expected[0] = 0x58;
+    expected[2] = 0x0F;
+    expected[3] = 0x99;
+    return p == expected;
+}
+
+int ResetPackets(const VirtualLogger& logger) {
+    int n = 0;
+    for (const auto& p : logger.CommandPackets()) n += IsResetPacket(p) ? 1 : 0;
+    return n;
+}
+
+class CliRun : public ::testing::Test {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kx470-cli-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        FreshLogger();
+    }
+    void FreshLogger() {
+        records = VirtualLogger::GenerateRecords(600);
+        logger = std::make_shared<VirtualLogger>(records, 0x0200);
+        bus = SimBus::WithLogger(logger);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs with the simulated bus standing in for USB.
+    int Run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        CliContext context{out, err, [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
+                           [this](std::chrono::milliseconds) {
+                               ++pauses;
+                               if (onPause) onPause();
+                           },
+                           false};
+        return RunCli(args, context);
+    }
+
+    fs::path dir;
+    std::vector<LogRecord> records;
+    std::shared_ptr<VirtualLogger> logger;
+    std::shared_ptr<SimBus> bus;
+    std::ostringstream out, err;
+    int pauses = 0;
+    std::function<void()> onPause;
+};
+
+TEST_F(CliRun, DownloadWritesEveryRecordAndSaysHowMany) {
+    const fs::path output = dir / "log.csv";
+    EXPECT_EQ(Run({"download", output.string()}), kExitSuccess) << err.str();
+    EXPECT_EQ(out.str(), "600 Records Written\n");
+    EXPECT_EQ(ReadAll(output), CsvOf(records));
+    EXPECT_EQ(ResetPackets(*logger), 0);
+    // CMD_0100, the count, and four address commands after each of the three blocks.
+    EXPECT_EQ(pauses, 2 + 4 * 3);
+}
+
+TEST_F(CliRun, DownloadFromARawRecordFileServesThoseBytes) {
+    const auto raw = VirtualLogger::GenerateRecords(300, 99);
+    const fs::path input = dir / "records.bin";
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size() * 64));
+    const fs::path output = dir / "from-file.csv";
+    EXPECT_EQ(Run({"download", "--quiet", "--virtual-from", input.string(), output.string()}), kExitSuccess) << err.str();
+    EXPECT_EQ(ReadAll(output), CsvOf(raw));
+    EXPECT_EQ(out.str(), "300 Records Written\n");
+}
+
+TEST_F(CliRun, RefusesToReplaceAnExistingFileUnlessForced) {
+    const fs::path output = dir / "keep.csv";
+    std::ofstream(output) << "earlier download";
+    EXPECT_EQ(Run({"download", output.string()}), kExitOutputUnavailable);
+    EXPECT_NE(err.str().find("--force"), std::string::npos);
+    EXPECT_EQ(ReadAll(output), "earlier download");
+    EXPECT_TRUE(logger->CommandPackets().empty()) << "the logger is not read for nothing";
+
+    EXPECT_EQ(Run({"download", "--force", output.string()}), kExitSuccess);
+    EXPECT_EQ(ReadAll(output), CsvOf(records));
+}
+
+TEST_F(CliRun, ResetComesOnlyAfterTheFileIsCompleteOnDisk) {
+    const fs::path output = dir / "then-reset.csv";
+    std::string fileAtReset = "(reset never sent)";
+    onPause = [&] {
+        const auto packets = logger->CommandPackets();
+        if (!packets.empty() && IsResetPacket(packets.back())) fileAtReset = ReadAll(output);
+    };
+    EXPECT_EQ(Run({"download", "--reset", output.string()}), kExitSuccess) << err.str();
+    EXPECT_EQ(fileAtReset, CsvOf(records));
+    EXPECT_EQ(out.str(), "600 Records Written\nData storage has been reset\n");
+    EXPECT_EQ(ResetPackets(*logger), 1);
+    EXPECT_TRUE(logger->Records().empty());
+}
+
+TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
+    const struct {
+        const char* name;
+        std::function<void(CliRun&)> arrange;
+        std::string output;  // relative to dir, or absolute
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"no logger", [](CliRun& t) { t.bus = SimBus::Create(); }, "a.csv", kExitNoLogger, "Failed to connect to device"},
+        {"count never answered", [](CliRun& t) { t.logger->InjectNoReply(FaultTrigger::Once(2)); }, "b.csv",
+         kExitReadFailed, "Failed to read record count"},
+        {"data block lost", [](CliRun& t) { t.bus->InjectReadFailure(0, FaultTrigger::Once(2), USBIO_ERR_IO, 16384); },
+         "c.csv", kExitReadFailed, "Failed to read data from device"},
+        {"short data block", [](CliRun& t) { t.logger->InjectShortData(FaultTrigger::Once(3), 64 * 10); }, "d.csv",
+         kExitReadFailed, "Failed to read data from device"},
+        {"folder missing", [](CliRun&) {}, "missing/e.csv", kExitOutputUnavailable, "File Creation Failed"},
+        {"disk full", [](CliRun&) {}, "/dev/full", kExitWriteFailed, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        FreshLogger();
+        c.arrange(*this);
+        const fs::path output = c.output[0] == '/' ? fs::path(c.output) : dir / c.output;
+        std::vector<std::string> args = {"download", "--reset", output.string()};
+        if (c.output == "/dev/full") args.insert(args.begin() + 1, "--force");
+        EXPECT_EQ(Run(args), c.exitCode) << c.name;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
+        EXPECT_EQ(out.str(), "") << c.name;
+        EXPECT_EQ(ResetPackets(*logger), 0) << c.name;
+        if (c.output[0] != '/') {
+            EXPECT_FALSE(fs::exists(output)) << c.name;
+        }
+    }
+}
+
+TEST_F(CliRun, FailedResetSaysSoAfterTheFileIsWritten) {
+    const fs::path output = dir / "kept.csv";
+    // Replies: CMD_0100, count, 3 blocks' replies and 12 address commands, then the reset's.
+    logger->InjectNoReply(FaultTrigger::Once(2 + 3 + 12 + 1));
+    EXPECT_EQ(Run({"download", "--reset", output.string()}), kExitResetFailed);
+    EXPECT_EQ(out.str(), "600 Records Written\n");
+    EXPECT_NE(err.str().find("Failed to reset data storage"), std::string::npos) << err.str();
+    EXPECT_EQ(ReadAll(output), CsvOf(records));
+}
+
+TEST_F(CliRun, AccessDeniedPointsAtTheUdevRule) {
+    bus->InjectOpenFailure(0, FaultTrigger::Always(), USBIO_ERR_ACCESS_DENIED);
+    EXPECT_EQ(Run({"info"}), kExitNoLogger);
+    EXPECT_NE(err.str().find("Failed to connect to device"), std::string::npos);
+    EXPECT_NE(err.str().find("permission"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("60-kx470.rules"), std::string::npos) << err.str();
+}
+
+TEST_F(CliRun, BadVirtualRecordFilesAreUsageErrors) {
+    const struct {
+        const char* name;
+        std::size_t bytes;  // SIZE_MAX: no such file
+    } cases[] = {{"odd size", 64 * 3 + 1}, {"one byte short", 63}, {"too many records", 64 * 65536}, {"missing", SIZE_MAX}};
+    for (const auto& c : cases) {
+        const fs::path input = dir / c.name;
+        if (c.bytes != SIZE_MAX) std::ofstream(input, std::ios::binary) << std::string(c.bytes, '\x11');
+        EXPECT_EQ(Run({"download", "--virtual-from", input.string(), (dir / "x.csv").string()}), kExitUsage) << c.name;
+        EXPECT_NE(err.str().find(input.string()), std::string::npos) << c.name << ": " << err.str();
+        EXPECT_FALSE(fs::exists(dir / "x.csv"));
+    }
+    // The largest logger is still fine.
+    const fs::path full = dir / "full.bin";
+    std::ofstream(full, std::ios::binary) << std::string(64 * 65535, '\0');
+    EXPECT_EQ(Run({"info", "--virtual-from", full.string()}), kExitSuccess) << err.str();
+    EXPECT_NE(out.str().find("Records: 65535"), std::string::npos) << out.str();
+}
+
+TEST_F(CliRun, InfoShowsReleaseLayoutAndCount) {
+    const struct {
+        std::uint16_t bcd;
+        const char* release;
+        const char* layout;
+    } cases[] = {{0x0200, "bcdDevice: 0x0200", "two pipes"}, {0x0000, "bcdDevice: 0x0000", "four pipes"},
+                 {0x0401, "bcdDevice: 0x0401", "four pipes"}};
+    for (const auto& c : cases) {
+        bus = SimBus::WithLogger(std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(42), c.bcd));
+        EXPECT_EQ(Run({"info"}), kExitSuccess) << err.str();
+        EXPECT_NE(out.str().find(c.release), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find(c.layout), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("Records: 42\n"), std::string::npos) << out.str();
+    }
+}
+
+TEST_F(CliRun, UsageErrorsExitWithOneAndShowUsage) {
+    EXPECT_EQ(Run({"download"}), kExitUsage);
+    EXPECT_NE(err.str().find("Usage:"), std::string::npos);
+    EXPECT_EQ(Run({"--help"}), kExitSuccess);
+    EXPECT_NE(out.str().find("Usage:"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}), kExitSuccess);
+    EXPECT_NE(out.str().find("1.0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx470::cli
