@@ -1,0 +1,153 @@
+// The download and reset procedures on a simulated bus: which packets go out in which order,
+// and what is handed back when the logger misbehaves.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DownloadProcedure.h"
+#include "SimBus.h"
+#include "VirtualLogger.h"
+
+namespace kx470 {
+namespace {
+
+// A command packet as "C:xxxx", a block request as "B".
+std::vector<std::string> Conversation(const VirtualLogger& logger) {
+    std::vector<std::string> said;
+    for (const auto& p : logger.CommandPackets()) {
+        if (p[0] == 0xA5) {
+            said.push_back("B");
+        } else {
+            char text[16];
+            std::snprintf(text, sizeof text, "C:%02X%02X", p[3], p[2]);
+            said.push_back(text);
+        }
+    }
+    return said;
+}
+
+std::vector<std::string> AddressCommands(int position) {
+    std::vector<std::string> said;
+    const char* kinds[] = {"1F", "2F", "3F", "4F"};
+    for (int i = 0; i < 4; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "C:%02X%s", (static_cast<unsigned>(position) >> (8 * i)) & 0xFF, kinds[i]);
+        said.push_back(text);
+    }
+    return said;
+}
+
+struct Rig {
+    explicit Rig(int count, std::uint16_t bcd = 0x0100)
+        : records(VirtualLogger::GenerateRecords(count)),
+          logger(std::make_shared<VirtualLogger>(records, bcd)),
+          bus(SimBus::WithLogger(logger)),
+          device(bus) {
+        device.SetSleeper([this](std::chrono::milliseconds) { ++pauses; });
+    }
+    std::vector<LogRecord> records;
+    std::shared_ptr<VirtualLogger> logger;
+    std::shared_ptr<SimBus> bus;
+    CLoggerDevice device;
+    int pauses = 0;
+};
+
+TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
+    const struct {
+        int count;
+        int blocks;
+        std::uint16_t bcd;
+    } cases[] = {{0, 0, 0x0100}, {1, 1, 0x0200}, {256, 1, 0x0100}, {257, 2, 0x0200}, {1000, 4, 0x0000}, {65535, 256, 0x0100}};
+    for (const auto& c : cases) {
+        Rig rig(c.count, c.bcd);
+        std::vector<int> progress;
+        const DownloadResult result =
+            DownloadRecords(rig.device, [&](int done, int total) {
+                EXPECT_EQ(total, c.count);
+                progress.push_back(done);
+            });
+
+        ASSERT_EQ(result.outcome, DownloadOutcome::Success) << c.count;
+        EXPECT_EQ(result.count, c.count);
+        ASSERT_NE(result.records, nullptr);
+        EXPECT_EQ(std::memcmp(result.records.get(), rig.records.data(), rig.records.size() * sizeof(LogRecord)), 0)
+            << "records of a logger of " << c.count;
+
+        std::vector<std::string> expected = {"C:0100", "C:000F"};
+        for (int b = 0; b < c.blocks; ++b) {
+            expected.push_back("B");
+            for (const auto& a : AddressCommands(256 * (b + 1))) expected.push_back(a);
+        }
+        EXPECT_EQ(Conversation(*rig.logger), expected) << c.count;
+        EXPECT_EQ(rig.pauses, 2 + 4 * c.blocks);
+        ASSERT_EQ(progress.size(), static_cast<std::size_t>(c.blocks));
+        if (c.blocks > 0) {
+            EXPECT_EQ(progress.back(), c.count);
+        }
+        EXPECT_TRUE(rig.device.IsConnected()) << "the connection stays open for a reset";
+    }
+}
+
+TEST(DownloadProcedure, FailuresHandOutNoRecordsAndStopTalking) {
+    const struct {
+        const char* name;
+        void (*arrange)(Rig&);
+        DownloadOutcome outcome;
+        int countSeen;
+        std::size_t packetsSent;
+    } cases[] = {
+        {"no logger", [](Rig& r) { r.bus->Unplug(0); }, DownloadOutcome::ConnectFailed, -1, 0},
+        {"count write fails", [](Rig& r) { r.bus->InjectWriteFailure(0, FaultTrigger::Once(2)); },
+         DownloadOutcome::CountFailed, -1, 1},
+        {"count never answered", [](Rig& r) { r.logger->InjectNoReply(FaultTrigger::Once(2)); },
+         DownloadOutcome::CountFailed, -1, 2},
+        {"first block lost", [](Rig& r) { r.bus->InjectReadFailure(0, FaultTrigger::Once(1), USBIO_ERR_IO, 16384); },
+         DownloadOutcome::BlockFailed, 600, 3},
+        {"block request unanswered", [](Rig& r) { r.logger->InjectNoReply(FaultTrigger::Once(3)); },
+         DownloadOutcome::BlockFailed, 600, 3},
+        {"second block stalls", [](Rig& r) { r.bus->InjectReadFailure(0, FaultTrigger::Once(2), USBIO_ERR_STALL, 16384); },
+         DownloadOutcome::BlockFailed, 600, 3 + 4 + 1},
+        // 600 records: the last block must carry 88 of them.
+        {"last block short", [](Rig& r) { r.logger->InjectShortData(FaultTrigger::Once(3), 87 * 64); },
+         DownloadOutcome::BlockFailed, 600, 2 + 5 + 5 + 1},
+        {"middle block one byte short", [](Rig& r) { r.logger->InjectShortData(FaultTrigger::Once(2), 16383); },
+         DownloadOutcome::BlockFailed, 600, 3 + 4 + 1},
+    };
+    for (const auto& c : cases) {
+        Rig rig(600);
+        c.arrange(rig);
+        const DownloadResult result = DownloadRecords(rig.device);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(result.count, c.countSeen) << c.name;
+        EXPECT_EQ(result.records, nullptr) << c.name;
+        EXPECT_EQ(rig.logger->CommandPackets().size(), c.packetsSent) << c.name;
+    }
+}
+
+TEST(DownloadProcedure, LastBlockMayCarryJustTheRecordsStillNeeded) {
+    Rig rig(600);
+    rig.logger->InjectShortData(FaultTrigger::Once(3), 88 * 64);
+    const DownloadResult result = DownloadRecords(rig.device);
+    ASSERT_EQ(result.outcome, DownloadOutcome::Success);
+    EXPECT_EQ(std::memcmp(result.records.get(), rig.records.data(), 600 * sizeof(LogRecord)), 0);
+}
+
+TEST(DownloadProcedure, ResetSendsTheResetCommandAndReportsItsFate) {
+    Rig rig(10);
+    ASSERT_EQ(DownloadRecords(rig.device).outcome, DownloadOutcome::Success);
+    rig.logger->ClearTraffic();
+    EXPECT_TRUE(ResetStorage(rig.device));
+    EXPECT_EQ(Conversation(*rig.logger), std::vector<std::string>{"C:990F"});
+    EXPECT_TRUE(rig.logger->Records().empty());
+
+    rig.logger->InjectNoReply(FaultTrigger::Once(1));
+    EXPECT_FALSE(ResetStorage(rig.device));
+    rig.bus->Unplug(0);
+    EXPECT_FALSE(ResetStorage(rig.device));
+}
+
+}  // namespace
+}  // namespace kx470
