@@ -1,0 +1,57 @@
+// A timed run of a full logger's download through kx470-cli from the virtual logger, with the
+// protocol's real pauses: how far the whole run is above the pauses alone, and the program's
+// peak memory. Prints the figures; it judges nothing.
+//
+//   kx470-download-bench [PATH-TO-kx470-cli] [RECORDS]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    const std::string cli = argc > 1 ? argv[1] : KX470_CLI_PATH;
+    const int records = argc > 2 ? std::atoi(argv[2]) : 65535;
+    const std::string output = "/dev/shm/kx470-download-bench.csv";
+    const std::string virtualArg = "--virtual=" + std::to_string(records);
+
+    // Every command is followed by a 30 ms pause: the two opening commands, then the four
+    // address commands after each block.
+    const int blocks = (records + 255) / 256;
+    const double pausesSeconds = 0.030 * (2 + 4 * blocks);
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(cli.c_str(), cli.c_str(), "download", "--quiet", "--force", virtualArg.c_str(), output.c_str(),
+                static_cast<char*>(nullptr));
+        std::perror("exec");
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
+        std::perror("run");
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::unlink(output.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "kx470-cli failed (status %d)\n", status);
+        return 1;
+    }
+
+    std::printf("records                %d (%d blocks)\n", records, blocks);
+    std::printf("download wall time     %.3f s\n", seconds);
+    std::printf("sum of command pauses  %.3f s\n", pausesSeconds);
+    std::printf("overhead ratio         %.4fx\n", seconds / pausesSeconds);
+    std::printf("peak memory (max RSS)  %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("user + system CPU      %.3f s\n",
+                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+    return 0;
+}

@@ -1,0 +1,17 @@
+// kx470-demo: the kx470 window on a virtual logger with sample records, for trying the tool
+// without hardware. Everything the window does runs as with a real logger, the protocol's
+// pauses included; "Reset Data" empties the virtual logger for the rest of the run.
+
+#include "SimBus.h"
+#include "VirtualLogger.h"
+#include "kx470.h"
+
+namespace {
+// A few seconds' download: enough blocks to see the window stay alive meanwhile.
+constexpr int kSampleRecords = 5000;
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    kx470::theApp.SetBackend(kx470::SimBus::WithLogger(kSampleRecords));
+    return kx470::theApp.Run(argc, argv);
+}
