@@ -1,0 +1,166 @@
+// Data blocks: the request, where the records come from, failures, short blocks, and a whole
+// download of a full logger.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "LoggerRig.h"
+
+namespace kx470::test {
+namespace {
+
+using ::testing::Each;
+using ::testing::ElementsAreArray;
+
+std::vector<std::uint8_t> RecordBytes(const std::vector<LogRecord>& records, std::size_t first, std::size_t count) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = first; i < first + count && i < records.size(); ++i)
+        out.insert(out.end(), records[i].bytes.begin(), records[i].bytes.end());
+    return out;
+}
+
+class Blocks : public ::testing::Test {
+protected:
+    LoggerRig rig;
+    SimDeviceId logger = rig.AddLogger(0x0100, 300);
+    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kBlockBytes, 0xAB);
+    void SetUp() override { ASSERT_TRUE(rig.device.Connect()); }
+    const std::vector<LogRecord>& Records() { return rig.Logger(logger).Records(); }
+};
+
+TEST_F(Blocks, RequestPacketAskFor32UnitsAndNoPauseFollows) {
+    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    std::vector<std::uint8_t> request(68, 0);
+    request[0] = 0xA5;
+    request[2] = 0x20;
+    EXPECT_THAT(rig.Logger(logger).CommandPackets(), ElementsAreArray({request}));
+    EXPECT_TRUE(rig.pauses.empty());
+    EXPECT_EQ(Bytes(block.data(), block.size()), RecordBytes(Records(), 0, 256));
+}
+
+TEST_F(Blocks, PastTheLastRecordTheStorageReadsAsErased) {
+    rig.device.SetReadAddress(256);
+    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    const auto stored = RecordBytes(Records(), 256, 44);
+    EXPECT_EQ(Bytes(block.data(), stored.size()), stored);
+    EXPECT_THAT(Bytes(block.data() + stored.size(), block.size() - stored.size()), Each(0xFF));
+}
+
+struct BlockFailureCase {
+    std::string name;
+    std::function<void(SimBus&, VirtualLogger&, SimDeviceId)> inject;
+    bool dataRead;  // whether the data read was started
+    bool recovers;  // whether the next block comes through without reconnecting
+};
+
+class BlockFailure : public Blocks, public ::testing::WithParamInterface<BlockFailureCase> {};
+
+TEST_P(BlockFailure, LeavesTheDestinationUnchanged) {
+    GetParam().inject(*rig.bus, rig.Logger(logger), logger);
+    EXPECT_EQ(rig.device.ReadBlock(block.data()), -1);
+    EXPECT_THAT(block, Each(0xAB));
+    const bool dataReadStarted = !rig.bus->EventsOf(BusOp::kBulkIn).empty() &&
+                                 rig.bus->EventsOf(BusOp::kBulkIn).back().value == 0x88;
+    EXPECT_EQ(dataReadStarted, GetParam().dataRead);
+    // A failure closes nothing: unless the device is gone or its endpoint halted, the next
+    // block comes through.
+    rig.bus->ClearFaults(logger);
+    rig.Logger(logger).ClearFaults();
+    EXPECT_TRUE(rig.device.IsConnected());
+    EXPECT_EQ(rig.device.ReadBlock(block.data()), GetParam().recovers ? kRecordsPerBlock : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BlockFailure,
+    ::testing::Values(
+        BlockFailureCase{"BindFails",
+                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
+                             bus.InjectBindFailure(id, 0x88, FaultTrigger::Once(1));
+                         },
+                         false, true},
+        BlockFailureCase{"RequestWriteFails",
+                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
+                             bus.InjectWriteFailure(id, FaultTrigger::Once(1));
+                         },
+                         false, true},
+        BlockFailureCase{"ReplyNeverComes",
+                         [](SimBus&, VirtualLogger& logger, SimDeviceId) {
+                             logger.InjectNoReply(FaultTrigger::Once(1));
+                         },
+                         false, true},
+        BlockFailureCase{"ReplyReadFails",
+                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
+                             bus.InjectReadFailure(id, FaultTrigger::Once(1));
+                         },
+                         false, true},
+        BlockFailureCase{"DataReadFails",
+                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
+                             bus.InjectReadFailure(id, FaultTrigger::Once(1), USBIO_ERR_IO, kBlockBytes);
+                         },
+                         true, true},
+        BlockFailureCase{"DataReadTimesOut",
+                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
+                             bus.InjectReadFailure(id, FaultTrigger::Once(1), USBIO_ERR_TIMEOUT, kBlockBytes);
+                         },
+                         true, true},
+        BlockFailureCase{"DataPipeStalls",
+                         [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectStall(FaultTrigger::Once(3)); },
+                         true, false},
+        BlockFailureCase{"UnpluggedBeforeTheData",
+                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectUnplug(id, FaultTrigger::Once(3)); },
+                         true, false}),
+    [](const auto& info) { return info.param.name; });
+
+struct ShortDataCase {
+    std::size_t bytes;
+    int records;
+};
+
+class ShortData : public Blocks, public ::testing::WithParamInterface<ShortDataCase> {};
+
+TEST_P(ShortData, CountsWholeRecordsAndZeroesWhatDidNotArrive) {
+    rig.Logger(logger).InjectShortData(FaultTrigger::Once(1), GetParam().bytes);
+    EXPECT_EQ(rig.device.ReadBlock(block.data()), GetParam().records);
+    const auto sent = RecordBytes(Records(), 0, 256);
+    EXPECT_EQ(Bytes(block.data(), GetParam().bytes), Bytes(sent.data(), GetParam().bytes));
+    EXPECT_THAT(Bytes(block.data() + GetParam().bytes, block.size() - GetParam().bytes), Each(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortData,
+                         ::testing::Values(ShortDataCase{0, 0}, ShortDataCase{63, 0}, ShortDataCase{64, 1},
+                                           ShortDataCase{100, 1}, ShortDataCase{8192, 128},
+                                           ShortDataCase{kBlockBytes - 64, 255}),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param.bytes); });
+
+class FullDownload : public ::testing::TestWithParam<std::uint16_t> {};
+
+TEST_P(FullDownload, ReadsAll65535RecordsInOrder) {
+    LoggerRig rig;
+    const SimDeviceId logger = rig.AddLogger(GetParam(), 65535);
+    ASSERT_TRUE(rig.device.Connect());
+    ASSERT_EQ(rig.device.SendCommand(CMD_0100), VirtualLogger::kCmd0100Reply);
+    const int count = rig.device.SendCommand(CMD_GET_RECORD_COUNT);
+    ASSERT_EQ(count, 65535);
+
+    std::vector<LogRecord> records(static_cast<std::size_t>(count) + kRecordsPerBlock);
+    for (int at = 0; at < count; at += kRecordsPerBlock) {
+        ASSERT_EQ(rig.device.ReadBlock(&records[static_cast<std::size_t>(at)]), kRecordsPerBlock) << "at " << at;
+        rig.device.SetReadAddress(at + kRecordsPerBlock);
+    }
+    const auto& stored = rig.Logger(logger).Records();
+    for (int i = 0; i < count; ++i) ASSERT_EQ(records[static_cast<std::size_t>(i)].bytes, stored[static_cast<std::size_t>(i)].bytes) << i;
+    EXPECT_THAT(records[65535].bytes, Each(0xFF));
+    // Two commands, then four per block; all of them paused for 30 ms, none really waited.
+    EXPECT_EQ(rig.pauses.size(), 2u + 4u * 256u);
+    EXPECT_THAT(rig.pauses, Each(::testing::Field(&RecordedPause::duration, std::chrono::milliseconds(30))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FullDownload, ::testing::Values(0x0100, 0x0200),
+                         [](const auto& info) { return info.param == 0x0200 ? "TwoPipes" : "FourPipes"; });
+
+}  // namespace
+}  // namespace kx470::test

@@ -1,0 +1,57 @@
+#pragma once
+// A CLoggerDevice on a simulated bus, with a sleeper that records each pause together with
+// how many bus operations had happened by then (so a test can tell that the pause came after
+// the command's transfers).
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "LoggerDevice.h"
+#include "SimBus.h"
+#include "VirtualLogger.h"
+
+namespace kx470::test {
+
+struct RecordedPause {
+    std::chrono::milliseconds duration;
+    std::size_t busEventsBefore;
+};
+
+struct LoggerRig {
+    std::shared_ptr<SimBus> bus = SimBus::Create();
+    std::vector<RecordedPause> pauses;
+    CLoggerDevice device{bus};
+
+    LoggerRig() {
+        device.SetSleeper([this](std::chrono::milliseconds d) { pauses.push_back({d, bus->Events().size()}); });
+    }
+    LoggerRig(const LoggerRig&) = delete;
+    LoggerRig& operator=(const LoggerRig&) = delete;
+
+    SimDeviceId AddLogger(std::uint16_t bcdDevice = 0x0100, int records = 600) {
+        return bus->AddLogger(std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(records), bcdDevice));
+    }
+    VirtualLogger& Logger(SimDeviceId id) { return *bus->Logger(id); }
+
+    // The devices the bus saw opened (or tried to open), in order.
+    std::vector<SimDeviceId> DevicesWith(BusOp op) const {
+        std::vector<SimDeviceId> out;
+        for (const BusEvent& e : bus->EventsOf(op)) out.push_back(e.device);
+        return out;
+    }
+    // The value (endpoint, alternate setting...) of each operation of one kind, in order.
+    std::vector<std::uint16_t> ValuesOf(BusOp op) const {
+        std::vector<std::uint16_t> out;
+        for (const BusEvent& e : bus->EventsOf(op)) out.push_back(e.value);
+        return out;
+    }
+};
+
+inline std::vector<std::uint8_t> Bytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    return {p, p + size};
+}
+
+}  // namespace kx470::test
