@@ -1,0 +1,111 @@
+#include "WindowFixture.h"
+
+#include <QFile>
+#include <QTest>
+#include <chrono>
+#include <clocale>
+#include <string>
+
+#include "ModalScript.h"
+#include "ReferenceCsvLine.h"
+#include "responsivepause.h"
+
+namespace kx470::testing {
+
+void WindowFixture::SetUp() {
+    ASSERT_TRUE(m_dir.isValid());
+}
+
+void WindowFixture::TearDown() {
+    CloseLeftovers();
+    m_dlg.reset();
+}
+
+void WindowFixture::OpenWindow(int recordCount, Pause pause) {
+    m_saveAsAsked = 0;
+    m_logger = std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(recordCount));
+    m_bus = SimBus::Create();
+    ASSERT_EQ(m_bus->AddLogger(m_logger), kLogger);
+    m_dlg = std::make_unique<CKX470Dlg>(m_bus);
+    if (pause == Pause::kInstant) {
+        m_dlg->m_device.SetSleeper(
+            [](std::chrono::milliseconds) { ResponsivePause(std::chrono::milliseconds::zero()); });
+    }
+    AnswerSaveAs(std::nullopt);
+    m_dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+}
+
+void WindowFixture::AnswerSaveAs(std::optional<QString> answer) {
+    m_dlg->SetSaveAsQuestion([this, answer](QWidget* parent) {
+        ++m_saveAsAsked;
+        EXPECT_EQ(parent, m_dlg.get()) << "the Save-As dialog belongs over the window";
+        return answer;
+    });
+}
+
+QString WindowFixture::DownloadToNewFile() {
+    const QString path = PathIn(QStringLiteral("download-%1.csv").arg(++m_fileNumber));
+    AnswerSaveAs(path);
+    m_dlg->OnDownload();
+    AnswerSaveAs(std::nullopt);
+    return path;
+}
+
+QPushButton* WindowFixture::Button(const char* name) const {
+    auto* button = m_dlg->findChild<QPushButton*>(QString::fromLatin1(name));
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+}
+
+QLabel* WindowFixture::StatusLine() const {
+    auto* label = m_dlg->findChild<QLabel*>(QStringLiteral("IDC_STATUS"));
+    EXPECT_NE(label, nullptr);
+    return label;
+}
+
+std::size_t WindowFixture::ResetPacketsReceived() const {
+    std::size_t n = 0;
+    for (const auto& packet : m_logger->CommandPackets()) n += packet == ResetPacket() ? 1 : 0;
+    return n;
+}
+
+std::string ReadFileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+std::string ExpectedCsv(const std::vector<LogRecord>& records, int count) {
+    // QApplication adopts the user's locale; the reference needs the C library's classic one.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    std::string csv =
+        "runtime,temperature,battery,ac1 volts, ac1 amps, ac1 rpm, ac2 volts, ac2 amps, ac2 rpm,dc1 volts, "
+        "dc1 amps,dc2 volts, dc2 amps,dc3 volts, dc3 amps,dc4 volts, dc4 amps,dc5 volts, dc5 amps,dc6 volts, "
+        "dc6 amps,dc7 volts, dc7 amps,dc8 volts, dc8 amps,dc9 volts, dc9 amps,dc10 volts, dc10 amps\r\n";
+    for (int i = 0; i < count; ++i) csv += reference::LineWithSnprintf(records[static_cast<std::size_t>(i)]);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    return csv;
+}
+
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected; first difference at byte " << at << ": \""
+                                         << actual.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40)
+                                         << "\"";
+}
+
+std::vector<std::uint8_t> ResetPacket() {
+    std::vector<std::uint8_t> packet(68, 0);
+    packet[0] = 0x58;
+    packet[1] = 0x00;
+    packet[2] = 0x0F;
+    packet[3] = 0x99;
+    return packet;
+}
+
+}  // namespace kx470::testing
