@@ -91,6 +91,11 @@ std::optional<std::vector<std::uint8_t>> VirtualLogger::TakeIn(std::uint8_t endp
     return out;
 }
 
+bool VirtualLogger::HasPendingIn(std::uint8_t endpoint) const {
+    const auto it = m_pending.find(endpoint);
+    return !IsHalted(endpoint) && it != m_pending.end() && !it->second.empty();
+}
+
 void VirtualLogger::HandleCommand(std::uint16_t code) {
     std::uint16_t value = 0;
     if (code == wire::kCmdGetRecordCount) {

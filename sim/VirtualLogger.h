@@ -75,6 +75,9 @@ public:
     // the next read.
     bool HandleOut(std::uint8_t endpoint, const std::uint8_t* data, std::size_t len);
     std::optional<std::vector<std::uint8_t>> TakeIn(std::uint8_t endpoint, std::size_t maxLen);
+    // Whether TakeIn would have something to hand out; no side effects, so a transport that
+    // keeps IN requests waiting can ask after every OUT transfer.
+    bool HasPendingIn(std::uint8_t endpoint) const;
 
     // Unplug and plug in again: the records survive, everything else starts afresh.
     void PowerCycle();

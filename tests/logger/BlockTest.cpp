@@ -42,6 +42,23 @@ TEST_F(Blocks, RequestPacketAskFor32UnitsAndNoPauseFollows) {
     EXPECT_EQ(Bytes(block.data(), block.size()), RecordBytes(Records(), 0, 256));
 }
 
+TEST_F(Blocks, TwoPipeLayoutSendsReplyThenDataOnOneEndpoint) {
+    LoggerRig twoPipes;
+    const SimDeviceId id = twoPipes.AddLogger(0x0200, 300);
+    ASSERT_TRUE(twoPipes.device.Connect());
+    ASSERT_TRUE(twoPipes.device.WritePacket(std::vector<std::uint8_t>{0xA5, 0, 0x20, 0}.data(), 4));
+    VirtualLogger& model = twoPipes.Logger(id);
+    EXPECT_TRUE(model.HasPendingIn(0x85));
+    EXPECT_FALSE(model.HasPendingIn(0x88));
+    std::vector<std::uint8_t> reply(68);
+    ASSERT_TRUE(twoPipes.device.ReadReply(reply.data(), 68));
+    EXPECT_TRUE(model.HasPendingIn(0x85));  // the data is still to come
+    std::uint32_t moved = 0;
+    ASSERT_TRUE(twoPipes.device.ReadData(block.data(), kBlockBytes, &moved));
+    EXPECT_EQ(moved, kBlockBytes);
+    EXPECT_FALSE(model.HasPendingIn(0x85));
+}
+
 TEST_F(Blocks, PastTheLastRecordTheStorageReadsAsErased) {
     rig.device.SetReadAddress(256);
     ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
