@@ -471,6 +471,9 @@ private:
         for (Urb& u : m_impl.urbs) {
             if (u.done || !u.IsIn() || u.Get()->type != USBDEVFS_URB_TYPE_BULK) continue;
             const std::uint8_t ep = u.Get()->endpoint;
+            // A waiting URB is no transfer yet: only ask the device when it has something to
+            // send, or when the endpoint is halted (it then answers every IN with a stall).
+            if (!m_logger->HasPendingIn(ep) && !m_logger->IsHalted(ep)) continue;
             auto bytes = m_logger->TakeIn(ep, static_cast<std::size_t>(u.Get()->buffer_length));
             if (bytes) {
                 std::memcpy(u.Buffer(), bytes->data(), bytes->size());
