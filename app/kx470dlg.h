@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
