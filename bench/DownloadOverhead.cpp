@@ -1,6 +1,7 @@
-// A timed run of a full logger's download through kx470-cli from the virtual logger, with the
-// protocol's real pauses: how far the whole run is above the pauses alone, and the program's
-// peak memory. Prints the figures; it judges nothing.
+// Timed runs of a full logger's download from the virtual logger with the protocol's real
+// pauses: the download procedure in this process, against the sum of the pauses alone; then
+// the whole kx470-cli run (start, download, CSV file) with its peak memory.
+// Prints the figures; it judges nothing.
 //
 //   kx470-download-bench [PATH-TO-kx470-cli] [RECORDS]
 
@@ -13,6 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "DownloadProcedure.h"
+#include "SimBus.h"
+#include "VirtualLogger.h"
+
 int main(int argc, char** argv) {
     const std::string cli = argc > 1 ? argv[1] : KX470_CLI_PATH;
     const int records = argc > 2 ? std::atoi(argv[2]) : 65535;
@@ -23,6 +28,23 @@ int main(int argc, char** argv) {
     // address commands after each block.
     const int blocks = (records + 255) / 256;
     const double pausesSeconds = 0.030 * (2 + 4 * blocks);
+
+    {
+        auto logger = std::make_shared<kx470::VirtualLogger>(kx470::VirtualLogger::GenerateRecords(records));
+        logger->SetTrafficLogging(false);
+        kx470::CLoggerDevice device(kx470::SimBus::WithLogger(std::move(logger)));
+        const auto begin = std::chrono::steady_clock::now();
+        const kx470::DownloadResult result = kx470::DownloadRecords(device);
+        const double procedure = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        if (result.outcome != kx470::DownloadOutcome::Success) {
+            std::fprintf(stderr, "the download procedure failed\n");
+            return 1;
+        }
+        std::printf("records                    %d (%d blocks)\n", records, blocks);
+        std::printf("sum of command pauses      %.3f s\n", pausesSeconds);
+        std::printf("download procedure         %.3f s\n", procedure);
+        std::printf("procedure / pauses         %.4fx\n", procedure / pausesSeconds);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -45,12 +67,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("records                %d (%d blocks)\n", records, blocks);
-    std::printf("download wall time     %.3f s\n", seconds);
-    std::printf("sum of command pauses  %.3f s\n", pausesSeconds);
-    std::printf("overhead ratio         %.4fx\n", seconds / pausesSeconds);
-    std::printf("peak memory (max RSS)  %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
-    std::printf("user + system CPU      %.3f s\n",
+    std::printf("kx470-cli whole run        %.3f s (%.4fx the pauses)\n", seconds, seconds / pausesSeconds);
+    std::printf("kx470-cli peak memory      %.1f MB (max RSS)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("kx470-cli user+system CPU  %.3f s\n",
                 static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
     return 0;

@@ -27,10 +27,16 @@ const char kPermissionHint[] =
     "  sudo udevadm control --reload && sudo udevadm trigger\n"
     "(the rule ships in the package and in the source's packaging/ folder).\n";
 
+std::shared_ptr<IUsbBackend> VirtualBus(std::vector<LogRecord> records) {
+    auto logger = std::make_shared<VirtualLogger>(std::move(records));
+    logger->SetTrafficLogging(false);
+    return SimBus::WithLogger(std::move(logger));
+}
+
 // Resolves the logger source to a bus; a bad --virtual-from file is a usage error.
 std::shared_ptr<IUsbBackend> MakeBackend(const LoggerSource& source, CliContext& context, std::string& error) {
     if (const auto* generated = std::get_if<GeneratedRecords>(&source)) {
-        return SimBus::WithLogger(generated->count);
+        return VirtualBus(VirtualLogger::GenerateRecords(generated->count));
     }
     if (const auto* file = std::get_if<RecordsFromFile>(&source)) {
         auto loaded = LoadRawRecords(file->path);
@@ -38,7 +44,7 @@ std::shared_ptr<IUsbBackend> MakeBackend(const LoggerSource& source, CliContext&
             error = failure->message;
             return nullptr;
         }
-        return SimBus::WithLogger(std::make_shared<VirtualLogger>(std::get<std::vector<LogRecord>>(std::move(loaded))));
+        return VirtualBus(std::get<std::vector<LogRecord>>(std::move(loaded)));
     }
     return context.usbBackend ? context.usbBackend() : MakeLibusbBackend();
 }

@@ -12,6 +12,8 @@ constexpr int kSampleRecords = 5000;
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    kx470::theApp.SetBackend(kx470::SimBus::WithLogger(kSampleRecords));
+    auto logger = std::make_shared<kx470::VirtualLogger>(kx470::VirtualLogger::GenerateRecords(kSampleRecords));
+    logger->SetTrafficLogging(false);
+    kx470::theApp.SetBackend(kx470::SimBus::WithLogger(std::move(logger)));
     return kx470::theApp.Run(argc, argv);
 }

@@ -61,7 +61,9 @@ bool VirtualLogger::IsHalted(std::uint8_t endpoint) const {
 bool VirtualLogger::HandleOut(std::uint8_t endpoint, const std::uint8_t* data, std::size_t len) {
     if (m_stall.Strikes() && !IsHalted(endpoint)) m_halted.push_back(endpoint);
     if (IsHalted(endpoint)) return false;
-    m_traffic.push_back({TrafficEntry::Direction::kOut, endpoint, std::vector<std::uint8_t>(data, data + len)});
+    if (m_logTraffic) {
+        m_traffic.push_back({TrafficEntry::Direction::kOut, endpoint, std::vector<std::uint8_t>(data, data + len)});
+    }
     if (endpoint != CommandOutEndpoint() || len < 4) return true;  // nothing the firmware acts on
 
     if (data[0] == wire::kPacketCommand) {
@@ -87,7 +89,7 @@ std::optional<std::vector<std::uint8_t>> VirtualLogger::TakeIn(std::uint8_t endp
         out.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(maxLen));
         front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(maxLen));
     }
-    m_traffic.push_back({TrafficEntry::Direction::kIn, endpoint, out});
+    if (m_logTraffic) m_traffic.push_back({TrafficEntry::Direction::kIn, endpoint, out});
     return out;
 }
 

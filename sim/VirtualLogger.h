@@ -101,6 +101,12 @@ public:
     // The packets written to the command endpoint, in order.
     std::vector<std::vector<std::uint8_t>> CommandPackets() const;
     void ClearTraffic() { m_traffic.clear(); }
+    // The log keeps every data block too, 16 KiB each; a long-running front end (the demo, the
+    // command line tool) switches it off so that memory stays flat.
+    void SetTrafficLogging(bool on) {
+        m_logTraffic = on;
+        if (!on) m_traffic.clear();
+    }
 
 private:
     void HandleCommand(std::uint16_t code);
@@ -127,6 +133,7 @@ private:
     ArmedFault m_stall;
 
     std::vector<TrafficEntry> m_traffic;
+    bool m_logTraffic = true;
 };
 
 }  // namespace kx470

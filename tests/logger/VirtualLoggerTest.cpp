@@ -91,5 +91,24 @@ TEST(GeneratedRecords, HavePlausibleValues) {
     }
 }
 
+TEST(TrafficLog, CanBeSwitchedOffWithoutChangingTheAnswers) {
+    VirtualLogger logger(VirtualLogger::GenerateRecords(300), 0x0200);
+    std::vector<std::uint8_t> countCommand(68, 0);
+    countCommand[0] = 0x58;
+    countCommand[2] = 0x0F;
+
+    ASSERT_TRUE(logger.HandleOut(logger.CommandOutEndpoint(), countCommand.data(), countCommand.size()));
+    ASSERT_TRUE(logger.TakeIn(logger.ReplyInEndpoint(), 68).has_value());
+    EXPECT_EQ(logger.Traffic().size(), 2u);
+
+    logger.SetTrafficLogging(false);
+    EXPECT_TRUE(logger.Traffic().empty());
+    ASSERT_TRUE(logger.HandleOut(logger.CommandOutEndpoint(), countCommand.data(), countCommand.size()));
+    const auto reply = logger.TakeIn(logger.ReplyInEndpoint(), 68);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ((*reply)[2] | ((*reply)[3] << 8), 300);
+    EXPECT_TRUE(logger.Traffic().empty());
+}
+
 }  // namespace
 }  // namespace kx470
