@@ -1,13 +1,10 @@
 #include "WindowFixture.h"
 
-#include <QFile>
 #include <QTest>
 #include <chrono>
-#include <clocale>
 #include <string>
 
 #include "ModalScript.h"
-#include "ReferenceCsvLine.h"
 #include "responsivepause.h"
 
 namespace kx470::testing {
@@ -70,24 +67,7 @@ std::size_t WindowFixture::ResetPacketsReceived() const {
     return n;
 }
 
-std::string ReadFileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
-}
-
-std::string ExpectedCsv(const std::vector<LogRecord>& records, int count) {
-    // QApplication adopts the user's locale; the reference needs the C library's classic one.
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_NUMERIC, "C");
-    std::string csv =
-        "runtime,temperature,battery,ac1 volts, ac1 amps, ac1 rpm, ac2 volts, ac2 amps, ac2 rpm,dc1 volts, "
-        "dc1 amps,dc2 volts, dc2 amps,dc3 volts, dc3 amps,dc4 volts, dc4 amps,dc5 volts, dc5 amps,dc6 volts, "
-        "dc6 amps,dc7 volts, dc7 amps,dc8 volts, dc8 amps,dc9 volts, dc9 amps,dc10 volts, dc10 amps\r\n";
-    for (int i = 0; i < count; ++i) csv += reference::LineWithSnprintf(records[static_cast<std::size_t>(i)]);
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    return csv;
-}
+std::string ReadFileBytes(const QString& path) { return ReadFileBytes(path.toStdString()); }
 
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
     if (actual == expected) return ::testing::AssertionSuccess();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "CsvExpectations.h"
 #include "SimBus.h"
 #include "VirtualLogger.h"
 #include "kx470dlg.h"
@@ -56,7 +57,7 @@ private:
 // The bytes of a file, empty when it cannot be read.
 std::string ReadFileBytes(const QString& path);
 // The CSV file the records must give, built independently of the writer (snprintf, C locale).
-std::string ExpectedCsv(const std::vector<LogRecord>& records, int count);
+
 // Compares file contents and, when they differ, tells where instead of printing both files.
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 // The packet that tells the logger to clear its storage.

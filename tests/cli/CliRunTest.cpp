@@ -4,11 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "CliApp.h"
-#include "CsvWriter.h"
+#include "CsvExpectations.h"
 #include "SimBus.h"
 #include "VirtualLogger.h"
 
@@ -17,17 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string CsvOf(const std::vector<LogRecord>& records) {
-    std::string s = kCsvHeader;
-    char line[kCsvLineBufferSize];
-    for (const auto& r : records) s.append(line, FormatRecordLine(r, line));
-    return s;
-}
+std::string ReadAll(const fs::path& path) { return testing::ReadFileBytes(path.string()); }
+std::string CsvOf(const std::vector<LogRecord>& records) { return testing::ExpectedCsv(records); }
 
 bool IsResetPacket(const std::vector<std::uint8_t>& p) {
     std::vector<std::uint8_t> expected(68, 0);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "CsvExpectations.h"
 #include "CsvWriter.h"
 #include "RecordFixtures.h"
 
@@ -21,17 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ExpectedFile(const std::vector<LogRecord>& records, int count) {
-    std::string s = kCsvHeader;
-    char outstr[kCsvLineBufferSize];
-    for (int i = 0; i < count; ++i) s.append(outstr, FormatRecordLine(records[static_cast<std::size_t>(i)], outstr));
-    return s;
-}
+std::string ReadAll(const fs::path& path) { return testing::ReadFileBytes(path.string()); }
+using testing::ExpectedCsv;
 
 class CsvFile : public ::testing::Test {
 protected:
@@ -58,7 +49,7 @@ TEST_F(CsvFile, WritesHeaderAndOnlyTheCountedRecords) {
         const fs::path path = dir / ("out" + std::to_string(c.count) + ".csv");
         ASSERT_TRUE(WriteCsvFile(path.string(), records.data(), c.count));
         const std::string content = ReadAll(path);
-        EXPECT_EQ(content, ExpectedFile(records, c.count)) << "count " << c.count;
+        EXPECT_EQ(content, ExpectedCsv(records, c.count)) << "count " << c.count;
         if (c.count == 0) {
             EXPECT_EQ(content.size(), 290u);
         }
@@ -70,7 +61,7 @@ TEST_F(CsvFile, ReplacesALongerExistingFileInsteadOfAppending) {
     std::ofstream(path, std::ios::binary) << std::string(100000, 'x');
     const auto records = testing::VariedRecords(3);
     ASSERT_TRUE(WriteCsvFile(path.string(), records.data(), 3));
-    EXPECT_EQ(ReadAll(path), ExpectedFile(records, 3));
+    EXPECT_EQ(ReadAll(path), ExpectedCsv(records, 3));
 }
 
 TEST_F(CsvFile, PathsThatCannotBeCreatedGiveFalseAndWriteNothing) {
@@ -130,7 +121,7 @@ TEST_F(CsvFile, FullDeviceRaisesFileErrorWithPathAndReason) {
 // through and cuts the second. The error must surface, and what was written stays.
 TEST_F(CsvFile, DiskFillingUpMidwayRaisesAndKeepsWhatWasWritten) {
     const auto records = testing::VariedRecords(10);
-    const std::string full = ExpectedFile(records, 10);
+    const std::string full = ExpectedCsv(records, 10);
     const std::size_t firstLineEnd = full.find("\r\n", kCsvHeaderLength) + 2;
     const rlim_t limit = firstLineEnd + 40;
 
