@@ -73,8 +73,10 @@ TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
         ASSERT_EQ(result.outcome, DownloadOutcome::Success) << c.count;
         EXPECT_EQ(result.count, c.count);
         ASSERT_NE(result.records, nullptr);
-        EXPECT_EQ(std::memcmp(result.records.get(), rig.records.data(), rig.records.size() * sizeof(LogRecord)), 0)
-            << "records of a logger of " << c.count;
+        for (int i = 0; i < c.count; ++i) {
+            ASSERT_EQ(result.records[static_cast<std::size_t>(i)].bytes, rig.records[static_cast<std::size_t>(i)].bytes)
+                << "record " << i << " of a logger of " << c.count;
+        }
 
         std::vector<std::string> expected = {"C:0100", "C:000F"};
         for (int b = 0; b < c.blocks; ++b) {
