@@ -123,9 +123,7 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
 
 int RunInfo(CLoggerDevice& device, CliContext& context) {
     if (!device.Connect()) return ReportConnectFailure(device, context);
-    // The same opening exchange as a download.
-    device.SendCommand(CLoggerDevice::CMD_0100);
-    const int count = device.SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT);
+    const int count = ReadRecordCount(device);
 
     std::ostringstream text;
     text << "bcdDevice: 0x" << std::hex << std::setw(4) << std::setfill('0') << device.BcdDevice() << std::dec << "\n";

@@ -4,6 +4,12 @@
 
 namespace kx470 {
 
+int ReadRecordCount(CLoggerDevice& device) {
+    // The logger expects this command before it is asked for anything; its reply means nothing.
+    device.SendCommand(CLoggerDevice::CMD_0100);
+    return device.SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT);
+}
+
 DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& progress) {
     DownloadResult result;
     if (!device.Connect()) {
@@ -11,9 +17,7 @@ DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& pr
         return result;
     }
 
-    // The logger expects this command before it is asked for anything; its reply means nothing.
-    device.SendCommand(CLoggerDevice::CMD_0100);
-    const int count = device.SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT);
+    const int count = ReadRecordCount(device);
     result.count = count;
     if (count < 0) {
         result.outcome = DownloadOutcome::CountFailed;

@@ -24,6 +24,10 @@ struct DownloadResult {
 // Called after each block with the records read so far (capped at count) and the count.
 using DownloadProgress = std::function<void(int recordsRead, int count)>;
 
+// The exchange that opens every conversation with a connected logger: CMD_0100, then the record
+// count. Returns the count, or -1 when the logger did not give it.
+int ReadRecordCount(CLoggerDevice& device);
+
 // Connects (closing any earlier connection), asks for the record count and reads every block.
 // The connection stays open afterwards so that a reset can follow. Throws std::bad_alloc
 // when the record array cannot be allocated.
