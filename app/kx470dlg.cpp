@@ -130,33 +130,48 @@ void CKX470Dlg::ShowStatus(const QString& text) {
 void CKX470Dlg::OnDownload() {
     if (m_bBusy) return;
     BusyScope busy(m_bBusy);
+    // Reset Data answers for the latest download only: records of a logger that were never
+    // saved must not be cleared on the strength of an earlier save.
+    m_bSaved = false;
+    // Progress texts stand in the status line only while the command runs; a command that
+    // ends without a text of its own leaves the line as it found it.
+    const QString strBefore = m_strStatus;
     QString strPath;
     try {
         DownloadResult result;
         {
             WaitCursor wait;
-            result = DownloadRecords(m_device);
+            result = DownloadRecords(m_device, [this](int done, int total) {
+                ShowStatus(QStringLiteral("Reading records: %1 of %2").arg(done).arg(total));
+            });
         }
         if (result.outcome != DownloadOutcome::Success) {
-            // Nothing half-read is offered for saving, and m_bSaved keeps its value.
+            // Nothing half-read is offered for saving.
             ShowStatus(QString::fromUtf8(DownloadFailureText(result.outcome)));
             return;
         }
         const std::optional<QString> chosen = m_askSaveAs(this);
-        if (chosen) strPath = *chosen;
-        if (chosen && WriteCsvFile(QFile::encodeName(strPath).toStdString(), result.records.get(), result.count)) {
-            ShowStatus(QString::fromStdString(RecordsWrittenText(result.count)));
-            m_bSaved = true;
-        } else {
+        if (!chosen) {
             ShowStatus(QString::fromUtf8(kTextFileCreationFailed));
+            return;
         }
+        strPath = *chosen;
+        WriteCsvFile(QFile::encodeName(strPath).toStdString(), result.records);
+        ShowStatus(QString::fromStdString(RecordsWrittenText(result.count)));
+        m_bSaved = true;
     } catch (const FileError& e) {
+        if (e.nothingCreated()) {
+            ShowStatus(QString::fromUtf8(kTextFileCreationFailed));
+            return;
+        }
         // Qt lets no exception through its event loop, so the command's edge reports a failed
-        // write itself; the window goes on, status line and m_bSaved as they were.
+        // write itself; the window goes on, and an earlier file of that name is as it was.
+        ShowStatus(strBefore);
         ReportError(QStringLiteral("The file \"%1\" could not be written: %2.")
                         .arg(QFile::decodeName(QByteArray::fromStdString(e.path())),
                              QString::fromLocal8Bit(e.reason())));
     } catch (const std::bad_alloc&) {
+        ShowStatus(strBefore);
         const QString reason = QString::fromLocal8Bit(std::strerror(ENOMEM));
         ReportError(strPath.isEmpty()
                         ? QStringLiteral("The records could not be downloaded: %1.").arg(reason)

@@ -42,7 +42,7 @@ public:
     // look at it the way the commands see it.
     QIcon m_hIcon;
     CLoggerDevice m_device;
-    bool m_bSaved = false;  // a download was written to a file in this run; never set back
+    bool m_bSaved = false;  // the latest download of this run was written to a file
     QString m_strStatus;
 
 public slots:

@@ -57,7 +57,11 @@ void BM_WriteCsvFile(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto records = testing::VariedRecords(static_cast<std::size_t>(count));
     for (auto _ : state) {
-        if (!WriteCsvFile(kPath, records.data(), count)) state.SkipWithError("cannot create the file");
+        try {
+            WriteCsvFile(kPath, records);
+        } catch (const FileError& e) {
+            state.SkipWithError(e.what());
+        }
     }
     state.SetItemsProcessed(state.iterations() * count);
     ::unlink(kPath.c_str());

@@ -1,14 +1,23 @@
 #include "CliApp.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
+#include <optional>
+#include <span>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "CliOptions.h"
 #include "CsvWriter.h"
 #include "DownloadProcedure.h"
+#include "PreciseSleep.h"
 #include "ProgressBar.h"
 #include "SimBus.h"
 #include "StatusTexts.h"
@@ -64,29 +73,112 @@ int ReportConnectFailure(const CLoggerDevice& device, CliContext& context) {
     return kExitNoLogger;
 }
 
+// Whether path names the file that descriptor writes to (for instance /dev/stdout, or the
+// file standard output was sent to).
+bool IsSameFile(const std::string& path, int descriptor) {
+    struct stat a{};
+    struct stat b{};
+    return ::stat(path.c_str(), &a) == 0 && ::fstat(descriptor, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
 int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& context) {
+    const bool toStdout = options.output == "-" || IsSameFile(options.output, context.csvOutDescriptor);
+    // Messages never share a stream with the CSV.
+    std::ostream& messages = toStdout ? context.err : context.out;
+    const std::string& name = toStdout ? std::string("standard output") : options.output;
+    const auto signalled = [&] { return context.pendingSignal ? context.pendingSignal() : 0; };
+
     // Refused before the logger is touched, so that nothing is read for nothing.
-    if (!options.force && Exists(options.output)) {
+    if (!toStdout && !options.force && Exists(options.output)) {
         context.err << options.output << " exists; give --force to replace it\n";
         return kExitOutputUnavailable;
     }
+    // The file is created first: an OUTPUT that cannot be written is found out at once, with no
+    // word to the logger. Until the download is complete it is a temporary file beside OUTPUT.
+    std::optional<CsvFileWriter> writer;
+    try {
+        if (toStdout) {
+            writer.emplace(context.csvOutDescriptor, name);
+        } else {
+            writer.emplace(options.output, options.force);
+        }
+    } catch (const FileError& e) {
+        if (!e.nothingCreated()) {
+            // Created, but not even the header could be written (a full device).
+            context.err << "Cannot write " << e.path() << ": " << e.reason() << "\n";
+            return kExitWriteFailed;
+        }
+        if (e.errorNumber() == EEXIST) {
+            context.err << options.output << " exists; give --force to replace it\n";
+        } else {
+            context.err << kTextFileCreationFailed << ": cannot create " << e.path() << ": " << e.reason() << "\n";
+        }
+        return kExitOutputUnavailable;
+    }
+
+    // Each block's lines are written in the pause that follows the block, so writing costs the
+    // download no time; only one block is held.
+    std::array<LogRecord, CLoggerDevice::kRecordsPerBlock> pending;
+    std::size_t pendingCount = 0;
+    std::optional<FileError> writeError;
+    const auto flush = [&] {
+        if (pendingCount == 0) return;
+        try {
+            if (!writeError) writer->Append(std::span<const LogRecord>(pending.data(), pendingCount));
+        } catch (const FileError& e) {
+            writeError = e;
+        }
+        pendingCount = 0;
+    };
+    const auto stopRequested = [&] { return writeError.has_value() || signalled() != 0; };
+    device.SetStopRequest(stopRequested);
+    device.SetSleeper([&](std::chrono::milliseconds pause) {
+        const auto deadline = std::chrono::steady_clock::now() + pause;
+        flush();
+        if (context.sleeper) {
+            context.sleeper(pause);
+        } else if (!stopRequested()) {
+            SleepUntil(deadline, [&] { return signalled() != 0; });
+        }
+    });
 
     ProgressBar bar(context.err);
     const bool showProgress = context.errIsTerminal && !options.quiet;
-    DownloadResult result;
-    try {
-        result = DownloadRecords(device, [&](int done, int total) {
+    const DownloadResult result = StreamRecords(
+        device,
+        [&](std::span<const LogRecord> block, int) {
+            std::copy(block.begin(), block.end(), pending.begin());
+            pendingCount = block.size();
+        },
+        [&](int done, int total) {
             if (showProgress) bar.Update(done, total);
-        });
-    } catch (const std::bad_alloc&) {
-        bar.Finish();
-        context.err << kTextBlockFailed << ": not enough memory for the records\n";
-        return kExitReadFailed;
-    }
+        },
+        stopRequested);
+    flush();
     bar.Finish();
 
+    // A signal ends the command wherever it is, before the file takes OUTPUT's place and
+    // before any reset.
+    if (const int signal = signalled()) {
+        writer.reset();
+        context.err << "kx470-cli: stopped by " << SignalName(signal);
+        if (!toStdout) context.err << "; " << options.output << " was left as it was";
+        context.err << "\n";
+        return kExitSignalBase + signal;
+    }
     switch (result.outcome) {
-        case DownloadOutcome::Success: break;
+        case DownloadOutcome::Success:
+        case DownloadOutcome::Stopped: break;
         case DownloadOutcome::ConnectFailed: return ReportConnectFailure(device, context);
         case DownloadOutcome::CountFailed:
         case DownloadOutcome::BlockFailed:
@@ -94,29 +186,30 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
             return kExitReadFailed;
     }
 
-    // Checked again: the file may have appeared while the logger was read.
-    if (!options.force && Exists(options.output)) {
-        context.err << options.output << " exists; give --force to replace it\n";
-        return kExitOutputUnavailable;
-    }
     try {
-        if (!WriteCsvFile(options.output, result.records.get(), result.count)) {
-            context.err << kTextFileCreationFailed << ": cannot create " << options.output << "\n";
+        if (writeError) throw *writeError;
+        writer->Commit();
+    } catch (const FileError& e) {
+        if (e.step() == FileStep::Replace && e.errorNumber() == EEXIST) {
+            context.err << options.output << " appeared while the logger was read; give --force to replace it\n";
             return kExitOutputUnavailable;
         }
-    } catch (const FileError& e) {
         context.err << "Cannot write " << e.path() << ": " << e.reason() << "\n";
         return kExitWriteFailed;
     }
-    context.out << RecordsWrittenText(result.count) << "\n" << std::flush;
+    messages << RecordsWrittenText(result.count) << "\n" << std::flush;
 
     // Only now, with every record on disk, may the logger's own copy go.
     if (options.reset) {
+        if (const int signal = signalled()) {
+            context.err << "kx470-cli: stopped by " << SignalName(signal) << "; the logger was not reset\n";
+            return kExitSignalBase + signal;
+        }
         if (!ResetStorage(device)) {
             context.err << kTextResetFailed << "\n";
             return kExitResetFailed;
         }
-        context.out << kTextResetDone << "\n";
+        messages << kTextResetDone << "\n";
     }
     return kExitSuccess;
 }

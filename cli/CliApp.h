@@ -20,6 +20,8 @@ enum ExitCode : int {
     kExitReadFailed = 4,
     kExitResetFailed = 5,
     kExitWriteFailed = 6,
+    // A termination signal stopped the command: 128 + the signal's number, as a shell reports it.
+    kExitSignalBase = 128,
 };
 
 struct CliContext {
@@ -31,6 +33,10 @@ struct CliContext {
     CLoggerDevice::Sleeper sleeper;
     // Whether err is a terminal, which is where a progress bar makes sense.
     bool errIsTerminal = false;
+    // Where "-" as OUTPUT sends the CSV; OUTPUT naming the same file counts as "-" too.
+    int csvOutDescriptor = 1;
+    // The number of a termination signal that has arrived (SIGINT, SIGTERM, SIGHUP), or 0.
+    std::function<int()> pendingSignal;
 };
 
 // args excludes the program name. Returns the process's exit code.

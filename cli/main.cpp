@@ -1,5 +1,6 @@
 // kx470-cli: download a data logger's records to CSV from a script or a terminal.
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,9 +8,31 @@
 #include <unistd.h>
 
 #include "CliApp.h"
+#include "PreciseSleep.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+void NoteSignal(int signal) { g_signal = signal; }
+
+// The download stops at the end of the transfer under way and cleans up after itself, so a
+// termination signal only sets a flag. No SA_RESTART: a pause cut short notices it at once.
+void CatchTerminationSignals() {
+    struct sigaction action{};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    CatchTerminationSignals();
+    kx470::ReduceTimerSlack();
     kx470::cli::CliContext context{std::cout, std::cerr, {}, {}, ::isatty(STDERR_FILENO) == 1};
+    context.pendingSignal = [] { return static_cast<int>(g_signal); };
     return kx470::cli::RunCli(args, context);
 }

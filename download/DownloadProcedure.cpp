@@ -1,50 +1,95 @@
 #include "DownloadProcedure.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kx470 {
+namespace {
+// A reply carries its value in bytes 2 and 3; anything shorter cannot hold a count.
+constexpr std::uint32_t kCountReplyMinimum = 4;
+}  // namespace
 
 int ReadRecordCount(CLoggerDevice& device) {
-    // The logger expects this command before it is asked for anything; its reply means nothing.
-    device.SendCommand(CLoggerDevice::CMD_0100);
-    return device.SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT);
+    // The logger expects this command before it is asked for anything, and it puts the read
+    // position back to the first record: without it, the first block would come from wherever
+    // an earlier conversation left off. Its reply's value means nothing.
+    if (device.SendCommand(CLoggerDevice::CMD_0100) < 0) return -1;
+    std::uint32_t replyLength = 0;
+    const int count = device.SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT, &replyLength);
+    // A short reply would read as a smaller count, and the records beyond it would be lost
+    // to a reset.
+    if (count < 0 || replyLength < kCountReplyMinimum) return -1;
+    return count;
 }
 
-DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& progress) {
+DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const DownloadProgress& progress,
+                             const StopRequest& stop) {
     DownloadResult result;
+    const auto stopped = [&] { return stop && stop(); };
     if (!device.Connect()) {
         result.outcome = DownloadOutcome::ConnectFailed;
+        return result;
+    }
+    if (stopped()) {
+        result.outcome = DownloadOutcome::Stopped;
         return result;
     }
 
     const int count = ReadRecordCount(device);
     result.count = count;
     if (count < 0) {
-        result.outcome = DownloadOutcome::CountFailed;
+        result.outcome = stopped() ? DownloadOutcome::Stopped : DownloadOutcome::CountFailed;
         return result;
     }
 
-    // Room for whole blocks: a block always carries 256 records and the last one starts below
-    // count. Left uninitialised on purpose; every record handed out comes from a block.
+    // A block always carries 256 records; only those below count are the logger's.
     constexpr int kPerBlock = CLoggerDevice::kRecordsPerBlock;
-    std::unique_ptr<LogRecord[]> records(new LogRecord[static_cast<std::size_t>(count) + kPerBlock]);
+    std::array<LogRecord, kPerBlock> block;
 
-    // The first block comes from the logger's current read position; after every block the
-    // read position is set to the record that follows it.
+    // The first block comes from the read position CMD_0100 set; after every block the read
+    // position is set to the record that follows it.
     for (int index = 0; index < count;) {
+        if (stopped()) {
+            result.outcome = DownloadOutcome::Stopped;
+            return result;
+        }
         const int needed = std::min(kPerBlock, count - index);
-        const int received = device.ReadBlock(&records[static_cast<std::size_t>(index)]);
+        const int received = device.ReadBlock(block.data());
         if (received < needed) {
+            result.outcome = stopped() ? DownloadOutcome::Stopped : DownloadOutcome::BlockFailed;
+            return result;
+        }
+        sink(std::span<const LogRecord>(block.data(), static_cast<std::size_t>(needed)), count);
+        index += kPerBlock;
+        // The address is sent after the last block too, as the logger has always seen it; a
+        // lost address command matters only when a block still depends on it, which would
+        // otherwise come from the wrong place.
+        const bool addressSet = device.SetReadAddress(index);
+        if (stopped()) {
+            result.outcome = DownloadOutcome::Stopped;
+            return result;
+        }
+        if (!addressSet && index < count) {
             result.outcome = DownloadOutcome::BlockFailed;
             return result;
         }
-        index += kPerBlock;
-        device.SetReadAddress(index);
         if (progress) progress(std::min(index, count), count);
     }
 
     result.outcome = DownloadOutcome::Success;
-    result.records = std::move(records);
+    return result;
+}
+
+DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& progress) {
+    std::vector<LogRecord> records;
+    DownloadResult result = StreamRecords(
+        device,
+        [&](std::span<const LogRecord> block, int count) {
+            if (records.empty()) records.reserve(static_cast<std::size_t>(count));
+            records.insert(records.end(), block.begin(), block.end());
+        },
+        progress);
+    if (result.outcome == DownloadOutcome::Success) result.records = std::move(records);
     return result;
 }
 

@@ -3,34 +3,45 @@
 // and the command line tool talk to the logger in exactly the same way.
 
 #include <functional>
-#include <memory>
+#include <span>
+#include <vector>
 
 #include "LogRecord.h"
 #include "LoggerDevice.h"
 
 namespace kx470 {
 
-enum class DownloadOutcome { Success, ConnectFailed, CountFailed, BlockFailed };
+enum class DownloadOutcome { Success, ConnectFailed, CountFailed, BlockFailed, Stopped };
 
 struct DownloadResult {
     DownloadOutcome outcome = DownloadOutcome::ConnectFailed;
     // The logger's record count; -1 when it is not known.
     int count = -1;
-    // count + 256 records on success (the spare room takes the last block whole); only the
-    // first count are the logger's records. Null on failure: nothing half-read is handed out.
-    std::unique_ptr<LogRecord[]> records;
+    // Every record on success (size == count). Empty on failure: nothing half-read is handed
+    // out.
+    std::vector<LogRecord> records;
 };
 
 // Called after each block with the records read so far (capped at count) and the count.
 using DownloadProgress = std::function<void(int recordsRead, int count)>;
+// Takes each block's records as soon as the block has arrived (only records below the count),
+// with the logger's record count. The span is valid during the call only.
+using BlockSink = std::function<void(std::span<const LogRecord> records, int count)>;
+// Asked between the logger's transfers; true stops the download there.
+using StopRequest = std::function<bool()>;
 
 // The exchange that opens every conversation with a connected logger: CMD_0100, then the record
-// count. Returns the count, or -1 when the logger did not give it.
+// count. Returns the count, or -1 when the logger did not give it: either command failed, or
+// the count's reply was too short to hold a count.
 int ReadRecordCount(CLoggerDevice& device);
 
-// Connects (closing any earlier connection), asks for the record count and reads every block.
-// The connection stays open afterwards so that a reset can follow. Throws std::bad_alloc
-// when the record array cannot be allocated.
+// Connects (closing any earlier connection), asks for the record count and reads every block,
+// handing each block's records to sink. The connection stays open afterwards so that a reset
+// can follow. Only one block is held in memory. The outcome's records stay empty.
+DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const DownloadProgress& progress = {},
+                             const StopRequest& stop = {});
+
+// The same, keeping every record. Throws std::bad_alloc when they do not fit in memory.
 DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& progress = {});
 
 // Tells the logger to clear its storage over the connection of the last download.

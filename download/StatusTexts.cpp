@@ -18,6 +18,8 @@ const char* DownloadFailureText(DownloadOutcome outcome) {
         case DownloadOutcome::ConnectFailed: return kTextConnectFailed;
         case DownloadOutcome::CountFailed: return kTextCountFailed;
         case DownloadOutcome::BlockFailed: return kTextBlockFailed;
+        // Only the command line tool stops a download (on a signal); it says so itself.
+        case DownloadOutcome::Stopped: return "Download stopped";
         case DownloadOutcome::Success: break;
     }
     return "";

@@ -3,10 +3,12 @@
 // 8-bit ASCII with CR LF line ends.
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "FileError.h"
 #include "LogRecord.h"
+#include "ReplacingFile.h"
 
 namespace kx470 {
 
@@ -21,11 +23,31 @@ inline constexpr std::size_t kCsvHeaderLength = 290;
 // must hold kCsvLineBufferSize bytes. Returns the line's length without the NUL.
 std::size_t FormatRecordLine(const LogRecord& record, char* outstr);
 
-// Creates path (or empties it when it exists) and writes the header and records 0..count-1.
-// The file is flushed to stable storage before this returns true.
-// Returns false, having written nothing, when the file cannot be created or is held by another
-// writer. Throws FileError when a write, the flush or the close fails; the file is closed as the
-// error passes and the lines already written stay.
-bool WriteCsvFile(const std::string& path, const LogRecord* records, int count);
+// A CSV file written as the records arrive: the header when it is opened, then each record's
+// line in one write. It takes the place of its path only on Commit (see ReplacingFile); until
+// then an earlier file of that name stays as it was, and dropping the writer uncommitted
+// leaves nothing behind. Every failure is a FileError.
+class CsvFileWriter {
+public:
+    explicit CsvFileWriter(const std::string& path, bool mayReplace = true);
+    // Writes in place to a copy of descriptor (standard output); name is used in messages.
+    CsvFileWriter(int descriptor, const std::string& name);
+
+    void Append(std::span<const LogRecord> records);
+    void Commit() { m_file.Commit(); }
+
+    const std::string& path() const { return m_file.path(); }
+
+private:
+    void WriteHeader();
+
+    ReplacingFile m_file;
+    char m_outstr[kCsvLineBufferSize];
+};
+
+// Writes the header and a line per record to path, replacing an earlier file only once the new
+// one is complete and on stable storage. Throws FileError (FileStep::Create when nothing could
+// be created or another program holds the file); on any failure an existing file is untouched.
+void WriteCsvFile(const std::string& path, std::span<const LogRecord> records);
 
 }  // namespace kx470

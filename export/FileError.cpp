@@ -1,14 +1,37 @@
 #include "FileError.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace kx470 {
+namespace {
 
-FileError::FileError(std::string path, int errorNumber, const std::string& operation)
-    : std::runtime_error(operation + " " + path + ": " + std::strerror(errorNumber)),
+const char* StepText(FileStep step) {
+    switch (step) {
+        case FileStep::Create: return "Cannot create";
+        case FileStep::Write: return "Cannot write";
+        case FileStep::Flush: return "Cannot flush";
+        case FileStep::Replace: return "Cannot replace";
+    }
+    return "Cannot write";
+}
+
+std::string ReasonText(FileStep step, int errorNumber) {
+    // A refused lock says only "temporarily unavailable"; the user needs to know why.
+    if (step == FileStep::Create && (errorNumber == EWOULDBLOCK || errorNumber == EAGAIN)) {
+        return "another program is writing to it";
+    }
+    return std::strerror(errorNumber);
+}
+
+}  // namespace
+
+FileError::FileError(std::string path, FileStep step, int errorNumber)
+    : std::runtime_error(std::string(StepText(step)) + " " + path + ": " + ReasonText(step, errorNumber)),
       m_path(std::move(path)),
+      m_step(step),
       m_errno(errorNumber) {}
 
-std::string FileError::reason() const { return std::strerror(m_errno); }
+std::string FileError::reason() const { return ReasonText(m_step, m_errno); }
 
 }  // namespace kx470

@@ -1,23 +1,35 @@
 #pragma once
-// The error raised when a file that was opened cannot be written or closed. It carries the path
-// and the system's reason so that whoever catches it can tell the user what happened.
+// The one error a CSV save reports, whatever went wrong: it carries the path, the step that
+// failed and the system's reason, so that whoever catches it can tell the user what happened
+// and whether anything was created at all.
 
 #include <stdexcept>
 #include <string>
 
 namespace kx470 {
 
+enum class FileStep {
+    Create,   // the file could not be created (or another program holds it): nothing was written
+    Write,    // writing failed; an earlier file of that name is untouched
+    Flush,    // the data could not be brought to stable storage
+    Replace,  // the finished file could not take the place of the old one
+};
+
 class FileError : public std::runtime_error {
 public:
-    FileError(std::string path, int errorNumber, const std::string& operation);
+    FileError(std::string path, FileStep step, int errorNumber);
 
     const std::string& path() const { return m_path; }
+    FileStep step() const { return m_step; }
     int errorNumber() const { return m_errno; }
+    // True when nothing could be created, as opposed to a failure part way.
+    bool nothingCreated() const { return m_step == FileStep::Create; }
     // The system's wording of the cause, e.g. "No space left on device".
     std::string reason() const;
 
 private:
     std::string m_path;
+    FileStep m_step;
     int m_errno;
 };
 

@@ -54,22 +54,27 @@ public:
     bool BindPipes();
     bool Close();
 
-    // Commands. SendCommand returns the reply value 0..65535, or -1 when the command failed.
-    int SendCommand(std::int32_t code);
-    void SetReadAddress(std::int32_t position);
+    // Commands. SendCommand returns the reply value 0..65535, or -1 when the command failed;
+    // replyLength, when given, receives how many bytes of the reply arrived (0 on failure).
+    int SendCommand(std::int32_t code, std::uint32_t* replyLength = nullptr);
+    // Sends all four address commands whatever becomes of each; true when all four succeeded.
+    bool SetReadAddress(std::int32_t position);
     // Reads one block into room for 256 records (16384 bytes). Returns the number of whole
     // records the data read delivered (0..256; bytes that did not arrive read as 0), or -1 on
     // failure, in which case the destination is left as it was.
     int ReadBlock(void* destination);
 
     // Transfers on the bound pipes; each binds the pipes first and fails without a transfer
-    // when that fails. ReadData can report how many bytes arrived.
+    // when that fails. The reads can report how many bytes arrived.
     bool WritePacket(const std::uint8_t* data, std::uint32_t len);
-    bool ReadReply(std::uint8_t* data, std::uint32_t len);
+    bool ReadReply(std::uint8_t* data, std::uint32_t len, std::uint32_t* bytesMoved = nullptr);
     bool ReadData(std::uint8_t* data, std::uint32_t len, std::uint32_t* bytesMoved = nullptr);
 
     // An empty sleeper restores the real one.
     void SetSleeper(Sleeper sleeper);
+    // Asked before every transfer: once it says stop, no transfer starts (each fails at once),
+    // so a front end can end a download at the end of the transfer under way.
+    void SetStopRequest(std::function<bool()> stop) { m_stopRequest = std::move(stop); }
 
     // Read-only views for front ends and diagnostics.
     bool IsConnected() const { return m_bConnected; }
@@ -98,6 +103,7 @@ private:
     UsbSetConfiguration BuildSetConfig() const;
     bool ListedButNotOpenedFrom(int firstInstance) const;
     void Pause();
+    bool StopRequested() const { return m_stopRequest && m_stopRequest(); }
 
     bool m_bConnected = false;
     bool m_bPipesBound = false;
@@ -116,6 +122,7 @@ private:
     UsbStatus m_lastSearchStatus = USBIO_ERR_SUCCESS;
     bool m_bListedButNotOpened = false;
     Sleeper m_sleeper;
+    std::function<bool()> m_stopRequest;
 };
 
 }  // namespace kx470

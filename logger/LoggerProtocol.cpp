@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "LoggerDevice.h"
+#include "PreciseSleep.h"
 
 namespace kx470 {
 
@@ -19,13 +19,14 @@ void CLoggerDevice::SetSleeper(Sleeper sleeper) {
     if (sleeper)
         m_sleeper = std::move(sleeper);
     else
-        m_sleeper = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+        m_sleeper = [](std::chrono::milliseconds pause) { SleepUntil(std::chrono::steady_clock::now() + pause); };
 }
 
 void CLoggerDevice::Pause() { m_sleeper(kCommandPause); }
 
-int CLoggerDevice::SendCommand(std::int32_t code) {
+int CLoggerDevice::SendCommand(std::int32_t code, std::uint32_t* replyLength) {
     int result = -1;
+    std::uint32_t moved = 0;
     Packet command{};
     command[0] = PKT_COMMAND;
     // Only the low 16 bits of the code travel.
@@ -34,21 +35,29 @@ int CLoggerDevice::SendCommand(std::int32_t code) {
     if (WritePacket(command.data(), kPacketSize)) {
         // Bytes the logger does not send must read as 0, so a short reply is still a value.
         command.fill(0);
-        if (ReadReply(command.data(), kPacketSize)) result = command[2] | (command[3] << 8);
+        if (ReadReply(command.data(), kPacketSize, &moved)) {
+            result = command[2] | (command[3] << 8);
+        } else {
+            moved = 0;
+        }
     }
+    if (replyLength != nullptr) *replyLength = moved;
     // The logger needs this pause after every command, whatever became of it.
     Pause();
     return result;
 }
 
-void CLoggerDevice::SetReadAddress(std::int32_t position) {
+bool CLoggerDevice::SetReadAddress(std::int32_t position) {
     const auto pos = static_cast<std::uint32_t>(position);
     const std::int32_t bases[] = {CMD_SET_ADDRESS_BYTE0, CMD_SET_ADDRESS_BYTE1, CMD_SET_ADDRESS_BYTE2,
                                   CMD_SET_ADDRESS_BYTE3};
+    bool allSent = true;
     for (int i = 0; i < 4; ++i) {
         const auto byte = static_cast<std::int32_t>((pos >> (8 * i)) & 0xFF);
-        SendCommand(byte * 256 + bases[i]);  // a failure does not stop the others
+        // A failure does not stop the others; the caller decides what a lost byte costs.
+        if (SendCommand(byte * 256 + bases[i]) < 0) allSent = false;
     }
+    return allSent;
 }
 
 int CLoggerDevice::ReadBlock(void* destination) {
@@ -75,20 +84,23 @@ int CLoggerDevice::ReadBlock(void* destination) {
 
 bool CLoggerDevice::WritePacket(const std::uint8_t* data, std::uint32_t len) {
     std::uint32_t length = len;
-    if (!BindPipes()) return false;
+    if (StopRequested() || !BindPipes()) return false;
     return m_pipeCommandOut.Write(data, length, kTransferTimeoutMs) == USBIO_ERR_SUCCESS;
 }
 
-bool CLoggerDevice::ReadReply(std::uint8_t* data, std::uint32_t len) {
+bool CLoggerDevice::ReadReply(std::uint8_t* data, std::uint32_t len, std::uint32_t* bytesMoved) {
     std::uint32_t length = len;
-    if (!BindPipes()) return false;
-    return m_pipeReplyIn.Read(data, length, kTransferTimeoutMs) == USBIO_ERR_SUCCESS;
+    if (bytesMoved != nullptr) *bytesMoved = 0;
+    if (StopRequested() || !BindPipes()) return false;
+    const bool ok = m_pipeReplyIn.Read(data, length, kTransferTimeoutMs) == USBIO_ERR_SUCCESS;
+    if (bytesMoved != nullptr) *bytesMoved = length;
+    return ok;
 }
 
 bool CLoggerDevice::ReadData(std::uint8_t* data, std::uint32_t len, std::uint32_t* bytesMoved) {
     std::uint32_t length = len;
     if (bytesMoved != nullptr) *bytesMoved = 0;
-    if (!BindPipes()) return false;
+    if (StopRequested() || !BindPipes()) return false;
     // A test of the one layout bit, as when binding, not a comparison of the whole value.
     CUsbIoPipe& pipe = IsTwoPipeLayout() ? m_pipeReplyIn : m_pipeDataIn;
     const bool ok = pipe.Read(data, length, kTransferTimeoutMs) == USBIO_ERR_SUCCESS;

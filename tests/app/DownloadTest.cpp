@@ -89,7 +89,8 @@ TEST_F(DownloadTest, AFailedLoggerExchangeOffersNothingForSaving) {
         EXPECT_EQ(m_saveAsAsked, 0) << "nothing half-read is offered for saving";
         EXPECT_FALSE(m_dlg->m_bSaved);
 
-        // After a saved download: the flag stays true.
+        // After a saved download: the flag goes false, so Reset Data cannot clear records
+        // that were never saved.
         if (!m_bus->IsPlugged(kLogger)) m_bus->Replug(kLogger);
         m_bus->ClearFaults(kLogger);
         m_logger->ClearFaults();
@@ -100,12 +101,16 @@ TEST_F(DownloadTest, AFailedLoggerExchangeOffersNothingForSaving) {
         m_dlg->OnDownload();
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(m_saveAsAsked, 0);
-        EXPECT_TRUE(m_dlg->m_bSaved);
+        EXPECT_FALSE(m_dlg->m_bSaved);
+        const std::size_t resetsBefore = ResetPacketsReceived();
+        m_dlg->OnReset();
+        EXPECT_EQ(Status(), "Data has not been downloade and saved");
+        EXPECT_EQ(ResetPacketsReceived(), resetsBefore);
         EXPECT_TRUE(noDialogs.Unexpected().isEmpty());
     }
 }
 
-TEST_F(DownloadTest, ACancelledSaveAsWritesNothingAndKeepsTheFlag) {
+TEST_F(DownloadTest, ACancelledSaveAsWritesNothingAndClearsTheFlag) {
     OpenWindow(300);
     AnswerSaveAs(std::nullopt);
     m_dlg->OnDownload();
@@ -120,7 +125,7 @@ TEST_F(DownloadTest, ACancelledSaveAsWritesNothingAndKeepsTheFlag) {
     AnswerSaveAs(std::nullopt);
     m_dlg->OnDownload();
     EXPECT_EQ(Status(), "File Creation Failed");
-    EXPECT_TRUE(m_dlg->m_bSaved) << "a later cancelled download leaves the earlier save standing";
+    EXPECT_FALSE(m_dlg->m_bSaved) << "the latest download was not saved";
 }
 
 TEST_F(DownloadTest, AFileThatCannotBeCreatedIsReportedOnTheStatusLine) {
@@ -175,10 +180,37 @@ TEST_F(DownloadTest, AFailedWriteOrLackOfMemoryIsReportedInAMessageBox) {
             EXPECT_NE(message.find(c.reason), std::string::npos) << message;
             EXPECT_EQ(Status(), before);
             EXPECT_EQ(StatusShown(), before);
-            EXPECT_EQ(m_dlg->m_bSaved, savedBefore);
+            EXPECT_FALSE(m_dlg->m_bSaved) << "the latest download was not saved";
             EXPECT_TRUE(m_dlg->isVisible()) << "the window goes on";
             EXPECT_FALSE(m_dlg->IsBusy());
         }
+    }
+}
+
+TEST_F(DownloadTest, TheStatusLineCountsTheRecordsReadAfterEveryBlock) {
+    for (const int count : {700, 0}) {
+        SCOPED_TRACE(count);
+        OpenWindow(count);
+        std::vector<std::string> shownInPauses;
+        m_dlg->m_device.SetSleeper([&](std::chrono::milliseconds) {
+            if (shownInPauses.empty() || shownInPauses.back() != StatusShown()) shownInPauses.push_back(StatusShown());
+        });
+        std::string shownAtSaveAs;
+        const QString path = PathIn(QStringLiteral("progress.csv"));
+        m_dlg->SetSaveAsQuestion([&](QWidget*) {
+            shownAtSaveAs = StatusShown();
+            return std::optional<QString>(path);
+        });
+        m_dlg->OnDownload();
+        if (count == 700) {
+            EXPECT_EQ(shownInPauses, (std::vector<std::string>{"", "Reading records: 256 of 700",
+                                                                "Reading records: 512 of 700"}));
+            EXPECT_EQ(shownAtSaveAs, "Reading records: 700 of 700");
+        } else {
+            EXPECT_EQ(shownInPauses, std::vector<std::string>{""}) << "no progress for an empty logger";
+            EXPECT_EQ(shownAtSaveAs, "");
+        }
+        EXPECT_EQ(StatusShown(), std::to_string(count) + " Records Written");
     }
 }
 

@@ -45,15 +45,15 @@ TEST_F(ResetTest, IsSentAfterASavedDownloadAndAgainOnEveryPress) {
     EXPECT_TRUE(m_dlg->m_bSaved);
 }
 
-TEST_F(ResetTest, IsStillSentAfterALaterDownloadWasCancelled) {
+TEST_F(ResetTest, IsRefusedAfterALaterDownloadWasCancelled) {
     OpenWindow(300);
     DownloadToNewFile();
     AnswerSaveAs(std::nullopt);
     m_dlg->OnDownload();
     ASSERT_EQ(Status(), "File Creation Failed");
     m_dlg->OnReset();
-    EXPECT_EQ(Status(), "Data storage has been reset");
-    EXPECT_EQ(ResetPacketsReceived(), 1U);
+    EXPECT_EQ(Status(), "Data has not been downloade and saved");
+    EXPECT_EQ(ResetPacketsReceived(), 0U);
 }
 
 struct ResetFailure {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,8 +43,8 @@ public:
         dir = tmpl;
         FreshLogger();
     }
-    void FreshLogger() {
-        records = VirtualLogger::GenerateRecords(600);
+    void FreshLogger(int count = 600) {
+        records = VirtualLogger::GenerateRecords(count);
         logger = std::make_shared<VirtualLogger>(records, 0x0200);
         bus = SimBus::WithLogger(logger);
     }
@@ -147,6 +149,107 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         if (c.output[0] != '/') {
             EXPECT_FALSE(fs::exists(output)) << c.name;
         }
+    }
+}
+
+// One fault anywhere in a download with reset: at every packet of its kind, each fault kind
+// either leaves the download whole (every record right, then the reset) or fails it with no
+// file written and the logger untouched. Only a failed reset itself may follow a written file.
+TEST_F(CliRun, OneFaultAnywhereNeverLosesARecord) {
+    const struct {
+        const char* kind;
+        std::function<void(CliRun&, int)> inject;
+    } kinds[] = {
+        {"no reply", [](CliRun& t, int n) { t.logger->InjectNoReply(FaultTrigger::Once(n)); }},
+        {"stall", [](CliRun& t, int n) { t.logger->InjectStall(FaultTrigger::Once(n)); }},
+        {"short reply", [](CliRun& t, int n) { t.logger->InjectShortReply(FaultTrigger::Once(n), 3); }},
+        {"no data", [](CliRun& t, int n) { t.bus->InjectReadFailure(0, FaultTrigger::Once(n), USBIO_ERR_TIMEOUT, 16384); }},
+        {"short data", [](CliRun& t, int n) { t.logger->InjectShortData(FaultTrigger::Once(n), 100); }},
+        {"unplug", [](CliRun& t, int n) { t.bus->InjectUnplug(0, FaultTrigger::Once(n)); }},
+    };
+    // 300 records: two blocks; 13 commands and requests, 28 bulk transfers in all.
+    constexpr int kPositions = 30;
+    const fs::path output = dir / "out.csv";
+    for (const auto& k : kinds) {
+        for (int n = 1; n <= kPositions; ++n) {
+            SCOPED_TRACE(std::string(k.kind) + " at event " + std::to_string(n));
+            FreshLogger(300);
+            k.inject(*this, n);
+            const int rc = Run({"download", "--reset", output.string()});
+            if (rc == kExitSuccess || rc == kExitResetFailed) {
+                EXPECT_EQ(ReadAll(output), CsvOf(records));
+                if (rc == kExitSuccess) {
+                    EXPECT_EQ(ResetPackets(*logger), 1);
+                    EXPECT_TRUE(logger->Records().empty());
+                } else {
+                    EXPECT_NE(err.str().find("Failed to reset data storage"), std::string::npos) << err.str();
+                }
+            } else {
+                EXPECT_FALSE(err.str().empty());
+                EXPECT_EQ(ResetPackets(*logger), 0) << err.str();
+                EXPECT_EQ(logger->Records().size(), 300u);
+            }
+            std::size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+            EXPECT_EQ(files, rc == kExitSuccess || rc == kExitResetFailed ? 1u : 0u) << "nothing half-done is left";
+            fs::remove(output);
+        }
+    }
+}
+
+TEST_F(CliRun, AnOutputThatCannotBeCreatedFailsBeforeTheLoggerIsTouched) {
+    const fs::path output = dir / "missing" / "out.csv";
+    EXPECT_EQ(Run({"download", output.string()}), kExitOutputUnavailable);
+    EXPECT_NE(err.str().find("File Creation Failed: cannot create " + output.string() + ": No such file or directory"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(logger->CommandPackets().empty());
+    EXPECT_TRUE(bus->EventsOf(BusOp::kOpen).empty());
+}
+
+TEST_F(CliRun, AFailedDownloadLeavesAnEarlierOutputAsItWas) {
+    const fs::path output = dir / "earlier.csv";
+    std::ofstream(output, std::ios::binary) << "earlier download";
+    bus->InjectReadFailure(0, FaultTrigger::Once(3), USBIO_ERR_IO, 16384);
+    EXPECT_EQ(Run({"download", "--force", "--reset", output.string()}), kExitReadFailed);
+    EXPECT_EQ(ReadAll(output), "earlier download");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(CliRun, ASignalStopsAtTheNextTransferRemovesTheTemporaryFileAndNeverResets) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        FreshLogger();
+        const fs::path output = dir / "kept.csv";
+        std::ofstream(output, std::ios::binary) << "earlier download";
+        // The signal arrives in the pause after the second address command of the first block.
+        int arrived = 0;
+        std::size_t packetsAtSignal = 0;
+        onPause = [&] {
+            if (pauses == 4) {
+                arrived = signal;
+                packetsAtSignal = logger->CommandPackets().size();
+            }
+        };
+        pauses = 0;
+        out.str("");
+        err.str("");
+        CliContext context{out, err, [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
+                           [this](std::chrono::milliseconds) {
+                               ++pauses;
+                               if (onPause) onPause();
+                           },
+                           false};
+        context.pendingSignal = [&] { return arrived; };
+        EXPECT_EQ(RunCli({"download", "--force", "--reset", output.string()}, context), 128 + signal);
+        EXPECT_EQ(logger->CommandPackets().size(), packetsAtSignal) << "no transfer after the signal";
+        EXPECT_EQ(ReadAll(output), "earlier download");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        EXPECT_EQ(ResetPackets(*logger), 0);
+        EXPECT_EQ(out.str(), "");
+        const std::string message = err.str();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        onPause = nullptr;
     }
 }
 

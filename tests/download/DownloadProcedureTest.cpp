@@ -72,7 +72,7 @@ TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
 
         ASSERT_EQ(result.outcome, DownloadOutcome::Success) << c.count;
         EXPECT_EQ(result.count, c.count);
-        ASSERT_NE(result.records, nullptr);
+        ASSERT_EQ(result.records.size(), static_cast<std::size_t>(c.count));
         for (int i = 0; i < c.count; ++i) {
             ASSERT_EQ(result.records[static_cast<std::size_t>(i)].bytes, rig.records[static_cast<std::size_t>(i)].bytes)
                 << "record " << i << " of a logger of " << c.count;
@@ -117,6 +117,16 @@ TEST(DownloadProcedure, FailuresHandOutNoRecordsAndStopTalking) {
          DownloadOutcome::BlockFailed, 600, 2 + 5 + 5 + 1},
         {"middle block one byte short", [](Rig& r) { r.logger->InjectShortData(FaultTrigger::Once(2), 16383); },
          DownloadOutcome::BlockFailed, 600, 3 + 4 + 1},
+        // A reply too short to hold the count would read as a smaller one.
+        {"count reply 3 bytes", [](Rig& r) { r.logger->InjectShortReply(FaultTrigger::Once(2), 3); },
+         DownloadOutcome::CountFailed, -1, 2},
+        // Without CMD_0100 the read position is wherever an earlier conversation left it.
+        {"CMD_0100 unanswered", [](Rig& r) { r.logger->InjectNoReply(FaultTrigger::Once(1)); },
+         DownloadOutcome::CountFailed, -1, 1},
+        // The second block would come from the first block's place: all four address
+        // commands are still sent, then the download stops.
+        {"address command lost", [](Rig& r) { r.logger->InjectNoReply(FaultTrigger::Once(2 + 1 + 2)); },
+         DownloadOutcome::BlockFailed, 600, 3 + 4},
     };
     for (const auto& c : cases) {
         Rig rig(600);
@@ -124,7 +134,7 @@ TEST(DownloadProcedure, FailuresHandOutNoRecordsAndStopTalking) {
         const DownloadResult result = DownloadRecords(rig.device);
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(result.count, c.countSeen) << c.name;
-        EXPECT_EQ(result.records, nullptr) << c.name;
+        EXPECT_TRUE(result.records.empty()) << c.name;
         EXPECT_EQ(rig.logger->CommandPackets().size(), c.packetsSent) << c.name;
     }
 }
@@ -134,7 +144,42 @@ TEST(DownloadProcedure, LastBlockMayCarryJustTheRecordsStillNeeded) {
     rig.logger->InjectShortData(FaultTrigger::Once(3), 88 * 64);
     const DownloadResult result = DownloadRecords(rig.device);
     ASSERT_EQ(result.outcome, DownloadOutcome::Success);
-    EXPECT_EQ(std::memcmp(result.records.get(), rig.records.data(), 600 * sizeof(LogRecord)), 0);
+    ASSERT_EQ(result.records.size(), 600u);
+    EXPECT_EQ(std::memcmp(result.records.data(), rig.records.data(), 600 * sizeof(LogRecord)), 0);
+}
+
+TEST(DownloadProcedure, AnAddressLostAfterTheLastBlockCostsNothing) {
+    // 600 records: replies 0100, count, then per block one reply and four address replies.
+    Rig rig(600);
+    rig.logger->InjectNoReply(FaultTrigger::Once(2 + 5 + 5 + 1 + 3));
+    const DownloadResult result = DownloadRecords(rig.device);
+    ASSERT_EQ(result.outcome, DownloadOutcome::Success);
+    ASSERT_EQ(result.records.size(), 600u);
+    EXPECT_EQ(std::memcmp(result.records.data(), rig.records.data(), 600 * sizeof(LogRecord)), 0);
+}
+
+TEST(DownloadProcedure, StreamingHandsOutEachBlockAndStopsWhenAsked) {
+    Rig rig(600);
+    std::vector<std::size_t> blocks;
+    std::vector<LogRecord> seen;
+    const DownloadResult whole = StreamRecords(rig.device, [&](std::span<const LogRecord> block, int count) {
+        EXPECT_EQ(count, 600);
+        blocks.push_back(block.size());
+        seen.insert(seen.end(), block.begin(), block.end());
+    });
+    ASSERT_EQ(whole.outcome, DownloadOutcome::Success);
+    EXPECT_TRUE(whole.records.empty()) << "a stream keeps nothing";
+    EXPECT_EQ(blocks, (std::vector<std::size_t>{256, 256, 88}));
+    ASSERT_EQ(seen.size(), 600u);
+    EXPECT_EQ(std::memcmp(seen.data(), rig.records.data(), 600 * sizeof(LogRecord)), 0);
+
+    Rig stopping(600);
+    int sunk = 0;
+    const DownloadResult stopped = StreamRecords(
+        stopping.device, [&](std::span<const LogRecord>, int) { ++sunk; }, {}, [&] { return sunk == 1; });
+    EXPECT_EQ(stopped.outcome, DownloadOutcome::Stopped);
+    EXPECT_EQ(sunk, 1);
+    EXPECT_EQ(Conversation(*stopping.logger).size(), 2u + 5u) << "nothing more is sent once stopped";
 }
 
 TEST(DownloadProcedure, ResetSendsTheResetCommandAndReportsItsFate) {

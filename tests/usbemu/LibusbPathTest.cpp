@@ -79,7 +79,7 @@ protected:
         ASSERT_EQ(result.outcome, DownloadOutcome::Success);
         const auto model = logger.WithLogger([](VirtualLogger& l) { return l.Records(); });
         ASSERT_EQ(result.count, static_cast<int>(model.size()));
-        ASSERT_NE(result.records, nullptr);
+        ASSERT_EQ(result.records.size(), model.size());
         for (std::size_t i = 0; i < model.size(); ++i)
             ASSERT_EQ(result.records[i].bytes, model[i].bytes) << "record " << i;
     }
@@ -362,7 +362,7 @@ TEST_P(UnplugTest, UnplugDuringDownloadThenReconnectAfterReplug) {
 
     const DownloadResult broken = DownloadRecords(*device);
     EXPECT_EQ(broken.outcome, DownloadOutcome::BlockFailed);
-    EXPECT_EQ(broken.records, nullptr);
+    EXPECT_TRUE(broken.records.empty());
     EXPECT_FALSE(logger.IsPlugged());
     EXPECT_NE(bus->Log().find("-ESHUTDOWN (unplugged)"), std::string::npos);
     // The connection is still held, but nothing gets through any more.
