@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +52,90 @@ TEST(CliProgram, DownloadsFromTheVirtualLoggerWithRealPauses) {
     for (std::size_t at = 0; (at = content.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
     EXPECT_EQ(lines, 301u);
     fs::remove(output);
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A folder of its own for each test, so that leftovers can be seen.
+class CliProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kx470-cli-proc-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Starts the program with standard output and error sent to files in the folder.
+    pid_t Start(const std::vector<std::string>& arguments) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all = {KX470_CLI_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, KX470_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static int ExitCode(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path dir;
+};
+
+TEST_F(CliProcess, ASignalMidDownloadLeavesOutputIntactNoTemporaryFileAndNoReset) {
+    const struct {
+        int signal;
+        int exitCode;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const fs::path output = dir / "out.csv";
+        std::ofstream(output, std::ios::binary) << "earlier download";
+        // 5,000 records: 20 blocks, well over two seconds of pauses.
+        const pid_t pid = Start({"download", "--force", "--reset", "--quiet", "--virtual=5000", output.string()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        EXPECT_EQ(ExitCode(pid), c.exitCode);
+        EXPECT_EQ(ReadAll(output), "earlier download");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"out.csv", "stderr", "stdout"}));
+        EXPECT_EQ(ReadAll(dir / "stdout"), "") << "neither written nor reset";
+        const std::string err = ReadAll(dir / "stderr");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("was left as it was"), std::string::npos) << err;
+    }
+}
+
+TEST_F(CliProcess, CsvOnStandardOutputAndMessagesOnStandardError) {
+    // "-", and an OUTPUT that names the file standard output goes to.
+    for (const std::string output : {std::string("-"), (dir / "stdout").string()}) {
+        SCOPED_TRACE(output);
+        const pid_t pid = Start({"download", "--force", "--quiet", "--virtual=300", output});
+        EXPECT_EQ(ExitCode(pid), 0);
+        const std::string csv = ReadAll(dir / "stdout");
+        EXPECT_EQ(csv.rfind("runtime,temperature,battery,", 0), 0u) << "the CSV starts with its header";
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+        EXPECT_EQ(lines, 301u);
+        EXPECT_EQ(csv.find("Records Written"), std::string::npos);
+        EXPECT_EQ(ReadAll(dir / "stderr"), "300 Records Written\n");
+    }
 }
 
 TEST(CliProgram, ExitCodesReachTheShell) {
