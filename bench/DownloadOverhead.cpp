@@ -1,12 +1,15 @@
 // Timed runs of a full logger's download from the virtual logger with the protocol's real
-// pauses: the download procedure in this process, against the sum of the pauses alone; then
-// the whole kx470-cli run (start, download, CSV file) with its peak memory.
+// pauses: the download procedure in this process, against the sum of the pauses alone, with
+// how far each pause overshoots its 30 ms; then the whole kx470-cli run (start, download, CSV
+// file) with its peak memory.
 // Prints the figures; it judges nothing.
 //
 //   kx470-download-bench [PATH-TO-kx470-cli] [RECORDS]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include "DownloadProcedure.h"
+#include "PreciseSleep.h"
 #include "SimBus.h"
 #include "VirtualLogger.h"
 
@@ -33,6 +37,16 @@ int main(int argc, char** argv) {
         auto logger = std::make_shared<kx470::VirtualLogger>(kx470::VirtualLogger::GenerateRecords(records));
         logger->SetTrafficLogging(false);
         kx470::CLoggerDevice device(kx470::SimBus::WithLogger(std::move(logger)));
+        // The pause as kx470-cli takes it, each one timed.
+        kx470::ReduceTimerSlack();
+        std::vector<double> overshootUs;
+        overshootUs.reserve(static_cast<std::size_t>(2 + 4 * blocks));
+        device.SetSleeper([&](std::chrono::milliseconds pause) {
+            const auto from = std::chrono::steady_clock::now();
+            kx470::SleepUntil(from + pause);
+            const auto slept = std::chrono::steady_clock::now() - from;
+            overshootUs.push_back(std::chrono::duration<double, std::micro>(slept - pause).count());
+        });
         const auto begin = std::chrono::steady_clock::now();
         const kx470::DownloadResult result = kx470::DownloadRecords(device);
         const double procedure = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -44,6 +58,10 @@ int main(int argc, char** argv) {
         std::printf("sum of command pauses      %.3f s\n", pausesSeconds);
         std::printf("download procedure         %.3f s\n", procedure);
         std::printf("procedure / pauses         %.4fx\n", procedure / pausesSeconds);
+        std::sort(overshootUs.begin(), overshootUs.end());
+        const auto at = [&](double q) { return overshootUs[static_cast<std::size_t>(q * static_cast<double>(overshootUs.size() - 1))]; };
+        std::printf("pause overshoot            min %.0f us, median %.0f us, p99 %.0f us, max %.0f us (%zu pauses)\n",
+                    overshootUs.front(), at(0.5), at(0.99), overshootUs.back(), overshootUs.size());
     }
 
     const auto start = std::chrono::steady_clock::now();
