@@ -13,6 +13,7 @@ namespace {
 
 using csv::NumberStatus;
 using csv::ScanNumber;
+using csv::ScanNumberQuickly;
 
 constexpr std::size_t kFieldCount = 1 + kChannelCount;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -59,19 +60,28 @@ std::string FieldsFound(std::size_t found) {
            std::to_string(kFieldCount) + " expected";
 }
 
+// Bytes that may be read past a line's end by the number scanner's eight-byte loads.
+constexpr std::size_t kReadAhead = 8;
+
 // One line of the buffer: its text without the line end, and where the next line starts.
+// At least kReadAhead bytes can be read from end on, and the byte at end is never part of a
+// number: lines close to the end of the buffer are copied into a spare buffer padded with NULs.
 struct Line {
     const char* begin;
     const char* end;
     const char* next;
 };
 
-Line LineAt(const char* p, const char* bufferEnd) {
+Line LineAt(const char* p, const char* bufferEnd, std::string& spare) {
     const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(bufferEnd - p));
+    const char* const next = nl ? static_cast<const char*>(nl) + 1 : bufferEnd;
     const char* end = nl ? static_cast<const char*>(nl) : bufferEnd;
-    const char* next = nl ? end + 1 : bufferEnd;
     if (end != p && end[-1] == '\r') --end;
-    return {p, end, next};
+    if (static_cast<std::size_t>(bufferEnd - end) > kReadAhead) return {p, end, next};
+    spare.assign(p, end);
+    const std::size_t length = spare.size();
+    spare.append(kReadAhead, '\0');
+    return {spare.data(), spare.data() + length, next};
 }
 
 class Parser {
@@ -85,20 +95,21 @@ public:
         if (p == end) return Error(0, 0, "is empty, expected the header line");
 
         std::size_t lineNumber = 1;
-        Line line = LineAt(p, end);
+        Line line = LineAt(p, end, m_spare);
         if (auto error = CheckLength(line, lineNumber)) return *error;
         if (auto error = CheckHeader(line, lineNumber)) return *error;
         p = line.next;
 
-        // Sized once for every line that may follow (bounded by the record limit), so the loop
-        // stores by index without growing anything; trimmed to the records found at the end.
-        const auto lines = static_cast<std::size_t>(std::count(p, end, '\n')) + 1;
-        Allocate(std::min(lines, m_maxRecords));
+        // The loop stores by index and grows the columns only when they are full. No line
+        // WriteCsvFile writes is shorter than kShortestLine, so its files never need to grow;
+        // a spreadsheet's shortened numbers may take one or two doublings.
+        constexpr std::size_t kShortestLine = 241;
+        Reserve(std::min(static_cast<std::size_t>(end - p) / kShortestLine + 1, m_maxRecords));
 
         std::size_t count = 0;
         for (; p != end; p = line.next) {
             ++lineNumber;
-            line = LineAt(p, end);
+            line = LineAt(p, end, m_spare);
             // A spreadsheet's copy appended to a file brings its byte-order mark along.
             if (std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)).starts_with(kByteOrderMark)) {
                 line.begin += kByteOrderMark.size();
@@ -116,6 +127,7 @@ public:
             if (count == m_maxRecords) {
                 return Error(lineNumber, 0, "more than " + std::to_string(m_maxRecords) + " records, too many for one file");
             }
+            if (count == m_capacity) Reserve(std::min(2 * m_capacity, m_maxRecords));
             if (auto error = ParseRecord(line, lineNumber, count)) return *error;
             ++count;
         }
@@ -172,7 +184,8 @@ private:
         return std::all_of(p, end, [](char c) { return c == '\r' || c == '\n'; });
     }
 
-    void Allocate(std::size_t records) {
+    void Reserve(std::size_t records) {
+        m_capacity = records;
         m_columns.runtime.resize(records);
         m_runtime = m_columns.runtime.data();
         for (std::size_t c = 0; c < kChannelCount; ++c) {
@@ -185,15 +198,15 @@ private:
     // is handed to FieldError, which looks at the line again to say what is wrong.
     std::optional<CsvReadError> ParseRecord(const Line& line, std::size_t lineNumber, std::size_t index) {
         const char* p = line.begin;
-        const auto runtime = ScanNumber<0>(p, line.end, kInt32Min, kInt32Max);
+        const auto runtime = ScanNumberQuickly<0>(p, kInt32Min, kInt32Max);
         if (runtime.status != NumberStatus::Ok || runtime.stop == line.end || *runtime.stop != ',') {
             return FieldError(line, lineNumber, 0, p);
         }
         m_runtime[index] = static_cast<std::int32_t>(runtime.value);
         p = runtime.stop + 1;
         for (std::size_t c = 0; c < kChannelCount; ++c) {
-            const auto value = kChannels[c].hundredths ? ScanNumber<2>(p, line.end, kInt16Min, kInt16Max)
-                                                       : ScanNumber<0>(p, line.end, kInt16Min, kInt16Max);
+            const auto value = kChannels[c].hundredths ? ScanNumberQuickly<2>(p, kInt16Min, kInt16Max)
+                                                       : ScanNumberQuickly<0>(p, kInt16Min, kInt16Max);
             const bool last = c + 1 == kChannelCount;
             const bool delimited = last ? value.stop == line.end : value.stop != line.end && *value.stop == ',';
             if (value.status != NumberStatus::Ok || !delimited) return FieldError(line, lineNumber, c + 1, p);
@@ -216,8 +229,8 @@ private:
         const bool hundredths = IsHundredths(field);
         const std::int64_t min = field == 0 ? kInt32Min : kInt16Min;
         const std::int64_t max = field == 0 ? kInt32Max : kInt16Max;
-        const auto scanned = hundredths ? ScanNumber<2>(fieldBegin, fieldEnd, min, max)
-                                        : ScanNumber<0>(fieldBegin, fieldEnd, min, max);
+        const auto scanned = hundredths ? ScanNumber<2>(fieldBegin, min, max)
+                                        : ScanNumber<0>(fieldBegin, min, max);
         std::string what = Quoted(text);
         if (scanned.status == NumberStatus::NotANumber || scanned.stop != fieldEnd) {
             what += " is not a number";
@@ -234,8 +247,10 @@ private:
     const std::string& m_name;
     const std::size_t m_maxRecords;
     LogColumns m_columns;
+    std::size_t m_capacity = 0;  // records the columns have room for
     std::int32_t* m_runtime = nullptr;
     std::array<std::int16_t*, kChannelCount> m_channels{};
+    std::string m_spare;  // the last line when it has no line end
 };
 
 }  // namespace

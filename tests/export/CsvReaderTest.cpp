@@ -155,6 +155,11 @@ TEST(CsvReader, NumberFormsReadAsTheValueTheyWrite) {
         {kAc1Rpm, "5", 5},               {kAc1Rpm, "5.000000", 5},        {kAc1Rpm, "+5", 5},
         {kAc1Rpm, "5.", 5},              {kAc1Rpm, "-32768", -32768},     {kAc2Rpm, "32767", 32767},
         {kRuntime, "2147483647", INT32_MAX}, {kRuntime, "-2147483648", INT32_MIN}, {kRuntime, "12.0", 12},
+        // Digit runs around eight characters, the width scanned at once.
+        {kRuntime, "1234567", 1234567},  {kRuntime, "12345678", 12345678}, {kRuntime, "-123456789", -123456789},
+        {kRuntime, "0000000000000000000012", 12},
+        {kTemperature, "0.1000000", 10}, {kTemperature, "0.10000000", 10}, {kTemperature, "-1.0000000000", -100},
+        {kTemperature, "0000000000000000000001.5", 150},
     };
     for (const auto& c : cases) {
         const CsvReadResult result = ParseCsv(Header() + LineWith(c.field, c.text), kName);
@@ -222,6 +227,12 @@ TEST(CsvReader, MalformedInputNamesFileLineColumnAndWhatWasExpected) {
          "data.csv, line 2, column 9 (ac2 rpm): \"32768\" is outside -32768..32767"},
         {"rpm below range", header + LineWith(kAc1Rpm, "-32769"), 2, 6,
          "data.csv, line 2, column 6 (ac1 rpm): \"-32769\" is outside -32768..32767"},
+        {"rpm with seven digits", header + LineWith(kAc1Rpm, "1234567"), 2, 6,
+         "data.csv, line 2, column 6 (ac1 rpm): \"1234567\" is outside -32768..32767"},
+        {"non-zero seventh decimal", header + LineWith(kBattery, "0.1000001"), 2, 3,
+         "data.csv, line 2, column 3 (battery): \"0.1000001\" has more precision than hundredths (0.01)"},
+        {"error on a last line without line end", header + zeros + LineWith(kDc10Amps, "1.x").substr(0, 59), 3, 29,
+         "data.csv, line 3, column 29 (dc10 amps): \"1.x\" is not a number"},
         {"rpm not whole", header + LineWith(kAc1Rpm, "5.5"), 2, 6,
          "data.csv, line 2, column 6 (ac1 rpm): \"5.5\" is not a whole number"},
         {"runtime above range", header + LineWith(kRuntime, "2147483648"), 2, 1,
