@@ -64,8 +64,9 @@ inline ScannedNumber ScanNumber(const char* p, std::int64_t min, std::int64_t ma
 
     if (!anyDigit) return {p, NumberStatus::NotANumber, 0};
     if (finer) return {p, NumberStatus::TooPrecise, 0};
+    if (saturated) return {p, NumberStatus::OutOfRange, 0};  // before the wrapped value is negated
     const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    if (saturated || value < min || value > max) return {p, NumberStatus::OutOfRange, 0};
+    if (value < min || value > max) return {p, NumberStatus::OutOfRange, 0};
     return {p, NumberStatus::Ok, value};
 }
 
