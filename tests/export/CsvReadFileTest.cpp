@@ -1,0 +1,173 @@
+// Reading files: what WriteCsvFile wrote comes back value for value, and files that cannot be
+// read give the system's reason.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CsvExpectations.h"
+#include "CsvReader.h"
+#include "CsvWriter.h"
+#include "RecordColumns.h"
+#include "RecordFixtures.h"
+
+namespace kx470 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CsvReadFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kx470-read-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::permissions(dir / "unreadable.csv", fs::perms::owner_all, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    // Writes records with WriteCsvFile, reads them back and compares each record's values,
+    // taken from LogRecord's accessors, with what the reader put in each column.
+    void ExpectRoundTrip(const std::vector<LogRecord>& records, const std::string& label) {
+        const std::string path = (dir / "round.csv").string();
+        ASSERT_TRUE(WriteCsvFile(path, records.data(), static_cast<int>(records.size())));
+        const CsvReadResult result = ReadCsvFile(path);
+        const auto* columns = std::get_if<LogColumns>(&result);
+        ASSERT_NE(columns, nullptr) << label << ": " << std::get<CsvReadError>(result).message();
+        ASSERT_EQ(columns->size(), records.size()) << label;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(columns->runtime[i], records[i].runtime()) << label << ", record " << i;
+            for (std::size_t c = 0; c < kChannelCount; ++c) {
+                ASSERT_EQ(columns->channels[c][i], testing::ChannelValue(records[i], c))
+                    << label << ", record " << i << ", " << kChannels[c].name;
+            }
+        }
+    }
+
+    fs::path dir;
+};
+
+LogRecord AllFields(std::int32_t runtime, std::int16_t scaled, std::int16_t rpm) {
+    LogValues v;
+    v.runtime = runtime;
+    v.temperature = v.battery = scaled;
+    for (auto& ac : v.ac) ac = {scaled, scaled, rpm};
+    for (auto& dc : v.dc) dc = {scaled, scaled};
+    return LogRecord::FromValues(v);
+}
+
+TEST_F(CsvReadFile, ExtremesComeBackExactly) {
+    const struct {
+        const char* label;
+        LogRecord record;
+    } cases[] = {
+        {"smallest", AllFields(INT32_MIN, INT16_MIN, INT16_MIN)},
+        {"largest", AllFields(INT32_MAX, INT16_MAX, INT16_MAX)},
+        {"minus one hundredth, rpm -1", AllFields(-1, -1, -1)},
+        {"zero", AllFields(0, 0, 0)},
+        {"one hundredth", AllFields(1, 1, 1)},
+        {"just below a whole", AllFields(99, -99, 99)},
+        {"all bytes 0xFF", testing::RecordOfBytes(0xFF)},
+        {"all bytes 0x80", testing::RecordOfBytes(0x80)},
+    };
+    for (const auto& c : cases) ExpectRoundTrip({c.record}, c.label);
+}
+
+TEST_F(CsvReadFile, VariedRecordsComeBackExactly) { ExpectRoundTrip(testing::VariedRecords(5000), "5000 varied records"); }
+
+// A GUI toolkit switches the C library to the user's locale, where "," may be the decimal point.
+TEST_F(CsvReadFile, GermanLocaleReadsTheSameValues) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(::setenv("LC_ALL", "de_DE.UTF-8", 1), -1);
+    const char* active = std::setlocale(LC_ALL, "");
+    ::unsetenv("LC_ALL");
+    if (active == nullptr) {
+        std::setlocale(LC_ALL, saved.c_str());
+        FAIL() << "the de_DE.UTF-8 locale is not installed (scripts/deps.sh installs it)";
+    }
+    ExpectRoundTrip(testing::VariedRecords(300, 4711), "de_DE locale");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST_F(CsvReadFile, PipeIsReadToItsEnd) {
+    const fs::path fifo = dir / "pipe.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto records = testing::VariedRecords(2000);  // several pipe buffers' worth
+    const std::string content = testing::ExpectedCsv(records);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << content; });
+    const CsvReadResult result = ReadCsvFile(fifo.string());
+    writer.join();
+    const auto* columns = std::get_if<LogColumns>(&result);
+    ASSERT_NE(columns, nullptr) << std::get<CsvReadError>(result).message();
+    EXPECT_EQ(testing::ColumnsDifference(*columns, testing::ColumnsOf(records)), "");
+}
+
+TEST_F(CsvReadFile, FilesThatCannotBeReadGiveTheSystemsReason) {
+    const fs::path unreadable = dir / "unreadable.csv";
+    std::ofstream(unreadable) << "runtime";
+    fs::permissions(unreadable, fs::perms::none);
+    const bool root = ::geteuid() == 0;  // root reads through mode bits
+
+    const struct {
+        std::string path;
+        int errorNumber;
+        std::string what;
+        bool applies = true;
+    } cases[] = {
+        {(dir / "missing.csv").string(), ENOENT, "cannot open: " + std::string(std::strerror(ENOENT))},
+        {(dir / "missing" / "x.csv").string(), ENOENT, "cannot open: " + std::string(std::strerror(ENOENT))},
+        {dir.string(), EISDIR, "cannot read: " + std::string(std::strerror(EISDIR))},
+        {unreadable.string(), EACCES, "cannot open: " + std::string(std::strerror(EACCES)), !root},
+        {"/dev/null", 0, "is neither a regular file nor a pipe"},
+        {"", ENOENT, "cannot open: " + std::string(std::strerror(ENOENT))},
+    };
+    for (const auto& c : cases) {
+        if (!c.applies) continue;
+        const CsvReadResult result = ReadCsvFile(c.path);
+        const auto* error = std::get_if<CsvReadError>(&result);
+        ASSERT_NE(error, nullptr) << c.path;
+        EXPECT_EQ(error->message(), c.path + ": " + c.what);
+        EXPECT_EQ(error->errorNumber, c.errorNumber) << c.path;
+        EXPECT_EQ(error->line, 0u) << c.path;
+        EXPECT_EQ(error->column, 0u) << c.path;
+    }
+}
+
+TEST_F(CsvReadFile, EmptyFileAndMalformedFileNameThePath) {
+    const fs::path empty = dir / "empty.csv";
+    std::ofstream(empty).close();
+    const fs::path bad = dir / "bad.csv";
+    std::ofstream(bad, std::ios::binary) << testing::ExpectedCsv({}) << "1,2\r\n";
+
+    const struct {
+        fs::path path;
+        std::string message;
+    } cases[] = {
+        {empty, empty.string() + ": is empty, expected the header line"},
+        {bad, bad.string() + ", line 2: 2 fields found, 29 expected"},
+    };
+    for (const auto& c : cases) {
+        const CsvReadResult result = ReadCsvFile(c.path.string());
+        ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << c.path;
+        EXPECT_EQ(std::get<CsvReadError>(result).message(), c.message);
+    }
+}
+
+}  // namespace
+}  // namespace kx470
