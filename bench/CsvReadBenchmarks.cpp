@@ -57,8 +57,10 @@ LogColumns ReadWithGetlineAndStod(const std::string& path) {
 // Writes a full logger of varied records as WriteCsvFile does; returns the file's size.
 std::int64_t PrepareFile(benchmark::State& state, const std::vector<LogRecord>& records) {
     std::setlocale(LC_ALL, "C");
-    if (!WriteCsvFile(kReadPath, records.data(), static_cast<int>(records.size()))) {
-        state.SkipWithError("cannot create the file");
+    try {
+        WriteCsvFile(kReadPath, records);
+    } catch (const FileError& e) {
+        state.SkipWithError(e.what());
         return 0;
     }
     return static_cast<std::int64_t>(testing::ReadFileBytes(kReadPath).size());
