@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,7 +58,9 @@ LogColumns ReadWithGetlineAndStod(const std::string& path) {
 // Writes a full logger of varied records as WriteCsvFile does; returns the file's size.
 std::int64_t PrepareFile(benchmark::State& state, const std::vector<LogRecord>& records) {
     std::setlocale(LC_ALL, "C");
-    if (!WriteCsvFile(kReadPath, records.data(), static_cast<int>(records.size()))) {
+    try {
+        WriteCsvFile(kReadPath, records);
+    } catch (const std::exception&) {
         state.SkipWithError("cannot create the file");
         return 0;
     }
