@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(Blocks, RequestPacketAskFor32UnitsAndNoPauseFollows) {
-    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    ASSERT_EQ(rig.device.ReadBlock(BlockOf(block)), kRecordsPerBlock);
     std::vector<std::uint8_t> request(68, 0);
     request[0] = 0xA5;
     request[2] = 0x20;
@@ -61,7 +61,7 @@ TEST_F(Blocks, TwoPipeLayoutSendsReplyThenDataOnOneEndpoint) {
 
 TEST_F(Blocks, PastTheLastRecordTheStorageReadsAsErased) {
     rig.device.SetReadAddress(256);
-    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    ASSERT_EQ(rig.device.ReadBlock(BlockOf(block)), kRecordsPerBlock);
     const auto stored = RecordBytes(Records(), 256, 44);
     EXPECT_EQ(Bytes(block.data(), stored.size()), stored);
     EXPECT_THAT(Bytes(block.data() + stored.size(), block.size() - stored.size()), Each(0xFF));
@@ -78,7 +78,7 @@ class BlockFailure : public Blocks, public ::testing::WithParamInterface<BlockFa
 
 TEST_P(BlockFailure, LeavesTheDestinationUnchanged) {
     GetParam().inject(*rig.bus, rig.Logger(logger), logger);
-    EXPECT_EQ(rig.device.ReadBlock(block.data()), -1);
+    EXPECT_EQ(rig.device.ReadBlock(BlockOf(block)), -1);
     EXPECT_THAT(block, Each(0xAB));
     const bool dataReadStarted = !rig.bus->EventsOf(BusOp::kBulkIn).empty() &&
                                  rig.bus->EventsOf(BusOp::kBulkIn).back().value == 0x88;
@@ -88,7 +88,7 @@ TEST_P(BlockFailure, LeavesTheDestinationUnchanged) {
     rig.bus->ClearFaults(logger);
     rig.Logger(logger).ClearFaults();
     EXPECT_TRUE(rig.device.IsConnected());
-    EXPECT_EQ(rig.device.ReadBlock(block.data()), GetParam().recovers ? kRecordsPerBlock : -1);
+    EXPECT_EQ(rig.device.ReadBlock(BlockOf(block)), GetParam().recovers ? kRecordsPerBlock : -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,7 +141,7 @@ class ShortData : public Blocks, public ::testing::WithParamInterface<ShortDataC
 
 TEST_P(ShortData, CountsWholeRecordsAndZeroesWhatDidNotArrive) {
     rig.Logger(logger).InjectShortData(FaultTrigger::Once(1), GetParam().bytes);
-    EXPECT_EQ(rig.device.ReadBlock(block.data()), GetParam().records);
+    EXPECT_EQ(rig.device.ReadBlock(BlockOf(block)), GetParam().records);
     const auto sent = RecordBytes(Records(), 0, 256);
     EXPECT_EQ(Bytes(block.data(), GetParam().bytes), Bytes(sent.data(), GetParam().bytes));
     EXPECT_THAT(Bytes(block.data() + GetParam().bytes, block.size() - GetParam().bytes), Each(0));
@@ -165,7 +165,8 @@ TEST_P(FullDownload, ReadsAll65535RecordsInOrder) {
 
     std::vector<LogRecord> records(static_cast<std::size_t>(count) + kRecordsPerBlock);
     for (int at = 0; at < count; at += kRecordsPerBlock) {
-        ASSERT_EQ(rig.device.ReadBlock(&records[static_cast<std::size_t>(at)]), kRecordsPerBlock) << "at " << at;
+        const auto destination = std::span(records).subspan(static_cast<std::size_t>(at)).first<kRecordsPerBlock>();
+        ASSERT_EQ(rig.device.ReadBlock(std::as_writable_bytes(destination)), kRecordsPerBlock) << "at " << at;
         rig.device.SetReadAddress(at + kRecordsPerBlock);
     }
     const auto& stored = rig.Logger(logger).Records();

@@ -55,7 +55,7 @@ TEST_P(Layout, ConfiguresBindsAndResetsAsTheReleaseNumberSays) {
     EXPECT_EQ(rig.DevicesWith(BusOp::kOpen).size(), 1u);
 
     std::vector<std::uint8_t> block(kBlockBytes);
-    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    ASSERT_EQ(rig.device.ReadBlock(BlockOf(block)), kRecordsPerBlock);
     const TrafficEntry& last = rig.Logger(logger).Traffic().back();
     EXPECT_EQ(last.endpoint, c.dataEndpoint);
     EXPECT_EQ(last.bytes.size(), kBlockBytes);
