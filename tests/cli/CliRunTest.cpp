@@ -59,7 +59,7 @@ public:
                                ++pauses;
                                if (onPause) onPause();
                            },
-                           false};
+                           false, 1, {}};
         return RunCli(args, context);
     }
 
@@ -239,7 +239,7 @@ TEST_F(CliRun, ASignalStopsAtTheNextTransferRemovesTheTemporaryFileAndNeverReset
                                ++pauses;
                                if (onPause) onPause();
                            },
-                           false};
+                           false, 1, {}};
         context.pendingSignal = [&] { return arrived; };
         EXPECT_EQ(RunCli({"download", "--force", "--reset", output.string()}, context), 128 + signal);
         EXPECT_EQ(logger->CommandPackets().size(), packetsAtSignal) << "no transfer after the signal";
