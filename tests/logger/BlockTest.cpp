@@ -72,6 +72,7 @@ struct BlockFailureCase {
     std::function<void(SimBus&, VirtualLogger&, SimDeviceId)> inject;
     bool dataRead;  // whether the data read was started
     bool recovers;  // whether the next block comes through without reconnecting
+    TransferFailure failure;  // what LastTransferFailure() says
 };
 
 class BlockFailure : public Blocks, public ::testing::WithParamInterface<BlockFailureCase> {};
@@ -83,6 +84,11 @@ TEST_P(BlockFailure, LeavesTheDestinationUnchanged) {
     const bool dataReadStarted = !rig.bus->EventsOf(BusOp::kBulkIn).empty() &&
                                  rig.bus->EventsOf(BusOp::kBulkIn).back().value == 0x88;
     EXPECT_EQ(dataReadStarted, GetParam().dataRead);
+    const TransferFailure& failure = rig.device.LastTransferFailure();
+    EXPECT_EQ(failure.transfer, GetParam().failure.transfer);
+    EXPECT_EQ(failure.endpoint, GetParam().failure.endpoint);
+    EXPECT_EQ(failure.status, GetParam().failure.status);
+    EXPECT_EQ(failure.duringBind, GetParam().failure.duringBind);
     // A failure closes nothing: unless the device is gone or its endpoint halted, the next
     // block comes through.
     rig.bus->ClearFaults(logger);
@@ -98,38 +104,46 @@ INSTANTIATE_TEST_SUITE_P(
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectBindFailure(id, 0x88, FaultTrigger::Once(1));
                          },
-                         false, true},
+                         false, true,
+                         {LoggerTransfer::CommandWrite, 0x88, USBIO_ERR_NOT_FOUND, true}},
         BlockFailureCase{"RequestWriteFails",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectWriteFailure(id, FaultTrigger::Once(1));
                          },
-                         false, true},
+                         false, true,
+                         {LoggerTransfer::CommandWrite, 0x02, USBIO_ERR_IO, false}},
         BlockFailureCase{"ReplyNeverComes",
                          [](SimBus&, VirtualLogger& logger, SimDeviceId) {
                              logger.InjectNoReply(FaultTrigger::Once(1));
                          },
-                         false, true},
+                         false, true,
+                         {LoggerTransfer::ReplyRead, 0x86, USBIO_ERR_TIMEOUT, false}},
         BlockFailureCase{"ReplyReadFails",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectReadFailure(id, FaultTrigger::Once(1));
                          },
-                         false, true},
+                         false, true,
+                         {LoggerTransfer::ReplyRead, 0x86, USBIO_ERR_IO, false}},
         BlockFailureCase{"DataReadFails",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectReadFailure(id, FaultTrigger::Once(1), USBIO_ERR_IO, kBlockBytes);
                          },
-                         true, true},
+                         true, true,
+                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_IO, false}},
         BlockFailureCase{"DataReadTimesOut",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectReadFailure(id, FaultTrigger::Once(1), USBIO_ERR_TIMEOUT, kBlockBytes);
                          },
-                         true, true},
+                         true, true,
+                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_TIMEOUT, false}},
         BlockFailureCase{"DataPipeStalls",
                          [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectStall(FaultTrigger::Once(3)); },
-                         true, false},
+                         true, false,
+                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_STALL, false}},
         BlockFailureCase{"UnpluggedBeforeTheData",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectUnplug(id, FaultTrigger::Once(3)); },
-                         true, false}),
+                         true, false,
+                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_NO_DEVICE, false}}),
     [](const auto& info) { return info.param.name; });
 
 struct ShortDataCase {
