@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
@@ -63,14 +64,70 @@ bool Exists(const std::string& path) {
     return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
+// Another program holding the interface lets the search open the logger but not configure
+// it, so the count fails; the reason is the connection's, and the user can do something about
+// it.
+bool HeldByAnotherProgram(const CLoggerDevice& device) {
+    return device.IsConnected() && device.ConfigurationStatus() == USBIO_ERR_BUSY;
+}
+
 int ReportConnectFailure(const CLoggerDevice& device, CliContext& context) {
     context.err << kTextConnectFailed;
-    if (device.LastSearchStatus() == USBIO_ERR_ACCESS_DENIED || device.LoggerListedButNotOpened()) {
+    if (device.LastSearchStatus() == USBIO_ERR_NO_BACKEND) {
+        context.err << ": the USB library could not start\n";
+    } else if (HeldByAnotherProgram(device)) {
+        context.err << ": the logger is in use by another program\n";
+    } else if (device.LastSearchStatus() == USBIO_ERR_ACCESS_DENIED || device.LoggerListedButNotOpened()) {
         context.err << ": " << UsbStatusText(device.LastSearchStatus()) << "\n" << kPermissionHint;
     } else {
         context.err << ": no logger found on USB (is it plugged in and switched on?)\n";
     }
     return kExitNoLogger;
+}
+
+const char* PipeName(LoggerTransfer transfer) {
+    switch (transfer) {
+        case LoggerTransfer::CommandWrite: return "command pipe";
+        case LoggerTransfer::ReplyRead: return "reply pipe";
+        case LoggerTransfer::DataRead: return "data pipe";
+        case LoggerTransfer::None: break;
+    }
+    return "logger's pipes";
+}
+
+std::string Hex(std::uint8_t value) {
+    std::ostringstream text;
+    text << "0x" << std::hex << std::setw(2) << std::setfill('0') << int{value};
+    return text.str();
+}
+
+// Why a transfer failed, in the user's words: "no reply within 3 s on the data pipe".
+std::string TransferFailureText(const TransferFailure& failure) {
+    const std::string pipe = PipeName(failure.transfer);
+    if (failure.duringBind) {
+        return std::string("the logger's endpoint ") + Hex(failure.endpoint) +
+               " could not be used: " + UsbStatusText(failure.status);
+    }
+    if (failure.status == USBIO_ERR_TIMEOUT) {
+        const std::string seconds = std::to_string(CLoggerDevice::kTransferTimeoutMs / 1000) + " s";
+        if (failure.transfer == LoggerTransfer::CommandWrite)
+            return "the logger took no command within " + seconds + " on the " + pipe;
+        return "no reply within " + seconds + " on the " + pipe;
+    }
+    return std::string(UsbStatusText(failure.status)) + " on the " + pipe;
+}
+
+std::string CountFailureText(const TransferFailure& transfer, std::uint32_t replyLength) {
+    if (transfer.transfer != LoggerTransfer::None) return TransferFailureText(transfer);
+    return "the logger's reply was " + std::to_string(replyLength) + " bytes, too short for a count";
+}
+
+std::string BlockFailureText(const DownloadFailure& failure) {
+    std::string reason = failure.transfer.transfer != LoggerTransfer::None
+                             ? TransferFailureText(failure.transfer)
+                             : "the data pipe brought " + std::to_string(failure.recordsReceived) + " of the " +
+                                   std::to_string(failure.recordsNeeded) + " records needed";
+    return reason + " (block " + std::to_string(failure.block) + " of " + std::to_string(failure.blocks) + ")";
 }
 
 // Whether path names the file that descriptor writes to (for instance /dev/stdout, or the
@@ -91,7 +148,9 @@ const char* SignalName(int signal) {
     }
 }
 
-int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& context) {
+// outError receives the system's reason when the message flushed before a reset cannot be
+// written: by the end of the command it may be gone.
+int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& context, int& outError) {
     const bool toStdout = options.output == "-" || IsSameFile(options.output, context.csvOutDescriptor);
     // Messages never share a stream with the CSV.
     std::ostream& messages = toStdout ? context.err : context.out;
@@ -181,8 +240,12 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         case DownloadOutcome::Stopped: break;
         case DownloadOutcome::ConnectFailed: return ReportConnectFailure(device, context);
         case DownloadOutcome::CountFailed:
+            if (HeldByAnotherProgram(device)) return ReportConnectFailure(device, context);
+            context.err << DownloadFailureText(result.outcome) << ": "
+                        << CountFailureText(result.failure.transfer, result.failure.countReplyLength) << "\n";
+            return kExitReadFailed;
         case DownloadOutcome::BlockFailed:
-            context.err << DownloadFailureText(result.outcome) << "\n";
+            context.err << DownloadFailureText(result.outcome) << ": " << BlockFailureText(result.failure) << "\n";
             return kExitReadFailed;
     }
 
@@ -197,7 +260,9 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         context.err << "Cannot write " << e.path() << ": " << e.reason() << "\n";
         return kExitWriteFailed;
     }
+    errno = 0;
     messages << RecordsWrittenText(result.count) << "\n" << std::flush;
+    if (!messages && outError == 0) outError = errno;
 
     // Only now, with every record on disk, may the logger's own copy go.
     if (options.reset) {
@@ -215,8 +280,9 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
 }
 
 int RunInfo(CLoggerDevice& device, CliContext& context) {
-    if (!device.Connect()) return ReportConnectFailure(device, context);
-    const int count = ReadRecordCount(device);
+    if (!device.Connect() || HeldByAnotherProgram(device)) return ReportConnectFailure(device, context);
+    std::uint32_t replyLength = 0;
+    const int count = ReadRecordCount(device, &replyLength);
 
     std::ostringstream text;
     text << "bcdDevice: 0x" << std::hex << std::setw(4) << std::setfill('0') << device.BcdDevice() << std::dec << "\n";
@@ -227,16 +293,42 @@ int RunInfo(CLoggerDevice& device, CliContext& context) {
     }
     context.out << text.str();
     if (count < 0) {
-        context.err << kTextCountFailed << "\n";
+        context.err << kTextCountFailed << ": " << CountFailureText(device.LastTransferFailure(), replyLength) << "\n";
         return kExitReadFailed;
     }
     context.out << "Records: " << count << "\n";
     return kExitSuccess;
 }
 
+int RunCommand(const std::vector<std::string>& args, CliContext& context, int& outError);
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, CliContext& context) {
+    int error = 0;
+    const int exitCode = RunCommand(args, context, error);
+    // Output that never arrived is a failure, even when the command itself went well: a script
+    // reading "N Records Written" or the record count must not take silence for an answer. A
+    // stream left bad by an earlier failure is cleared so that whatever is still buffered gets
+    // its own try.
+    bool failed = !context.out;
+    context.out.clear();
+    errno = 0;
+    context.out.flush();
+    if (!context.out) {
+        failed = true;
+        if (error == 0) error = errno;
+    }
+    if (!failed) return exitCode;
+    context.err << "kx470-cli: cannot write to standard output";
+    if (error != 0) context.err << ": " << std::strerror(error);
+    context.err << "\n";
+    return exitCode == kExitSuccess ? kExitStdoutFailed : exitCode;
+}
+
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, CliContext& context, int& outError) {
     auto parsed = ParseCommandLine(args);
     if (auto* usage = std::get_if<UsageError>(&parsed)) {
         context.err << "kx470-cli: " << usage->message << "\n\n" << kUsageText;
@@ -261,7 +353,9 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
     CLoggerDevice device(std::move(backend));
     if (context.sleeper) device.SetSleeper(context.sleeper);
 
-    return options.command == Command::Download ? RunDownload(options, device, context) : RunInfo(device, context);
+    return options.command == Command::Download ? RunDownload(options, device, context, outError) : RunInfo(device, context);
 }
+
+}  // namespace
 
 }  // namespace kx470::cli

@@ -20,6 +20,9 @@ enum ExitCode : int {
     kExitReadFailed = 4,
     kExitResetFailed = 5,
     kExitWriteFailed = 6,
+    // Standard output could not be written (a full disk, a closed pipe): the command's own
+    // messages were lost, though the command itself may have done its work.
+    kExitStdoutFailed = 7,
     // A termination signal stopped the command: 128 + the signal's number, as a shell reports it.
     kExitSignalBase = 128,
 };

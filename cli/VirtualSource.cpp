@@ -2,20 +2,56 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx470::cli {
 
 namespace {
 constexpr std::uintmax_t kMaxRecords = 65535;
+
+std::string CannotRead(const std::string& path, int error) {
+    return "cannot read " + path + ": " + std::strerror(error);
 }
 
+// Only a regular file has a size that means anything: a directory reports a huge one, a device
+// such as /dev/zero none at all.
+const char* NotRegularKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+}  // namespace
+
 std::variant<std::vector<LogRecord>, LoadError> LoadRawRecords(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return LoadError{"cannot read " + path + ": " + std::strerror(errno)};
-    const std::streamoff size = in.tellg();
-    if (size < 0) return LoadError{"cannot read " + path + ": not a regular file"};
-    const auto bytes = static_cast<std::uintmax_t>(size);
+    // Non-blocking, so that a pipe or FIFO with no writer is refused instead of waited on.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return LoadError{CannotRead(path, errno)};
+    struct stat info{};
+    if (::fstat(file.get(), &info) != 0) return LoadError{CannotRead(path, errno)};
+    if (!S_ISREG(info.st_mode)) {
+        return LoadError{"cannot read " + path + ": " + NotRegularKind(info.st_mode) +
+                         ", not a file of raw 64-byte records"};
+    }
+    const auto bytes = static_cast<std::uintmax_t>(info.st_size);
     if (bytes % LogRecord::kSize != 0) {
         return LoadError{path + " holds " + std::to_string(bytes) +
                          " bytes, which is not a whole number of 64-byte records"};
@@ -25,9 +61,15 @@ std::variant<std::vector<LogRecord>, LoadError> LoadRawRecords(const std::string
                          " records; a logger holds at most 65535"};
     }
     std::vector<LogRecord> records(static_cast<std::size_t>(bytes / LogRecord::kSize));
-    in.seekg(0);
-    if (!records.empty() && !in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(bytes))) {
-        return LoadError{"cannot read " + path + ": " + std::strerror(errno)};
+    auto* at = reinterpret_cast<char*>(records.data());
+    std::size_t left = static_cast<std::size_t>(bytes);
+    while (left > 0) {
+        const ssize_t got = ::read(file.get(), at, left);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return LoadError{CannotRead(path, errno)};
+        if (got == 0) return LoadError{"cannot read " + path + ": it became shorter while being read"};
+        at += got;
+        left -= static_cast<std::size_t>(got);
     }
     return records;
 }

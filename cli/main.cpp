@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     CatchTerminationSignals();
     kx470::ReduceTimerSlack();
-    kx470::cli::CliContext context{std::cout, std::cerr, {}, {}, ::isatty(STDERR_FILENO) == 1};
-    context.pendingSignal = [] { return static_cast<int>(g_signal); };
+    kx470::cli::CliContext context{std::cout, std::cerr, {}, {}, ::isatty(STDERR_FILENO) == 1, STDOUT_FILENO,
+                                   [] { return static_cast<int>(g_signal); }};
     return kx470::cli::RunCli(args, context);
 }

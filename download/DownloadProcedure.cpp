@@ -5,17 +5,22 @@
 
 namespace kx470 {
 namespace {
+// A block's records go to the logger link as raw bytes; they must be exactly one block.
+static_assert(CLoggerDevice::kBlockBytes == CLoggerDevice::kRecordsPerBlock * LogRecord::kSize,
+              "a block is 256 records of LogRecord::kSize bytes");
 // A reply carries its value in bytes 2 and 3; anything shorter cannot hold a count.
 constexpr std::uint32_t kCountReplyMinimum = 4;
 }  // namespace
 
-int ReadRecordCount(CLoggerDevice& device) {
+int ReadRecordCount(CLoggerDevice& device, std::uint32_t* replyLengthOut) {
+    if (replyLengthOut != nullptr) *replyLengthOut = 0;
     // The logger expects this command before it is asked for anything, and it puts the read
     // position back to the first record: without it, the first block would come from wherever
     // an earlier conversation left off. Its reply's value means nothing.
     if (device.SendCommand(CLoggerDevice::CMD_0100) < 0) return -1;
     std::uint32_t replyLength = 0;
     const int count = device.SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT, &replyLength);
+    if (replyLengthOut != nullptr) *replyLengthOut = replyLength;
     // A short reply would read as a smaller count, and the records beyond it would be lost
     // to a reset.
     if (count < 0 || replyLength < kCountReplyMinimum) return -1;
@@ -35,16 +40,25 @@ DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const
         return result;
     }
 
-    const int count = ReadRecordCount(device);
+    const int count = ReadRecordCount(device, &result.failure.countReplyLength);
     result.count = count;
     if (count < 0) {
         result.outcome = stopped() ? DownloadOutcome::Stopped : DownloadOutcome::CountFailed;
+        result.failure.transfer = device.LastTransferFailure();
         return result;
     }
 
     // A block always carries 256 records; only those below count are the logger's.
     constexpr int kPerBlock = CLoggerDevice::kRecordsPerBlock;
     std::array<LogRecord, kPerBlock> block;
+    const auto blockFailed = [&](int index, int received, int needed) {
+        result.outcome = DownloadOutcome::BlockFailed;
+        result.failure.transfer = device.LastTransferFailure();
+        result.failure.block = index / kPerBlock + 1;
+        result.failure.blocks = (count + kPerBlock - 1) / kPerBlock;
+        result.failure.recordsReceived = std::max(received, 0);
+        result.failure.recordsNeeded = needed;
+    };
 
     // The first block comes from the read position CMD_0100 set; after every block the read
     // position is set to the record that follows it.
@@ -54,9 +68,12 @@ DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const
             return result;
         }
         const int needed = std::min(kPerBlock, count - index);
-        const int received = device.ReadBlock(block.data());
+        const int received = device.ReadBlock(std::as_writable_bytes(std::span(block)));
         if (received < needed) {
-            result.outcome = stopped() ? DownloadOutcome::Stopped : DownloadOutcome::BlockFailed;
+            if (stopped())
+                result.outcome = DownloadOutcome::Stopped;
+            else
+                blockFailed(index, received, needed);
             return result;
         }
         sink(std::span<const LogRecord>(block.data(), static_cast<std::size_t>(needed)), count);
@@ -70,7 +87,7 @@ DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const
             return result;
         }
         if (!addressSet && index < count) {
-            result.outcome = DownloadOutcome::BlockFailed;
+            blockFailed(index, 0, std::min(kPerBlock, count - index));
             return result;
         }
         if (progress) progress(std::min(index, count), count);

@@ -31,6 +31,8 @@ bool CLoggerDevice::FindDevice() {
     m_deviceIndex = 0;
     m_lastSearchStatus = USBIO_ERR_NO_SUCH_INSTANCE;
     m_bListedButNotOpened = false;
+    m_configurationStatus = USBIO_ERR_SUCCESS;
+    m_lastTransferFailure = {};
     // A list that cannot be made is no error: the opens below then go by number alone.
     m_hDevList = m_usbDevice.CreateDeviceList(LoggerClass());
 
@@ -57,8 +59,9 @@ bool CLoggerDevice::FindDevice() {
     }
     if (!m_bConnected) return false;
 
-    // A refused configuration does not fail the search; it shows at the first transfer.
-    m_usbDevice.SetConfiguration(BuildSetConfig());
+    // A refused configuration does not fail the search; it shows at the first transfer, and
+    // its status stays at hand to say why.
+    m_configurationStatus = m_usbDevice.SetConfiguration(BuildSetConfig());
     return true;
 }
 
@@ -96,22 +99,33 @@ bool CLoggerDevice::BindPipes() {
 
     const UsbDeviceClass cls = LoggerClass();
     // Every bind and reset is made even after one has failed, so that a retry finds the same
-    // state however far the last attempt got.
-    UsbStatus status = USBIO_ERR_SUCCESS;
+    // state however far the last attempt got. The first failure is kept: it is the cause, and
+    // statuses mixed together would name no failure at all.
+    m_bindStatus = USBIO_ERR_SUCCESS;
+    m_bindFailedEndpoint = 0;
+    const auto keepFirst = [this](UsbStatus status, std::uint8_t endpoint) {
+        if (status == USBIO_ERR_SUCCESS || m_bindStatus != USBIO_ERR_SUCCESS) return;
+        m_bindStatus = status;
+        m_bindFailedEndpoint = endpoint;
+    };
+    const auto bind = [&](CUsbIoPipe& pipe, std::uint8_t endpoint) {
+        keepFirst(pipe.Bind(m_deviceIndex, endpoint, m_hDevList, cls), endpoint);
+    };
+    const auto reset = [&](CUsbIoPipe& pipe, std::uint8_t endpoint) { keepFirst(pipe.ResetPipe(), endpoint); };
     if (IsTwoPipeLayout()) {
-        status |= m_pipeReplyIn.Bind(m_deviceIndex, kTwoPipeReplyIn, m_hDevList, cls);
-        status |= m_pipeCommandOut.Bind(m_deviceIndex, kTwoPipeCommandOut, m_hDevList, cls);
+        bind(m_pipeReplyIn, kTwoPipeReplyIn);
+        bind(m_pipeCommandOut, kTwoPipeCommandOut);
     } else {
-        status |= m_pipeReplyIn.Bind(m_deviceIndex, kFourPipeReplyIn, m_hDevList, cls);
-        status |= m_pipeCommandOut.Bind(m_deviceIndex, kFourPipeCommandOut, m_hDevList, cls);
-        status |= m_pipeDataIn.Bind(m_deviceIndex, kFourPipeDataIn, m_hDevList, cls);
-        status |= m_pipeDataOut.Bind(m_deviceIndex, kFourPipeDataOut, m_hDevList, cls);
-        status |= m_pipeReplyIn.ResetPipe();
-        status |= m_pipeCommandOut.ResetPipe();
-        status |= m_pipeDataIn.ResetPipe();
-        status |= m_pipeDataOut.ResetPipe();
+        bind(m_pipeReplyIn, kFourPipeReplyIn);
+        bind(m_pipeCommandOut, kFourPipeCommandOut);
+        bind(m_pipeDataIn, kFourPipeDataIn);
+        bind(m_pipeDataOut, kFourPipeDataOut);
+        reset(m_pipeReplyIn, kFourPipeReplyIn);
+        reset(m_pipeCommandOut, kFourPipeCommandOut);
+        reset(m_pipeDataIn, kFourPipeDataIn);
+        reset(m_pipeDataOut, kFourPipeDataOut);
     }
-    m_bPipesBound = status == USBIO_ERR_SUCCESS;
+    m_bPipesBound = m_bindStatus == USBIO_ERR_SUCCESS;
     return m_bPipesBound;
 }
 

@@ -9,12 +9,26 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "LibusbBackend.h"
 #include "LoggerProtocol.h"
 #include "UsbIo.h"
 
 namespace kx470 {
+
+// The transfer a failure happened in. The pipe behind each depends on the endpoint layout.
+enum class LoggerTransfer { None, CommandWrite, ReplyRead, DataRead };
+
+// Why the most recent transfer failed. A transfer that could not bind its pipes carries the
+// status of the first bind or reset that failed, with that pipe's endpoint; one that a stop
+// request kept from starting carries USBIO_ERR_INTERRUPTED.
+struct TransferFailure {
+    LoggerTransfer transfer = LoggerTransfer::None;
+    std::uint8_t endpoint = 0;
+    UsbStatus status = USBIO_ERR_SUCCESS;
+    bool duringBind = false;
+};
 
 // How the pause after every command is spent. The default really sleeps; a window installs
 // one that keeps repainting, tests one that only records the pause.
@@ -58,11 +72,14 @@ public:
     // replyLength, when given, receives how many bytes of the reply arrived (0 on failure).
     int SendCommand(std::int32_t code, std::uint32_t* replyLength = nullptr);
     // Sends all four address commands whatever becomes of each; true when all four succeeded.
+    // After a failure, LastTransferFailure() tells the first one that failed.
     bool SetReadAddress(std::int32_t position);
-    // Reads one block into room for 256 records (16384 bytes). Returns the number of whole
-    // records the data read delivered (0..256; bytes that did not arrive read as 0), or -1 on
-    // failure, in which case the destination is left as it was.
-    int ReadBlock(void* destination);
+    // Reads one block of 256 records (16384 bytes) into destination. Returns the number of
+    // whole records the data read delivered (0..256; bytes that did not arrive read as 0), or -1
+    // on failure, in which case the destination is left as it was. The block is raw bytes here:
+    // what a record means is the export's business, and a caller's record array converts with
+    // std::as_writable_bytes, its size checked when compiling.
+    int ReadBlock(std::span<std::byte, kBlockBytes> destination);
 
     // Transfers on the bound pipes; each binds the pipes first and fails without a transfer
     // when that fails. The reads can report how many bytes arrived.
@@ -89,6 +106,13 @@ public:
     // device with the logger's vendor and product id at or after it (present but, for
     // instance, not accessible to this user).
     bool LoggerListedButNotOpened() const { return m_bListedButNotOpened; }
+    // The status of the configuration request the last successful search made: 0 when the
+    // logger accepted it. A refusal does not fail the search (the transfers fail instead), but
+    // it is the reason they fail: USBIO_ERR_BUSY when another program holds the interface.
+    UsbStatus ConfigurationStatus() const { return m_configurationStatus; }
+    // Why the most recent transfer (write, reply read or data read) failed; transfer is None
+    // when it succeeded or none was made since the last search.
+    const TransferFailure& LastTransferFailure() const { return m_lastTransferFailure; }
 
 private:
     // One entry of the interface table the configuration request is filled from.
@@ -104,6 +128,10 @@ private:
     bool ListedButNotOpenedFrom(int firstInstance) const;
     void Pause();
     bool StopRequested() const { return m_stopRequest && m_stopRequest(); }
+    // Binds the pipes for a transfer, or notes why the transfer could not start.
+    bool ReadyFor(LoggerTransfer transfer, const CUsbIoPipe& pipe);
+    // Notes the outcome of a transfer on pipe; true when it succeeded.
+    bool Note(LoggerTransfer transfer, const CUsbIoPipe& pipe, UsbStatus status);
 
     bool m_bConnected = false;
     bool m_bPipesBound = false;
@@ -121,6 +149,11 @@ private:
 
     UsbStatus m_lastSearchStatus = USBIO_ERR_SUCCESS;
     bool m_bListedButNotOpened = false;
+    UsbStatus m_configurationStatus = USBIO_ERR_SUCCESS;
+    // The first bind or reset that failed in the last BindPipes, for the transfer it stops.
+    std::uint8_t m_bindFailedEndpoint = 0;
+    UsbStatus m_bindStatus = USBIO_ERR_SUCCESS;
+    TransferFailure m_lastTransferFailure;
     Sleeper m_sleeper;
     std::function<bool()> m_stopRequest;
 };

@@ -52,15 +52,25 @@ bool CLoggerDevice::SetReadAddress(std::int32_t position) {
     const std::int32_t bases[] = {CMD_SET_ADDRESS_BYTE0, CMD_SET_ADDRESS_BYTE1, CMD_SET_ADDRESS_BYTE2,
                                   CMD_SET_ADDRESS_BYTE3};
     bool allSent = true;
+    TransferFailure firstFailure;
     for (int i = 0; i < 4; ++i) {
         const auto byte = static_cast<std::int32_t>((pos >> (8 * i)) & 0xFF);
         // A failure does not stop the others; the caller decides what a lost byte costs.
-        if (SendCommand(byte * 256 + bases[i]) < 0) allSent = false;
+        if (SendCommand(byte * 256 + bases[i]) < 0) {
+            if (allSent) firstFailure = m_lastTransferFailure;
+            allSent = false;
+        }
     }
+    // The commands after a failure may well succeed; the failure is what the caller asks about.
+    if (!allSent) m_lastTransferFailure = firstFailure;
     return allSent;
 }
 
-int CLoggerDevice::ReadBlock(void* destination) {
+// The block is tied to the record size here as well as by the caller's record type, so that a
+// change to either constant cannot pass unnoticed.
+static_assert(kBlockBytes == static_cast<std::size_t>(kRecordsPerBlock) * kRecordSize, "a block is 256 whole records");
+
+int CLoggerDevice::ReadBlock(std::span<std::byte, kBlockBytes> destination) {
     Packet command{};
     command[0] = PKT_BLOCK_REQUEST;
     command[2] = kBlockUnits;
@@ -78,21 +88,44 @@ int CLoggerDevice::ReadBlock(void* destination) {
 
     // Records are kept as the little-endian bytes the logger sends, so the block goes into the
     // destination byte for byte whatever the host's byte order.
-    std::memcpy(destination, block.data(), block.size());
+    std::memcpy(destination.data(), block.data(), std::min(block.size(), destination.size()));
     return static_cast<int>(std::min<std::uint32_t>(moved, length) / kRecordSize);
+}
+
+bool CLoggerDevice::ReadyFor(LoggerTransfer transfer, const CUsbIoPipe& pipe) {
+    if (StopRequested()) {
+        m_lastTransferFailure = {transfer, pipe.EndpointAddress(), USBIO_ERR_INTERRUPTED, false};
+        return false;
+    }
+    if (!BindPipes()) {
+        // Without a connection there was no bind to fail.
+        const UsbStatus status = m_bConnected ? m_bindStatus : USBIO_ERR_NOT_OPEN;
+        m_lastTransferFailure = {transfer, m_bindFailedEndpoint, status, true};
+        return false;
+    }
+    return true;
+}
+
+bool CLoggerDevice::Note(LoggerTransfer transfer, const CUsbIoPipe& pipe, UsbStatus status) {
+    if (status == USBIO_ERR_SUCCESS) {
+        m_lastTransferFailure = {};
+        return true;
+    }
+    m_lastTransferFailure = {transfer, pipe.EndpointAddress(), status, false};
+    return false;
 }
 
 bool CLoggerDevice::WritePacket(const std::uint8_t* data, std::uint32_t len) {
     std::uint32_t length = len;
-    if (StopRequested() || !BindPipes()) return false;
-    return m_pipeCommandOut.Write(data, length, kTransferTimeoutMs) == USBIO_ERR_SUCCESS;
+    if (!ReadyFor(LoggerTransfer::CommandWrite, m_pipeCommandOut)) return false;
+    return Note(LoggerTransfer::CommandWrite, m_pipeCommandOut, m_pipeCommandOut.Write(data, length, kTransferTimeoutMs));
 }
 
 bool CLoggerDevice::ReadReply(std::uint8_t* data, std::uint32_t len, std::uint32_t* bytesMoved) {
     std::uint32_t length = len;
     if (bytesMoved != nullptr) *bytesMoved = 0;
-    if (StopRequested() || !BindPipes()) return false;
-    const bool ok = m_pipeReplyIn.Read(data, length, kTransferTimeoutMs) == USBIO_ERR_SUCCESS;
+    if (!ReadyFor(LoggerTransfer::ReplyRead, m_pipeReplyIn)) return false;
+    const bool ok = Note(LoggerTransfer::ReplyRead, m_pipeReplyIn, m_pipeReplyIn.Read(data, length, kTransferTimeoutMs));
     if (bytesMoved != nullptr) *bytesMoved = length;
     return ok;
 }
@@ -100,10 +133,10 @@ bool CLoggerDevice::ReadReply(std::uint8_t* data, std::uint32_t len, std::uint32
 bool CLoggerDevice::ReadData(std::uint8_t* data, std::uint32_t len, std::uint32_t* bytesMoved) {
     std::uint32_t length = len;
     if (bytesMoved != nullptr) *bytesMoved = 0;
-    if (StopRequested() || !BindPipes()) return false;
     // A test of the one layout bit, as when binding, not a comparison of the whole value.
     CUsbIoPipe& pipe = IsTwoPipeLayout() ? m_pipeReplyIn : m_pipeDataIn;
-    const bool ok = pipe.Read(data, length, kTransferTimeoutMs) == USBIO_ERR_SUCCESS;
+    if (!ReadyFor(LoggerTransfer::DataRead, pipe)) return false;
+    const bool ok = Note(LoggerTransfer::DataRead, pipe, pipe.Read(data, length, kTransferTimeoutMs));
     if (bytesMoved != nullptr) *bytesMoved = length;
     return ok;
 }

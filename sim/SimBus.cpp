@@ -147,6 +147,11 @@ void SimBus::ClearFaults(SimDeviceId id) {
     device.unplugFault = {};
 }
 
+void SimBus::InjectListFailure(FaultTrigger when, UsbStatus status) {
+    m_listFault = ArmedFault(when);
+    m_listFaultStatus = status;
+}
+
 std::vector<BusEvent> SimBus::EventsOf(BusOp op) const {
     std::vector<BusEvent> out;
     std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(out), [op](const BusEvent& e) { return e.op == op; });
@@ -159,6 +164,7 @@ void SimBus::Log(SimDeviceId id, BusOp op, std::uint16_t value, UsbStatus status
 
 UsbStatus SimBus::ListDevices(std::uint16_t vendorId, std::vector<std::shared_ptr<IUsbListedDevice>>& out) {
     out.clear();
+    if (m_listFault.Strikes()) return m_listFaultStatus;
     std::vector<std::shared_ptr<Attachment>> present;
     for (const auto& device : m_devices)
         if (device->attachment && DescriptorVendorId(device->descriptor) == vendorId) present.push_back(device->attachment);

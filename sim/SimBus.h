@@ -86,6 +86,8 @@ public:
     // The device is unplugged at the bulk transfer (either direction) where this strikes.
     void InjectUnplug(SimDeviceId id, FaultTrigger when);
     void ClearFaults(SimDeviceId id);
+    // Listings fail as a USB library that cannot start makes them fail; counts listings.
+    void InjectListFailure(FaultTrigger when, UsbStatus status = USBIO_ERR_NO_BACKEND);
 
     const std::vector<BusEvent>& Events() const { return m_events; }
     std::vector<BusEvent> EventsOf(BusOp op) const;
@@ -108,6 +110,8 @@ private:
     std::vector<std::unique_ptr<Device>> m_devices;
     std::vector<BusEvent> m_events;
     int m_nextSlot = 0;
+    ArmedFault m_listFault;
+    UsbStatus m_listFaultStatus = USBIO_ERR_SUCCESS;
 };
 
 }  // namespace kx470

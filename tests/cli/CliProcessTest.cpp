@@ -124,7 +124,7 @@ TEST_F(CliProcess, ASignalMidDownloadLeavesOutputIntactNoTemporaryFileAndNoReset
 
 TEST_F(CliProcess, CsvOnStandardOutputAndMessagesOnStandardError) {
     // "-", and an OUTPUT that names the file standard output goes to.
-    for (const std::string output : {std::string("-"), (dir / "stdout").string()}) {
+    for (const std::string& output : {std::string("-"), (dir / "stdout").string()}) {
         SCOPED_TRACE(output);
         const pid_t pid = Start({"download", "--force", "--quiet", "--virtual=300", output});
         EXPECT_EQ(ExitCode(pid), 0);
@@ -136,6 +136,30 @@ TEST_F(CliProcess, CsvOnStandardOutputAndMessagesOnStandardError) {
         EXPECT_EQ(csv.find("Records Written"), std::string::npos);
         EXPECT_EQ(ReadAll(dir / "stderr"), "300 Records Written\n");
     }
+}
+
+TEST_F(CliProcess, AFullStandardOutputIsNoticedWithItsReason) {
+    const fs::path output = dir / "out.csv";
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"}, {"info", "--virtual=5"}, {"download", "--quiet", "--virtual=5", output.string()}};
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments[0]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all = {KX470_CLI_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, KX470_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(ExitCode(pid), 7);
+        EXPECT_EQ(ReadAll(dir / "stderr"), "kx470-cli: cannot write to standard output: No space left on device\n");
+    }
+    EXPECT_EQ(ReadAll(output).rfind("runtime,", 0), 0u) << "the file itself was written";
 }
 
 TEST(CliProgram, ExitCodesReachTheShell) {

@@ -59,7 +59,7 @@ public:
                                ++pauses;
                                if (onPause) onPause();
                            },
-                           false};
+                           false, 1, {}};
         return RunCli(args, context);
     }
 
@@ -126,13 +126,35 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         int exitCode;
         const char* message;
     } cases[] = {
-        {"no logger", [](CliRun& t) { t.bus = SimBus::Create(); }, "a.csv", kExitNoLogger, "Failed to connect to device"},
+        {"no logger", [](CliRun& t) { t.bus = SimBus::Create(); }, "a.csv", kExitNoLogger,
+         "Failed to connect to device: no logger found"},
+        {"USB library cannot start",
+         [](CliRun& t) { t.bus->InjectListFailure(FaultTrigger::Always(), USBIO_ERR_NO_BACKEND); }, "a.csv",
+         kExitNoLogger, "Failed to connect to device: the USB library could not start\n"},
+        {"held by another program",
+         [](CliRun& t) { t.bus->InjectConfigurationFailure(0, FaultTrigger::Always(), USBIO_ERR_BUSY); }, "a.csv",
+         kExitNoLogger, "Failed to connect to device: the logger is in use by another program\n"},
+        {"configuration refused otherwise",
+         [](CliRun& t) { t.bus->InjectConfigurationFailure(0, FaultTrigger::Always(), USBIO_ERR_STALL); }, "a.csv",
+         kExitReadFailed, "Failed to read record count: the logger's endpoint 0x85 could not be used"},
         {"count never answered", [](CliRun& t) { t.logger->InjectNoReply(FaultTrigger::Once(2)); }, "b.csv",
-         kExitReadFailed, "Failed to read record count"},
+         kExitReadFailed, "Failed to read record count: no reply within 3 s on the reply pipe\n"},
+        {"count reply stalled", [](CliRun& t) { t.logger->InjectStall(FaultTrigger::Once(2)); }, "b.csv",
+         kExitReadFailed, "Failed to read record count: endpoint stalled on the reply pipe\n"},
+        {"count reply short", [](CliRun& t) { t.logger->InjectShortReply(FaultTrigger::Once(2), 3); }, "b.csv",
+         kExitReadFailed, "Failed to read record count: the logger's reply was 3 bytes, too short for a count\n"},
+        {"command not taken", [](CliRun& t) { t.bus->InjectWriteFailure(0, FaultTrigger::Once(1), USBIO_ERR_TIMEOUT); },
+         "b.csv", kExitReadFailed, "Failed to read record count: the logger took no command within 3 s on the command pipe\n"},
         {"data block lost", [](CliRun& t) { t.bus->InjectReadFailure(0, FaultTrigger::Once(2), USBIO_ERR_IO, 16384); },
-         "c.csv", kExitReadFailed, "Failed to read data from device"},
+         "c.csv", kExitReadFailed, "Failed to read data from device: input/output error on the data pipe (block 2 of 3)\n"},
+        {"data block timed out",
+         [](CliRun& t) { t.bus->InjectReadFailure(0, FaultTrigger::Once(3), USBIO_ERR_TIMEOUT, 16384); }, "c.csv",
+         kExitReadFailed, "Failed to read data from device: no reply within 3 s on the data pipe (block 3 of 3)\n"},
         {"short data block", [](CliRun& t) { t.logger->InjectShortData(FaultTrigger::Once(3), 64 * 10); }, "d.csv",
-         kExitReadFailed, "Failed to read data from device"},
+         kExitReadFailed, "Failed to read data from device: the data pipe brought 10 of the 88 records needed (block 3 of 3)\n"},
+        // Replies: CMD_0100, count, the first block's, then its first address command's.
+        {"read position lost", [](CliRun& t) { t.logger->InjectNoReply(FaultTrigger::Once(4)); }, "d.csv",
+         kExitReadFailed, "Failed to read data from device: no reply within 3 s on the reply pipe (block 2 of 3)\n"},
         {"folder missing", [](CliRun&) {}, "missing/e.csv", kExitOutputUnavailable, "File Creation Failed"},
         {"disk full", [](CliRun&) {}, "/dev/full", kExitWriteFailed, "No space left on device"},
     };
@@ -239,7 +261,7 @@ TEST_F(CliRun, ASignalStopsAtTheNextTransferRemovesTheTemporaryFileAndNeverReset
                                ++pauses;
                                if (onPause) onPause();
                            },
-                           false};
+                           false, 1, {}};
         context.pendingSignal = [&] { return arrived; };
         EXPECT_EQ(RunCli({"download", "--force", "--reset", output.string()}, context), 128 + signal);
         EXPECT_EQ(logger->CommandPackets().size(), packetsAtSignal) << "no transfer after the signal";
@@ -272,15 +294,28 @@ TEST_F(CliRun, AccessDeniedPointsAtTheUdevRule) {
 }
 
 TEST_F(CliRun, BadVirtualRecordFilesAreUsageErrors) {
+    constexpr std::size_t kMissing = SIZE_MAX;
+    constexpr std::size_t kFolder = SIZE_MAX - 1;
     const struct {
         const char* name;
-        std::size_t bytes;  // SIZE_MAX: no such file
-    } cases[] = {{"odd size", 64 * 3 + 1}, {"one byte short", 63}, {"too many records", 64 * 65536}, {"missing", SIZE_MAX}};
+        std::size_t bytes;  // or kMissing, kFolder
+        const char* reason;
+    } cases[] = {{"odd size", 64 * 3 + 1, "not a whole number of 64-byte records"},
+                 {"one byte short", 63, "not a whole number of 64-byte records"},
+                 {"too many records", 64 * 65536, "a logger holds at most 65535"},
+                 {"missing", kMissing, ": No such file or directory"},
+                 {"folder", kFolder, ": a directory, not a file of raw 64-byte records"},
+                 {"/dev/zero", 0, ": a device, not a file of raw 64-byte records"}};
     for (const auto& c : cases) {
-        const fs::path input = dir / c.name;
-        if (c.bytes != SIZE_MAX) std::ofstream(input, std::ios::binary) << std::string(c.bytes, '\x11');
+        const fs::path input = c.name[0] == '/' ? fs::path(c.name) : dir / c.name;
+        if (c.bytes == kFolder) {
+            fs::create_directory(input);
+        } else if (c.bytes != kMissing && c.name[0] != '/') {
+            std::ofstream(input, std::ios::binary) << std::string(c.bytes, '\x11');
+        }
         EXPECT_EQ(Run({"download", "--virtual-from", input.string(), (dir / "x.csv").string()}), kExitUsage) << c.name;
         EXPECT_NE(err.str().find(input.string()), std::string::npos) << c.name << ": " << err.str();
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << c.name << ": " << err.str();
         EXPECT_FALSE(fs::exists(dir / "x.csv"));
     }
     // The largest logger is still fine.
@@ -304,6 +339,76 @@ TEST_F(CliRun, InfoShowsReleaseLayoutAndCount) {
         EXPECT_NE(out.str().find(c.layout), std::string::npos) << out.str();
         EXPECT_NE(out.str().find("Records: 42\n"), std::string::npos) << out.str();
     }
+}
+
+TEST_F(CliRun, InfoWhoseCountFailsShowsTheReleaseThenSaysWhy) {
+    const struct {
+        const char* name;
+        std::function<void(CliRun&)> arrange;
+        const char* message;
+    } cases[] = {
+        {"no reply", [](CliRun& t) { t.logger->InjectNoReply(FaultTrigger::Once(2)); },
+         "Failed to read record count: no reply within 3 s on the reply pipe\n"},
+        {"short reply", [](CliRun& t) { t.logger->InjectShortReply(FaultTrigger::Once(2), 3); },
+         "Failed to read record count: the logger's reply was 3 bytes, too short for a count\n"},
+    };
+    for (const auto& c : cases) {
+        FreshLogger();
+        c.arrange(*this);
+        EXPECT_EQ(Run({"info"}), kExitReadFailed) << c.name;
+        EXPECT_EQ(err.str(), c.message) << c.name;
+        EXPECT_EQ(out.str(), "bcdDevice: 0x0200\nEndpoint layout: two pipes (commands OUT 0x06, replies and data IN 0x85)\n")
+            << c.name;
+    }
+}
+
+TEST_F(CliRun, ALoggerHeldByAnotherProgramIsAConnectFailureForInfoToo) {
+    bus->InjectConfigurationFailure(0, FaultTrigger::Always(), USBIO_ERR_BUSY);
+    EXPECT_EQ(Run({"info"}), kExitNoLogger);
+    EXPECT_EQ(err.str(), "Failed to connect to device: the logger is in use by another program\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+// A stream whose every write fails, as standard output on a full disk.
+class FailingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(CliRun, AStandardOutputThatCannotBeWrittenIsNoticed) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"--help"}, kExitStdoutFailed},
+        {{"--version"}, kExitStdoutFailed},
+        {{"info"}, kExitStdoutFailed},
+        {{"download", "--force", "OUTPUT"}, kExitStdoutFailed},
+        // The command's own failure comes first: info prints the release before the count.
+        {{"info", "NO-COUNT"}, kExitReadFailed},
+    };
+    for (const auto& c : cases) {
+        FreshLogger();
+        FailingBuffer failing;
+        std::ostream brokenOut(&failing);
+        err.str("");
+        CliContext context{brokenOut, err, [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
+                           [](std::chrono::milliseconds) {}, false, 1, {}};
+        std::vector<std::string> args;
+        for (const auto& a : c.args) {
+            if (a == "NO-COUNT")
+                logger->InjectNoReply(FaultTrigger::Once(2));
+            else
+                args.push_back(a == "OUTPUT" ? (dir / "out.csv").string() : a);
+        }
+        EXPECT_EQ(RunCli(args, context), c.exitCode) << args[0];
+        // The system's reason is checked on the real program: a stream buffer of its own
+        // fails at the first write, where no reason can be caught.
+        EXPECT_NE(err.str().find("kx470-cli: cannot write to standard output"), std::string::npos)
+            << args[0] << ": " << err.str();
+    }
+    EXPECT_EQ(ReadAll(dir / "out.csv"), CsvOf(records)) << "the download itself went well";
 }
 
 TEST_F(CliRun, UsageErrorsExitWithOneAndShowUsage) {

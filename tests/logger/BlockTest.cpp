@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(Blocks, RequestPacketAskFor32UnitsAndNoPauseFollows) {
-    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    ASSERT_EQ(rig.device.ReadBlock(BlockOf(block)), kRecordsPerBlock);
     std::vector<std::uint8_t> request(68, 0);
     request[0] = 0xA5;
     request[2] = 0x20;
@@ -61,7 +61,7 @@ TEST_F(Blocks, TwoPipeLayoutSendsReplyThenDataOnOneEndpoint) {
 
 TEST_F(Blocks, PastTheLastRecordTheStorageReadsAsErased) {
     rig.device.SetReadAddress(256);
-    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    ASSERT_EQ(rig.device.ReadBlock(BlockOf(block)), kRecordsPerBlock);
     const auto stored = RecordBytes(Records(), 256, 44);
     EXPECT_EQ(Bytes(block.data(), stored.size()), stored);
     EXPECT_THAT(Bytes(block.data() + stored.size(), block.size() - stored.size()), Each(0xFF));
@@ -72,23 +72,29 @@ struct BlockFailureCase {
     std::function<void(SimBus&, VirtualLogger&, SimDeviceId)> inject;
     bool dataRead;  // whether the data read was started
     bool recovers;  // whether the next block comes through without reconnecting
+    TransferFailure failure;  // what LastTransferFailure() says
 };
 
 class BlockFailure : public Blocks, public ::testing::WithParamInterface<BlockFailureCase> {};
 
 TEST_P(BlockFailure, LeavesTheDestinationUnchanged) {
     GetParam().inject(*rig.bus, rig.Logger(logger), logger);
-    EXPECT_EQ(rig.device.ReadBlock(block.data()), -1);
+    EXPECT_EQ(rig.device.ReadBlock(BlockOf(block)), -1);
     EXPECT_THAT(block, Each(0xAB));
     const bool dataReadStarted = !rig.bus->EventsOf(BusOp::kBulkIn).empty() &&
                                  rig.bus->EventsOf(BusOp::kBulkIn).back().value == 0x88;
     EXPECT_EQ(dataReadStarted, GetParam().dataRead);
+    const TransferFailure& failure = rig.device.LastTransferFailure();
+    EXPECT_EQ(failure.transfer, GetParam().failure.transfer);
+    EXPECT_EQ(failure.endpoint, GetParam().failure.endpoint);
+    EXPECT_EQ(failure.status, GetParam().failure.status);
+    EXPECT_EQ(failure.duringBind, GetParam().failure.duringBind);
     // A failure closes nothing: unless the device is gone or its endpoint halted, the next
     // block comes through.
     rig.bus->ClearFaults(logger);
     rig.Logger(logger).ClearFaults();
     EXPECT_TRUE(rig.device.IsConnected());
-    EXPECT_EQ(rig.device.ReadBlock(block.data()), GetParam().recovers ? kRecordsPerBlock : -1);
+    EXPECT_EQ(rig.device.ReadBlock(BlockOf(block)), GetParam().recovers ? kRecordsPerBlock : -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,38 +104,46 @@ INSTANTIATE_TEST_SUITE_P(
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectBindFailure(id, 0x88, FaultTrigger::Once(1));
                          },
-                         false, true},
+                         false, true,
+                         {LoggerTransfer::CommandWrite, 0x88, USBIO_ERR_NOT_FOUND, true}},
         BlockFailureCase{"RequestWriteFails",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectWriteFailure(id, FaultTrigger::Once(1));
                          },
-                         false, true},
+                         false, true,
+                         {LoggerTransfer::CommandWrite, 0x02, USBIO_ERR_IO, false}},
         BlockFailureCase{"ReplyNeverComes",
                          [](SimBus&, VirtualLogger& logger, SimDeviceId) {
                              logger.InjectNoReply(FaultTrigger::Once(1));
                          },
-                         false, true},
+                         false, true,
+                         {LoggerTransfer::ReplyRead, 0x86, USBIO_ERR_TIMEOUT, false}},
         BlockFailureCase{"ReplyReadFails",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectReadFailure(id, FaultTrigger::Once(1));
                          },
-                         false, true},
+                         false, true,
+                         {LoggerTransfer::ReplyRead, 0x86, USBIO_ERR_IO, false}},
         BlockFailureCase{"DataReadFails",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectReadFailure(id, FaultTrigger::Once(1), USBIO_ERR_IO, kBlockBytes);
                          },
-                         true, true},
+                         true, true,
+                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_IO, false}},
         BlockFailureCase{"DataReadTimesOut",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectReadFailure(id, FaultTrigger::Once(1), USBIO_ERR_TIMEOUT, kBlockBytes);
                          },
-                         true, true},
+                         true, true,
+                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_TIMEOUT, false}},
         BlockFailureCase{"DataPipeStalls",
                          [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectStall(FaultTrigger::Once(3)); },
-                         true, false},
+                         true, false,
+                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_STALL, false}},
         BlockFailureCase{"UnpluggedBeforeTheData",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectUnplug(id, FaultTrigger::Once(3)); },
-                         true, false}),
+                         true, false,
+                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_NO_DEVICE, false}}),
     [](const auto& info) { return info.param.name; });
 
 struct ShortDataCase {
@@ -141,7 +155,7 @@ class ShortData : public Blocks, public ::testing::WithParamInterface<ShortDataC
 
 TEST_P(ShortData, CountsWholeRecordsAndZeroesWhatDidNotArrive) {
     rig.Logger(logger).InjectShortData(FaultTrigger::Once(1), GetParam().bytes);
-    EXPECT_EQ(rig.device.ReadBlock(block.data()), GetParam().records);
+    EXPECT_EQ(rig.device.ReadBlock(BlockOf(block)), GetParam().records);
     const auto sent = RecordBytes(Records(), 0, 256);
     EXPECT_EQ(Bytes(block.data(), GetParam().bytes), Bytes(sent.data(), GetParam().bytes));
     EXPECT_THAT(Bytes(block.data() + GetParam().bytes, block.size() - GetParam().bytes), Each(0));
@@ -165,7 +179,8 @@ TEST_P(FullDownload, ReadsAll65535RecordsInOrder) {
 
     std::vector<LogRecord> records(static_cast<std::size_t>(count) + kRecordsPerBlock);
     for (int at = 0; at < count; at += kRecordsPerBlock) {
-        ASSERT_EQ(rig.device.ReadBlock(&records[static_cast<std::size_t>(at)]), kRecordsPerBlock) << "at " << at;
+        const auto destination = std::span(records).subspan(static_cast<std::size_t>(at)).first<kRecordsPerBlock>();
+        ASSERT_EQ(rig.device.ReadBlock(std::as_writable_bytes(destination)), kRecordsPerBlock) << "at " << at;
         rig.device.SetReadAddress(at + kRecordsPerBlock);
     }
     const auto& stored = rig.Logger(logger).Records();

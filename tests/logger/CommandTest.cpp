@@ -171,7 +171,7 @@ TEST_F(Commands, ResetStorageEmptiesTheLogger) {
     EXPECT_GE(rig.device.SendCommand(CMD_RESET_STORAGE), 0);
     EXPECT_EQ(rig.device.SendCommand(CMD_GET_RECORD_COUNT), 0);
     std::vector<std::uint8_t> block(kBlockBytes);
-    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    ASSERT_EQ(rig.device.ReadBlock(BlockOf(block)), kRecordsPerBlock);
     EXPECT_THAT(block, Each(0xFF));  // erased storage
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "LoggerDevice.h"
@@ -48,6 +49,11 @@ struct LoggerRig {
         return out;
     }
 };
+
+// A buffer of exactly one block, as ReadBlock takes it.
+inline std::span<std::byte, kBlockBytes> BlockOf(std::vector<std::uint8_t>& buffer) {
+    return std::as_writable_bytes(std::span<std::uint8_t>(buffer).first<kBlockBytes>());
+}
 
 inline std::vector<std::uint8_t> Bytes(const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);

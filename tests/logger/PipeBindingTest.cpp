@@ -55,7 +55,7 @@ TEST_P(Layout, ConfiguresBindsAndResetsAsTheReleaseNumberSays) {
     EXPECT_EQ(rig.DevicesWith(BusOp::kOpen).size(), 1u);
 
     std::vector<std::uint8_t> block(kBlockBytes);
-    ASSERT_EQ(rig.device.ReadBlock(block.data()), kRecordsPerBlock);
+    ASSERT_EQ(rig.device.ReadBlock(BlockOf(block)), kRecordsPerBlock);
     const TrafficEntry& last = rig.Logger(logger).Traffic().back();
     EXPECT_EQ(last.endpoint, c.dataEndpoint);
     EXPECT_EQ(last.bytes.size(), kBlockBytes);
@@ -140,6 +140,29 @@ TEST(PipeBinding, RefusedConfigurationStillConnectsButTransfersFail) {
     EXPECT_EQ(rig.device.SendCommand(CMD_GET_RECORD_COUNT), -1);
     EXPECT_FALSE(rig.device.ArePipesBound());
     EXPECT_THAT(rig.Logger(logger).Traffic(), IsEmpty());
+}
+
+TEST(PipeBinding, TheConfigurationsAnswerIsKeptAsTheReasonTransfersFail) {
+    for (const UsbStatus refusal : {USBIO_ERR_BUSY, USBIO_ERR_STALL}) {
+        LoggerRig rig;
+        const SimDeviceId logger = rig.AddLogger();
+        rig.bus->InjectConfigurationFailure(logger, FaultTrigger::Once(1), refusal);
+        ASSERT_TRUE(rig.device.Connect());
+        EXPECT_EQ(rig.device.ConfigurationStatus(), refusal);
+        EXPECT_EQ(rig.device.SendCommand(CMD_GET_RECORD_COUNT), -1);
+        // The first pipe bound is the reply pipe; its failure, not a mix of all four, is kept.
+        const TransferFailure& failure = rig.device.LastTransferFailure();
+        EXPECT_EQ(failure.transfer, LoggerTransfer::CommandWrite);
+        EXPECT_TRUE(failure.duringBind);
+        EXPECT_EQ(failure.endpoint, 0x86);
+        EXPECT_EQ(failure.status, USBIO_ERR_NOT_FOUND);
+        // A new search asks again, and a success clears both.
+        ASSERT_TRUE(rig.device.Connect());
+        EXPECT_EQ(rig.device.ConfigurationStatus(), USBIO_ERR_SUCCESS);
+        EXPECT_EQ(rig.device.LastTransferFailure().transfer, LoggerTransfer::None);
+        EXPECT_EQ(rig.device.SendCommand(CMD_GET_RECORD_COUNT), 600);
+        EXPECT_EQ(rig.device.LastTransferFailure().transfer, LoggerTransfer::None);
+    }
 }
 
 enum class State { kNotFound, kConnected, kReady, kBindFailed };

@@ -185,7 +185,7 @@ TEST_F(Reconnect, UnplugDuringTransfersFailsEveryLaterOperationAsNoDevice) {
     EXPECT_EQ(rig.device.SendCommand(CMD_0100), VirtualLogger::kCmd0100Reply);
     EXPECT_EQ(rig.device.SendCommand(CMD_GET_RECORD_COUNT), -1);
     std::vector<std::uint8_t> block(kBlockBytes, 0x5C);
-    EXPECT_EQ(rig.device.ReadBlock(block.data()), -1);
+    EXPECT_EQ(rig.device.ReadBlock(BlockOf(block)), -1);
 
     const auto outs = rig.bus->EventsOf(BusOp::kBulkOut);
     ASSERT_EQ(outs.size(), 3u);

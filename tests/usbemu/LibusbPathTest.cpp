@@ -319,13 +319,13 @@ TEST_P(BusErrorTest, FailsOnlyTheTransferItHits) {
     logger.InjectBusError(c.endpoint, FaultTrigger::Once(1));
 
     if (c.duringBlockRead) {
-        std::vector<LogRecord> block(256);
+        std::array<LogRecord, 256> block;
         std::memset(block.data(), 0xAB, block.size() * sizeof(LogRecord));
-        EXPECT_EQ(device->ReadBlock(block.data()), -1);
+        EXPECT_EQ(device->ReadBlock(std::as_writable_bytes(std::span(block))), -1);
         EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](const LogRecord& r) {
             return std::all_of(r.bytes.begin(), r.bytes.end(), [](std::uint8_t b) { return b == 0xAB; });
         })) << "a failed block read leaves the destination as it was";
-        EXPECT_EQ(device->ReadBlock(block.data()), 256);
+        EXPECT_EQ(device->ReadBlock(std::as_writable_bytes(std::span(block))), 256);
         const auto model = logger.WithLogger([](VirtualLogger& l) { return l.Records(); });
         EXPECT_EQ(block[255].bytes, model[255].bytes);
     } else {
