@@ -57,7 +57,9 @@ LogColumns ReadWithGetlineAndStod(const std::string& path) {
 // Writes a full logger of varied records as WriteCsvFile does; returns the file's size.
 std::int64_t PrepareFile(benchmark::State& state, const std::vector<LogRecord>& records) {
     std::setlocale(LC_ALL, "C");
-    if (!WriteCsvFile(kReadPath, records.data(), static_cast<int>(records.size()))) {
+    try {
+        WriteCsvFile(kReadPath, records);
+    } catch (const FileError&) {
         state.SkipWithError("cannot create the file");
         return 0;
     }

@@ -46,7 +46,7 @@ protected:
     // taken from LogRecord's accessors, with what the reader put in each column.
     void ExpectRoundTrip(const std::vector<LogRecord>& records, const std::string& label) {
         const std::string path = (dir / "round.csv").string();
-        ASSERT_TRUE(WriteCsvFile(path, records.data(), static_cast<int>(records.size())));
+        ASSERT_NO_THROW(WriteCsvFile(path, records));
         const CsvReadResult result = ReadCsvFile(path);
         const auto* columns = std::get_if<LogColumns>(&result);
         ASSERT_NE(columns, nullptr) << label << ": " << std::get<CsvReadError>(result).message();
