@@ -128,7 +128,7 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
 
     // Each block's lines are written in the pause that follows the block, so writing costs the
     // download no time; only one block is held.
-    std::array<LogRecord, CLoggerDevice::kRecordsPerBlock> pending;
+    std::array<LogRecord, kRecordsPerBlock> pending;
     std::size_t pendingCount = 0;
     std::optional<FileError> writeError;
     const auto flush = [&] {
@@ -214,6 +214,13 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
     return kExitSuccess;
 }
 
+// An endpoint address as the info text shows it, e.g. "0x06".
+std::string EndpointText(std::uint8_t endpoint) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", endpoint);
+    return text;
+}
+
 int RunInfo(CLoggerDevice& device, CliContext& context) {
     if (!device.Connect()) return ReportConnectFailure(device, context);
     const int count = ReadRecordCount(device);
@@ -221,9 +228,12 @@ int RunInfo(CLoggerDevice& device, CliContext& context) {
     std::ostringstream text;
     text << "bcdDevice: 0x" << std::hex << std::setw(4) << std::setfill('0') << device.BcdDevice() << std::dec << "\n";
     if (device.IsTwoPipeLayout()) {
-        text << "Endpoint layout: two pipes (commands OUT 0x06, replies and data IN 0x85)\n";
+        text << "Endpoint layout: two pipes (commands OUT " << EndpointText(kTwoPipeCommandOut)
+             << ", replies and data IN " << EndpointText(kTwoPipeReplyIn) << ")\n";
     } else {
-        text << "Endpoint layout: four pipes (commands OUT 0x02, replies IN 0x86, data IN 0x88, data OUT 0x04)\n";
+        text << "Endpoint layout: four pipes (commands OUT " << EndpointText(kFourPipeCommandOut) << ", replies IN "
+             << EndpointText(kFourPipeReplyIn) << ", data IN " << EndpointText(kFourPipeDataIn) << ", data OUT "
+             << EndpointText(kFourPipeDataOut) << ")\n";
     }
     context.out << text.str();
     if (count < 0) {

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "LoggerProtocol.h"
+
 namespace kx470::cli {
 
 namespace {
-constexpr std::uintmax_t kMaxRecords = 65535;
+constexpr std::uintmax_t kMaxRecords = kMaxRecordCount;
 }
 
 std::variant<std::vector<LogRecord>, LoadError> LoadRawRecords(const std::string& path) {

@@ -13,9 +13,9 @@ int ReadRecordCount(CLoggerDevice& device) {
     // The logger expects this command before it is asked for anything, and it puts the read
     // position back to the first record: without it, the first block would come from wherever
     // an earlier conversation left off. Its reply's value means nothing.
-    if (device.SendCommand(CLoggerDevice::CMD_0100) < 0) return -1;
+    if (device.SendCommand(CMD_0100) < 0) return -1;
     std::uint32_t replyLength = 0;
-    const int count = device.SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT, &replyLength);
+    const int count = device.SendCommand(CMD_GET_RECORD_COUNT, &replyLength);
     // A short reply would read as a smaller count, and the records beyond it would be lost
     // to a reset.
     if (count < 0 || replyLength < kCountReplyMinimum) return -1;
@@ -43,7 +43,7 @@ DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const
     }
 
     // A block always carries 256 records; only those below count are the logger's.
-    constexpr int kPerBlock = CLoggerDevice::kRecordsPerBlock;
+    constexpr int kPerBlock = kRecordsPerBlock;
     std::array<LogRecord, kPerBlock> block;
 
     // The first block comes from the read position CMD_0100 set; after every block the read
@@ -94,7 +94,7 @@ DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& pr
 }
 
 bool ResetStorage(CLoggerDevice& device) {
-    return device.SendCommand(CLoggerDevice::CMD_RESET_STORAGE) >= 0;
+    return device.SendCommand(CMD_RESET_STORAGE) >= 0;
 }
 
 }  // namespace kx470
