@@ -23,11 +23,10 @@
 #include "StatusTexts.h"
 #include "VirtualLogger.h"
 #include "VirtualSource.h"
+#include "kx470/Version.h"
 
 namespace kx470::cli {
 namespace {
-
-const char kVersionText[] = "kx470-cli 1.0.0.1\n";
 
 const char kPermissionHint[] =
     "The logger is attached, but this user may not open it (permission denied).\n"
@@ -258,7 +257,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
         return kExitSuccess;
     }
     if (options.command == Command::Version) {
-        context.out << kVersionText;
+        context.out << "kx470-cli " << kVersion << "\n";
         return kExitSuccess;
     }
 
