@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "CsvExpectations.h"
 #include "CsvWriter.h"
 #include "RecordFixtures.h"
 #include "ReferenceCsvLine.h"
@@ -26,12 +27,7 @@ std::string Repeat(const std::string& piece, int times) {
 }
 
 TEST(CsvHeader, IsTheFixed290ByteLine) {
-    // Typed out independently of the writer, spaces after some commas included.
-    const std::string expected =
-        "runtime,temperature,battery,ac1 volts, ac1 amps, ac1 rpm, ac2 volts, ac2 amps, ac2 rpm,"
-        "dc1 volts, dc1 amps,dc2 volts, dc2 amps,dc3 volts, dc3 amps,dc4 volts, dc4 amps,"
-        "dc5 volts, dc5 amps,dc6 volts, dc6 amps,dc7 volts, dc7 amps,dc8 volts, dc8 amps,"
-        "dc9 volts, dc9 amps,dc10 volts, dc10 amps\r\n";
+    const std::string expected = testing::kExpectedCsvHeader;
     EXPECT_EQ(std::string(kCsvHeader), expected);
     EXPECT_EQ(expected.size(), 290u);
 }
