@@ -125,6 +125,26 @@ TEST_F(LibusbPathTest, FindsTheLoggerAmongOtherDevicesOfItsVendor) {
     EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 10);
 }
 
+// The descriptor libusb parsed goes back into wire form in two places, the device list and the
+// open device; both must give the device's own 18 bytes, not only the ids the search reads.
+TEST_F(LibusbPathTest, DeviceDescriptorReadsWholeFromTheListAndFromTheOpenDevice) {
+    EmulatedDevice& logger = AddLogger(0x0200, 10);
+    const UsbDeviceDescriptor sent = logger.WithLogger([](VirtualLogger& l) { return l.DeviceDescriptor(); });
+
+    CUsbIo io(MakeLibusbBackend());
+    UsbDeviceListHandle list = io.CreateDeviceList(UsbDeviceClass{kVendor});
+    ASSERT_TRUE(list);
+    UsbDeviceDescriptor listed{};
+    ASSERT_EQ(list->PeekDeviceDescriptor(0, listed), USBIO_ERR_SUCCESS);
+    EXPECT_EQ(listed, sent);
+    ASSERT_EQ(io.Open(0, list, UsbDeviceClass{kVendor}), USBIO_ERR_SUCCESS);
+    UsbDeviceDescriptor opened{};
+    ASSERT_EQ(io.GetDeviceDescriptor(opened), USBIO_ERR_SUCCESS);
+    EXPECT_EQ(opened, sent);
+    io.Close();
+    CUsbIo::DestroyDeviceList(list);
+}
+
 TEST_F(LibusbPathTest, ConnectFailsWhenOnlyOtherProductsArePresent) {
     EmulatedDevice& other = bus->AddOtherDevice(kVendor, 0x5A07);
     EXPECT_FALSE(device->Connect());
