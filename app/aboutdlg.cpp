@@ -2,9 +2,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <string>
 
 #include "appicon.h"
 #include "dialogunits.h"
+#include "kx470/Version.h"
 
 namespace kx470 {
 
@@ -35,7 +37,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     const int side = qMin(32, qMin(icon->width(), icon->height()));
     icon->setPixmap(AppIcon().pixmap(side, side));
 
-    AddText(this, units, "KX470, Version 1.0", 14);
+    AddText(this, units, (std::string("KX470, Version ") + kVersionShort).c_str(), 14);
     AddText(this, units, "USB data logger download", 26);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -6,6 +6,7 @@
 #include "LibusbBackend.h"
 #include "appicon.h"
 #include "kx470dlg.h"
+#include "kx470/Version.h"
 
 namespace kx470 {
 
@@ -30,7 +31,7 @@ bool CKX470App::InitInstance() {
 int CKX470App::Run(int& argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kx470"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setWindowIcon(AppIcon());
     // Desktops match the window to the program's desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kx470"));

@@ -19,7 +19,6 @@
 #include "appicon.h"
 #include "CsvWriter.h"
 #include "dialogunits.h"
-#include "resource.h"
 #include "responsivepause.h"
 #include "savefiledialog.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 // The main window (IDD_KX470_DIALOG): the status line, "Connect and Download", "Reset Data",
 // OK and Cancel. It owns the one link to the logger for its whole life.
+// Every window and control carries its classic identifier as its object name (e.g.
+// "IDC_STATUS"), so that tests and accessibility tools find it by a fixed name.
 
 #include <QDialog>
 #include <QIcon>

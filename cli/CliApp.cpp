@@ -24,11 +24,10 @@
 #include "StatusTexts.h"
 #include "VirtualLogger.h"
 #include "VirtualSource.h"
+#include "kx470/Version.h"
 
 namespace kx470::cli {
 namespace {
-
-const char kVersionText[] = "kx470-cli 1.0.0.1\n";
 
 const char kPermissionHint[] =
     "The logger is attached, but this user may not open it (permission denied).\n"
@@ -109,7 +108,7 @@ std::string TransferFailureText(const TransferFailure& failure) {
                " could not be used: " + UsbStatusText(failure.status);
     }
     if (failure.status == USBIO_ERR_TIMEOUT) {
-        const std::string seconds = std::to_string(CLoggerDevice::kTransferTimeoutMs / 1000) + " s";
+        const std::string seconds = std::to_string(kTransferTimeoutMs / 1000) + " s";
         if (failure.transfer == LoggerTransfer::CommandWrite)
             return "the logger took no command within " + seconds + " on the " + pipe;
         return "no reply within " + seconds + " on the " + pipe;
@@ -187,7 +186,7 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
 
     // Each block's lines are written in the pause that follows the block, so writing costs the
     // download no time; only one block is held.
-    std::array<LogRecord, CLoggerDevice::kRecordsPerBlock> pending;
+    std::array<LogRecord, kRecordsPerBlock> pending;
     std::size_t pendingCount = 0;
     std::optional<FileError> writeError;
     const auto flush = [&] {
@@ -279,6 +278,13 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
     return kExitSuccess;
 }
 
+// An endpoint address as the info text shows it, e.g. "0x06".
+std::string EndpointText(std::uint8_t endpoint) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", endpoint);
+    return text;
+}
+
 int RunInfo(CLoggerDevice& device, CliContext& context) {
     if (!device.Connect() || HeldByAnotherProgram(device)) return ReportConnectFailure(device, context);
     std::uint32_t replyLength = 0;
@@ -287,9 +293,12 @@ int RunInfo(CLoggerDevice& device, CliContext& context) {
     std::ostringstream text;
     text << "bcdDevice: 0x" << std::hex << std::setw(4) << std::setfill('0') << device.BcdDevice() << std::dec << "\n";
     if (device.IsTwoPipeLayout()) {
-        text << "Endpoint layout: two pipes (commands OUT 0x06, replies and data IN 0x85)\n";
+        text << "Endpoint layout: two pipes (commands OUT " << EndpointText(kTwoPipeCommandOut)
+             << ", replies and data IN " << EndpointText(kTwoPipeReplyIn) << ")\n";
     } else {
-        text << "Endpoint layout: four pipes (commands OUT 0x02, replies IN 0x86, data IN 0x88, data OUT 0x04)\n";
+        text << "Endpoint layout: four pipes (commands OUT " << EndpointText(kFourPipeCommandOut) << ", replies IN "
+             << EndpointText(kFourPipeReplyIn) << ", data IN " << EndpointText(kFourPipeDataIn) << ", data OUT "
+             << EndpointText(kFourPipeDataOut) << ")\n";
     }
     context.out << text.str();
     if (count < 0) {
@@ -340,7 +349,7 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         return kExitSuccess;
     }
     if (options.command == Command::Version) {
-        context.out << kVersionText;
+        context.out << "kx470-cli " << kVersion << "\n";
         return kExitSuccess;
     }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "LoggerProtocol.h"
+
 namespace kx470::cli {
 
 const char kUsageText[] =
@@ -25,13 +27,11 @@ const char kUsageText[] =
 
 namespace {
 
-constexpr int kMaxRecords = 65535;
-
 std::optional<int> ParseRecordCount(const std::string& text) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > kMaxRecords) return std::nullopt;
+    if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > kMaxRecordCount) return std::nullopt;
     return value;
 }
 

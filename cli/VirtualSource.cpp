@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "LoggerProtocol.h"
+
 namespace kx470::cli {
 
 namespace {
-constexpr std::uintmax_t kMaxRecords = 65535;
+constexpr std::uintmax_t kMaxRecords = kMaxRecordCount;
 
 std::string CannotRead(const std::string& path, int error) {
     return "cannot read " + path + ": " + std::strerror(error);

@@ -6,7 +6,7 @@
 namespace kx470 {
 namespace {
 // A block's records go to the logger link as raw bytes; they must be exactly one block.
-static_assert(CLoggerDevice::kBlockBytes == CLoggerDevice::kRecordsPerBlock * LogRecord::kSize,
+static_assert(kBlockBytes == kRecordsPerBlock * LogRecord::kSize,
               "a block is 256 records of LogRecord::kSize bytes");
 // A reply carries its value in bytes 2 and 3; anything shorter cannot hold a count.
 constexpr std::uint32_t kCountReplyMinimum = 4;
@@ -17,9 +17,9 @@ int ReadRecordCount(CLoggerDevice& device, std::uint32_t* replyLengthOut) {
     // The logger expects this command before it is asked for anything, and it puts the read
     // position back to the first record: without it, the first block would come from wherever
     // an earlier conversation left off. Its reply's value means nothing.
-    if (device.SendCommand(CLoggerDevice::CMD_0100) < 0) return -1;
+    if (device.SendCommand(CMD_0100) < 0) return -1;
     std::uint32_t replyLength = 0;
-    const int count = device.SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT, &replyLength);
+    const int count = device.SendCommand(CMD_GET_RECORD_COUNT, &replyLength);
     if (replyLengthOut != nullptr) *replyLengthOut = replyLength;
     // A short reply would read as a smaller count, and the records beyond it would be lost
     // to a reset.
@@ -49,7 +49,7 @@ DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const
     }
 
     // A block always carries 256 records; only those below count are the logger's.
-    constexpr int kPerBlock = CLoggerDevice::kRecordsPerBlock;
+    constexpr int kPerBlock = kRecordsPerBlock;
     std::array<LogRecord, kPerBlock> block;
     const auto blockFailed = [&](int index, int received, int needed) {
         result.outcome = DownloadOutcome::BlockFailed;
@@ -111,7 +111,7 @@ DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& pr
 }
 
 bool ResetStorage(CLoggerDevice& device) {
-    return device.SendCommand(CLoggerDevice::CMD_RESET_STORAGE) >= 0;
+    return device.SendCommand(CMD_RESET_STORAGE) >= 0;
 }
 
 }  // namespace kx470

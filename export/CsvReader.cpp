@@ -21,7 +21,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::int64_t kInt16Min = -32768, kInt16Max = 32767;
 constexpr std::int64_t kInt32Min = -2147483648LL, kInt32Max = 2147483647;
 
-std::string_view ColumnName(std::size_t field) { return field == 0 ? "runtime" : kChannels[field - 1].name; }
+std::string_view ColumnName(std::size_t field) { return field == 0 ? kRuntimeColumn : kChannels[field - 1].name; }
 
 bool IsHundredths(std::size_t field) { return field != 0 && kChannels[field - 1].hundredths; }
 

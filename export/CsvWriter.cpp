@@ -6,15 +6,6 @@
 
 namespace kx470 {
 
-// The irregular spaces after some commas are part of the format that readers of these files
-// already rely on.
-const char kCsvHeader[] =
-    "runtime,temperature,battery,ac1 volts, ac1 amps, ac1 rpm, ac2 volts, ac2 amps, ac2 rpm,"
-    "dc1 volts, dc1 amps,dc2 volts, dc2 amps,dc3 volts, dc3 amps,dc4 volts, dc4 amps,"
-    "dc5 volts, dc5 amps,dc6 volts, dc6 amps,dc7 volts, dc7 amps,dc8 volts, dc8 amps,"
-    "dc9 volts, dc9 amps,dc10 volts, dc10 amps\r\n";
-static_assert(sizeof(kCsvHeader) - 1 == kCsvHeaderLength);
-
 std::size_t FormatRecordLine(const LogRecord& record, char* outstr) {
     // Column order differs from the record's: run time, temperature and battery first, then
     // the two AC channels, then the ten DC channels.
@@ -52,7 +43,7 @@ CsvFileWriter::CsvFileWriter(const std::string& path, bool mayReplace) : m_file(
 CsvFileWriter::CsvFileWriter(int descriptor, const std::string& name) : m_file(descriptor, name) { WriteHeader(); }
 
 void CsvFileWriter::WriteHeader() {
-    std::memcpy(m_outstr, kCsvHeader, sizeof kCsvHeader);
+    std::memcpy(m_outstr, kCsvHeaderText.data(), kCsvHeaderText.size());
     m_file.Write(m_outstr, kCsvHeaderLength);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FileError.h"
+#include "LogColumns.h"
 #include "LogRecord.h"
 #include "ReplacingFile.h"
 
@@ -15,9 +16,10 @@ namespace kx470 {
 // Room for the longest record line (339 bytes) and its NUL, with plenty to spare.
 inline constexpr std::size_t kCsvLineBufferSize = 2048;
 
-// The header line, CR LF included (290 bytes).
-extern const char kCsvHeader[];
+// The header line, CR LF included, NUL-terminated (290 bytes without the NUL).
+inline constexpr const char* kCsvHeader = kCsvHeaderText.data();
 inline constexpr std::size_t kCsvHeaderLength = 290;
+static_assert(kCsvHeaderText.size() - 1 == kCsvHeaderLength);
 
 // Builds the complete line of one record, CR LF included, NUL-terminated, into outstr, which
 // must hold kCsvLineBufferSize bytes. Returns the line's length without the NUL.

@@ -11,17 +11,6 @@ void put16(std::array<std::uint8_t, LogRecord::kSize>& b, std::size_t at, std::i
 
 }  // namespace
 
-LogValues LogRecord::values() const {
-    LogValues v;
-    for (std::size_t i = 0; i < v.header.size(); ++i) v.header[i] = bytes[i];
-    v.runtime = runtime();
-    for (int i = 0; i < kDcChannels; ++i) v.dc[static_cast<std::size_t>(i)] = dc(i);
-    for (int i = 0; i < kAcChannels; ++i) v.ac[static_cast<std::size_t>(i)] = ac(i);
-    v.temperature = temperature();
-    v.battery = battery();
-    return v;
-}
-
 LogRecord LogRecord::FromValues(const LogValues& v) {
     LogRecord r{};
     for (std::size_t i = 0; i < v.header.size(); ++i) r.bytes[i] = v.header[i];

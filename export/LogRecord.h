@@ -57,7 +57,6 @@ struct LogRecord {
         return {s16(at), s16(at + 2), s16(at + 4)};
     }
 
-    LogValues values() const;
     static LogRecord FromValues(const LogValues& v);
 
 private:

@@ -36,25 +36,7 @@ using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
 class CLoggerDevice {
 public:
-    // The protocol's constants (LoggerProtocol.h), also reachable through the class.
     using Sleeper = kx470::Sleeper;
-    static constexpr std::uint16_t kVendorId = kx470::kVendorId;
-    static constexpr std::uint16_t kProductId = kx470::kProductId;
-    static constexpr std::int32_t CMD_0100 = kx470::CMD_0100;
-    static constexpr std::int32_t CMD_GET_RECORD_COUNT = kx470::CMD_GET_RECORD_COUNT;
-    static constexpr std::int32_t CMD_RESET_STORAGE = kx470::CMD_RESET_STORAGE;
-    static constexpr std::int32_t CMD_SET_ADDRESS_BYTE0 = kx470::CMD_SET_ADDRESS_BYTE0;
-    static constexpr std::int32_t CMD_SET_ADDRESS_BYTE1 = kx470::CMD_SET_ADDRESS_BYTE1;
-    static constexpr std::int32_t CMD_SET_ADDRESS_BYTE2 = kx470::CMD_SET_ADDRESS_BYTE2;
-    static constexpr std::int32_t CMD_SET_ADDRESS_BYTE3 = kx470::CMD_SET_ADDRESS_BYTE3;
-    static constexpr std::uint8_t PKT_COMMAND = kx470::PKT_COMMAND;
-    static constexpr std::uint8_t PKT_BLOCK_REQUEST = kx470::PKT_BLOCK_REQUEST;
-    static constexpr std::size_t kPacketSize = kx470::kPacketSize;
-    static constexpr std::uint8_t kBlockUnits = kx470::kBlockUnits;
-    static constexpr std::size_t kBlockBytes = kx470::kBlockBytes;
-    static constexpr int kRecordsPerBlock = kx470::kRecordsPerBlock;
-    static constexpr std::chrono::milliseconds kCommandPause = kx470::kCommandPause;
-    static constexpr std::uint32_t kTransferTimeoutMs = kx470::kTransferTimeoutMs;
 
     explicit CLoggerDevice(std::shared_ptr<IUsbBackend> backend = MakeLibusbBackend());
     ~CLoggerDevice();

@@ -1,6 +1,8 @@
 #pragma once
 // The logger's identity on the bus and the constants of its command protocol: one 68-byte
-// packet format for every request, a 68-byte reply, and data blocks of 256 records.
+// packet format for every request, a 68-byte reply, and data blocks of 256 records. Host and
+// virtual logger both speak from this header, so it includes nothing beyond the standard
+// library; the tests that check the wire type their bytes out independently.
 
 #include <chrono>
 #include <cstddef>
@@ -21,6 +23,9 @@ inline constexpr std::uint8_t kFourPipeReplyIn = 0x86;
 inline constexpr std::uint8_t kFourPipeCommandOut = 0x02;
 inline constexpr std::uint8_t kFourPipeDataIn = 0x88;
 inline constexpr std::uint8_t kFourPipeDataOut = 0x04;
+
+// bConfigurationValue of the logger's only configuration.
+inline constexpr std::uint8_t kConfigurationValue = 1;
 
 inline constexpr std::uint32_t kMaxTransferSize = 64000;
 // Instance numbers a search looks at: 0 to 126.
@@ -46,6 +51,8 @@ inline constexpr std::size_t kBlockUnitSize = 512;
 inline constexpr std::size_t kBlockBytes = kBlockUnits * kBlockUnitSize;  // 16384
 inline constexpr std::size_t kRecordSize = 64;
 inline constexpr int kRecordsPerBlock = static_cast<int>(kBlockBytes / kRecordSize);  // 256
+// The record count travels as a 16-bit reply value, so a logger never holds more.
+inline constexpr int kMaxRecordCount = 0xFFFF;  // 65535
 
 inline constexpr std::chrono::milliseconds kCommandPause{30};
 inline constexpr std::uint32_t kTransferTimeoutMs = 3000;

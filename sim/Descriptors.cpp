@@ -1,6 +1,6 @@
 #include "Descriptors.h"
 
-#include "LoggerWire.h"
+#include "LoggerProtocol.h"
 
 namespace kx470 {
 
@@ -32,7 +32,7 @@ std::vector<std::uint8_t> MakeConfigurationDescriptor(const std::vector<std::uin
     out.push_back(0x02);  // CONFIGURATION
     Put16(out, static_cast<std::uint16_t>(total));
     out.push_back(1);  // bNumInterfaces
-    out.push_back(wire::kConfigurationValue);
+    out.push_back(kConfigurationValue);
     out.push_back(0);     // iConfiguration
     out.push_back(0x80);  // bus powered
     out.push_back(50);    // 100 mA

@@ -8,7 +8,6 @@ namespace kx470 {
 class FaultTrigger {
 public:
     FaultTrigger() = default;  // never
-    static FaultTrigger Never() { return {}; }
     static FaultTrigger Once(int n) { return FaultTrigger(n, true); }
     static FaultTrigger From(int n) { return FaultTrigger(n, false); }
     static FaultTrigger Always() { return From(1); }

@@ -4,21 +4,23 @@
 #include <utility>
 
 #include "Descriptors.h"
-#include "LoggerWire.h"
+#include "LoggerProtocol.h"
 
 namespace kx470 {
 
 VirtualLogger::VirtualLogger(std::vector<LogRecord> records, std::uint16_t bcdDevice)
     : m_records(std::move(records)), m_bcdDevice(bcdDevice) {}
 
-bool VirtualLogger::IsTwoPipeLayout() const { return (m_bcdDevice & wire::kTwoPipeBit) != 0; }
-std::uint8_t VirtualLogger::ReplyInEndpoint() const { return IsTwoPipeLayout() ? 0x85 : 0x86; }
-std::uint8_t VirtualLogger::CommandOutEndpoint() const { return IsTwoPipeLayout() ? 0x06 : 0x02; }
-std::uint8_t VirtualLogger::DataInEndpoint() const { return IsTwoPipeLayout() ? 0x85 : 0x88; }
+bool VirtualLogger::IsTwoPipeLayout() const { return (m_bcdDevice & kTwoPipeLayoutBit) != 0; }
+std::uint8_t VirtualLogger::ReplyInEndpoint() const { return IsTwoPipeLayout() ? kTwoPipeReplyIn : kFourPipeReplyIn; }
+std::uint8_t VirtualLogger::CommandOutEndpoint() const {
+    return IsTwoPipeLayout() ? kTwoPipeCommandOut : kFourPipeCommandOut;
+}
+std::uint8_t VirtualLogger::DataInEndpoint() const { return IsTwoPipeLayout() ? kTwoPipeReplyIn : kFourPipeDataIn; }
 
 std::vector<std::uint8_t> VirtualLogger::Endpoints() const {
-    if (IsTwoPipeLayout()) return {0x85, 0x06};
-    return {0x86, 0x02, 0x88, 0x04};
+    if (IsTwoPipeLayout()) return {kTwoPipeReplyIn, kTwoPipeCommandOut};
+    return {kFourPipeReplyIn, kFourPipeCommandOut, kFourPipeDataIn, kFourPipeDataOut};
 }
 
 bool VirtualLogger::HasEndpoint(std::uint8_t endpoint) const {
@@ -27,14 +29,14 @@ bool VirtualLogger::HasEndpoint(std::uint8_t endpoint) const {
 }
 
 std::array<std::uint8_t, 18> VirtualLogger::DeviceDescriptor() const {
-    return MakeDeviceDescriptor(wire::kVendorId, wire::kProductId, m_bcdDevice);
+    return MakeDeviceDescriptor(kVendorId, kProductId, m_bcdDevice);
 }
 
 std::vector<std::uint8_t> VirtualLogger::ConfigurationDescriptor() const { return MakeConfigurationDescriptor(Endpoints()); }
 
 void VirtualLogger::SetConfiguration(std::uint8_t value) {
     // Selecting a configuration puts every interface back to setting 0 and clears halts.
-    m_configuration = value == wire::kConfigurationValue ? value : 0;
+    m_configuration = value == kConfigurationValue ? value : 0;
     m_alternateSetting = 0;
     m_halted.clear();
     m_pending.clear();
@@ -66,9 +68,9 @@ bool VirtualLogger::HandleOut(std::uint8_t endpoint, const std::uint8_t* data, s
     }
     if (endpoint != CommandOutEndpoint() || len < 4) return true;  // nothing the firmware acts on
 
-    if (data[0] == wire::kPacketCommand) {
+    if (data[0] == PKT_COMMAND) {
         HandleCommand(static_cast<std::uint16_t>(data[2] | (data[3] << 8)));
-    } else if (data[0] == wire::kPacketBlockRequest) {
+    } else if (data[0] == PKT_BLOCK_REQUEST) {
         HandleBlockRequest(data[2]);
     }
     return true;
@@ -100,33 +102,36 @@ bool VirtualLogger::HasPendingIn(std::uint8_t endpoint) const {
 
 void VirtualLogger::HandleCommand(std::uint16_t code) {
     std::uint16_t value = 0;
-    if (code == wire::kCmdGetRecordCount) {
+    if (code == CMD_GET_RECORD_COUNT) {
         // A download starts with this (after CMD_0100): reading begins at record 0 again.
         m_readPosition = 0;
-        value = static_cast<std::uint16_t>(std::min<std::size_t>(m_records.size(), 0xFFFF));
-    } else if (code == wire::kCmd0100) {
+        value = static_cast<std::uint16_t>(std::min<std::size_t>(m_records.size(), kMaxRecordCount));
+    } else if (code == CMD_0100) {
         m_readPosition = 0;
         value = kCmd0100Reply;
-    } else if (code == wire::kCmdResetStorage) {
+    } else if (code == CMD_RESET_STORAGE) {
         m_records.clear();
         m_readPosition = 0;
     } else {
-        const std::uint8_t low = static_cast<std::uint8_t>(code & 0xFF);
+        // The address commands, for bits 0-7, 8-15, 16-23 and 24-31 of the read position.
+        constexpr std::int32_t kAddressBases[4] = {CMD_SET_ADDRESS_BYTE0, CMD_SET_ADDRESS_BYTE1, CMD_SET_ADDRESS_BYTE2,
+                                                   CMD_SET_ADDRESS_BYTE3};
+        const std::int32_t low = code & 0xFF;
         const std::uint32_t byte = code >> 8;
         for (int i = 0; i < 4; ++i) {
-            if (low != wire::kAddressBase[i]) continue;
+            if (low != kAddressBases[i]) continue;
             const int shift = 8 * i;
             m_readPosition = (m_readPosition & ~(0xFFu << shift)) | (byte << shift);
         }
     }
-    QueueReply(wire::kPacketCommand, value);
+    QueueReply(PKT_COMMAND, value);
 }
 
 void VirtualLogger::HandleBlockRequest(std::uint8_t units) {
-    QueueReply(wire::kPacketBlockRequest, 0);
+    QueueReply(PKT_BLOCK_REQUEST, 0);
     if (m_pending[ReplyInEndpoint()].empty()) return;  // no reply, no data either
 
-    std::size_t bytes = units * wire::kUnitSize;
+    std::size_t bytes = units * kBlockUnitSize;
     if (m_shortData.Strikes()) bytes = std::min(bytes, m_shortDataLength);
     // The read position stays where it is: the host moves it before every further block.
     m_pending[DataInEndpoint()].push_back(BlockAt(m_readPosition, bytes));
@@ -137,7 +142,7 @@ void VirtualLogger::QueueReply(std::uint8_t kind, std::uint16_t value) {
     m_pending[ReplyInEndpoint()].clear();
     m_pending[DataInEndpoint()].clear();
     if (m_noReply.Strikes()) return;
-    std::vector<std::uint8_t> reply(wire::kPacketSize, 0);
+    std::vector<std::uint8_t> reply(kPacketSize, 0);
     reply[0] = kind;
     reply[2] = static_cast<std::uint8_t>(value & 0xFF);
     reply[3] = static_cast<std::uint8_t>(value >> 8);
@@ -148,11 +153,11 @@ void VirtualLogger::QueueReply(std::uint8_t kind, std::uint16_t value) {
 std::vector<std::uint8_t> VirtualLogger::BlockAt(std::uint64_t firstRecord, std::size_t bytes) const {
     // Past the last record the storage is erased, which reads as 0xFF.
     std::vector<std::uint8_t> block(bytes, 0xFF);
-    for (std::size_t at = 0; at < bytes; at += wire::kRecordSize) {
-        const std::uint64_t index = firstRecord + at / wire::kRecordSize;
+    for (std::size_t at = 0; at < bytes; at += kRecordSize) {
+        const std::uint64_t index = firstRecord + at / kRecordSize;
         if (index >= m_records.size()) break;
         const auto& record = m_records[static_cast<std::size_t>(index)].bytes;
-        std::copy_n(record.begin(), std::min(wire::kRecordSize, bytes - at), block.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy_n(record.begin(), std::min(kRecordSize, bytes - at), block.begin() + static_cast<std::ptrdiff_t>(at));
     }
     return block;
 }

@@ -28,16 +28,7 @@ public:
         libusb_device_descriptor d{};
         const int rc = libusb_get_device_descriptor(m_device, &d);
         if (rc != LIBUSB_SUCCESS) return UsbStatusFromLibusb(rc);
-        out = {};
-        out[0] = d.bLength;
-        out[1] = d.bDescriptorType;
-        out[8] = static_cast<std::uint8_t>(d.idVendor & 0xFF);
-        out[9] = static_cast<std::uint8_t>(d.idVendor >> 8);
-        out[10] = static_cast<std::uint8_t>(d.idProduct & 0xFF);
-        out[11] = static_cast<std::uint8_t>(d.idProduct >> 8);
-        out[12] = static_cast<std::uint8_t>(d.bcdDevice & 0xFF);
-        out[13] = static_cast<std::uint8_t>(d.bcdDevice >> 8);
-        out[17] = d.bNumConfigurations;
+        out = WireDeviceDescriptor(d);
         return USBIO_ERR_SUCCESS;
     }
 

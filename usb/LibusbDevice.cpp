@@ -17,12 +17,8 @@ LibusbDevice::~LibusbDevice() {
     libusb_close(m_handle);
 }
 
-UsbStatus LibusbDevice::ReadDeviceDescriptor(UsbDeviceDescriptor& out) {
-    // libusb keeps the descriptor it read at enumeration, in host order; put it back into
-    // its wire form so that callers decode it the same way on every backend.
-    libusb_device_descriptor d{};
-    const int rc = libusb_get_device_descriptor(libusb_get_device(m_handle), &d);
-    if (rc != LIBUSB_SUCCESS) return UsbStatusFromLibusb(rc);
+UsbDeviceDescriptor WireDeviceDescriptor(const libusb_device_descriptor& d) {
+    UsbDeviceDescriptor out{};
     auto put16 = [&out](std::size_t at, std::uint16_t v) {
         out[at] = static_cast<std::uint8_t>(v & 0xFF);
         out[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -41,6 +37,14 @@ UsbStatus LibusbDevice::ReadDeviceDescriptor(UsbDeviceDescriptor& out) {
     out[15] = d.iProduct;
     out[16] = d.iSerialNumber;
     out[17] = d.bNumConfigurations;
+    return out;
+}
+
+UsbStatus LibusbDevice::ReadDeviceDescriptor(UsbDeviceDescriptor& out) {
+    libusb_device_descriptor d{};
+    const int rc = libusb_get_device_descriptor(libusb_get_device(m_handle), &d);
+    if (rc != LIBUSB_SUCCESS) return UsbStatusFromLibusb(rc);
+    out = WireDeviceDescriptor(d);
     return USBIO_ERR_SUCCESS;
 }
 

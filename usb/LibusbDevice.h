@@ -11,8 +11,13 @@
 #include "UsbBackend.h"
 
 struct libusb_device_handle;
+struct libusb_device_descriptor;
 
 namespace kx470 {
+
+// libusb keeps a device descriptor in host order, field by field; this puts every field back
+// into its 18-byte wire form, so that callers decode it the same way on every backend.
+UsbDeviceDescriptor WireDeviceDescriptor(const libusb_device_descriptor& d);
 
 class LibusbDevice final : public IUsbDevice {
 public:

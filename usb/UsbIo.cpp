@@ -35,7 +35,6 @@ UsbStatus CUsbIo::Open(int number, const UsbDeviceListHandle& list, const UsbDev
 void CUsbIo::Close() {
     // Dropping our share closes the instance once no pipe holds it any more.
     m_device.reset();
-    m_maximumTransferSize = 0;
 }
 
 UsbStatus CUsbIo::GetDeviceDescriptor(UsbDeviceDescriptor& out) {
@@ -58,7 +57,6 @@ UsbStatus CUsbIo::SetConfiguration(const UsbSetConfiguration& request) {
         if (status != USBIO_ERR_SUCCESS) return status;
         status = m_device->SetAlternateSetting(number, static_cast<std::uint8_t>(entry.alternateSettingIndex));
         if (status != USBIO_ERR_SUCCESS) return status;
-        m_maximumTransferSize = entry.maximumTransferSize;
     }
     return USBIO_ERR_SUCCESS;
 }

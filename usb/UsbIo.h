@@ -16,7 +16,7 @@ namespace kx470 {
 
 // One entry of a configuration request. The maximum transfer size has no equivalent on
 // libusb, where no driver splits transfers into requests of a set size; the device object
-// only keeps it (MaximumTransferSize) so that callers can see what was asked for.
+// accepts it and ignores it.
 struct UsbInterfaceSetting {
     std::uint16_t interfaceIndex = 0;
     std::uint16_t alternateSettingIndex = 0;
@@ -56,17 +56,12 @@ public:
     // setting. Stops at the first step that fails and returns its status.
     UsbStatus SetConfiguration(const UsbSetConfiguration& request);
 
-    // Largest transfer the last configuration request allowed on an interface (0 = no limit set).
-    std::uint32_t MaximumTransferSize() const { return m_maximumTransferSize; }
-
     // The open instance, shared with the pipes bound to it; null when closed.
     const std::shared_ptr<IUsbDevice>& Device() const { return m_device; }
-    const std::shared_ptr<IUsbBackend>& Backend() const { return m_backend; }
 
 private:
     std::shared_ptr<IUsbBackend> m_backend;
     std::shared_ptr<IUsbDevice> m_device;
-    std::uint32_t m_maximumTransferSize = 0;
 };
 
 class CUsbIoPipe {

@@ -110,34 +110,40 @@ TEST_F(DownloadTest, AFailedLoggerExchangeOffersNothingForSaving) {
     }
 }
 
-TEST_F(DownloadTest, ACancelledSaveAsWritesNothingAndClearsTheFlag) {
-    OpenWindow(300);
-    AnswerSaveAs(std::nullopt);
-    m_dlg->OnDownload();
-    EXPECT_EQ(m_saveAsAsked, 1);
-    EXPECT_EQ(Status(), "File Creation Failed");
-    EXPECT_EQ(StatusShown(), "File Creation Failed");
-    EXPECT_FALSE(m_dlg->m_bSaved);
-    EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
-
-    DownloadToNewFile();
-    ASSERT_TRUE(m_dlg->m_bSaved);
-    AnswerSaveAs(std::nullopt);
-    m_dlg->OnDownload();
-    EXPECT_EQ(Status(), "File Creation Failed");
-    EXPECT_FALSE(m_dlg->m_bSaved) << "the latest download was not saved";
-}
-
-TEST_F(DownloadTest, AFileThatCannotBeCreatedIsReportedOnTheStatusLine) {
-    OpenWindow(300);
-    const QString path = PathIn(QStringLiteral("no-such-folder/out.csv"));
-    AnswerSaveAs(path);
-    ModalScript noDialogs;
-    m_dlg->OnDownload();
-    EXPECT_EQ(Status(), "File Creation Failed");
-    EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_FALSE(m_dlg->m_bSaved);
-    EXPECT_TRUE(noDialogs.Unexpected().isEmpty());
+// Whether or not the download before was saved, the latest one was not: the flag that lets
+// Reset clear the logger goes down.
+TEST_F(DownloadTest, ACancelledSaveAsOrAFileThatCannotBeCreatedWritesNothingAndClearsTheFlag) {
+    const struct {
+        const char* name;
+        std::optional<QString> answer;
+    } cases[] = {
+        {"Save As cancelled", std::nullopt},
+        {"folder missing", PathIn(QStringLiteral("no-such-folder/out.csv"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow(300);
+        for (const bool savedBefore : {false, true}) {
+            if (savedBefore) {
+                DownloadToNewFile();
+                ASSERT_TRUE(m_dlg->m_bSaved);
+            }
+            const int askedBefore = m_saveAsAsked;
+            const QStringList filesBefore = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            AnswerSaveAs(c.answer);
+            ModalScript noDialogs;
+            m_dlg->OnDownload();
+            EXPECT_EQ(m_saveAsAsked, askedBefore + 1);
+            EXPECT_EQ(Status(), "File Creation Failed");
+            EXPECT_EQ(StatusShown(), "File Creation Failed");
+            EXPECT_FALSE(m_dlg->m_bSaved) << "the latest download was not saved";
+            EXPECT_TRUE(noDialogs.Unexpected().isEmpty());
+            if (c.answer) {
+                EXPECT_FALSE(QFileInfo::exists(*c.answer));
+            }
+            EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+        }
+    }
 }
 
 struct ErrorBoxCase {

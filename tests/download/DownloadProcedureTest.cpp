@@ -46,13 +46,17 @@ struct Rig {
           logger(std::make_shared<VirtualLogger>(records, bcd)),
           bus(SimBus::WithLogger(logger)),
           device(bus) {
-        device.SetSleeper([this](std::chrono::milliseconds) { ++pauses; });
+        device.SetSleeper([this](std::chrono::milliseconds p) {
+            ++pauses;
+            if (p != std::chrono::milliseconds(30)) ++pausesNot30ms;
+        });
     }
     std::vector<LogRecord> records;
     std::shared_ptr<VirtualLogger> logger;
     std::shared_ptr<SimBus> bus;
     CLoggerDevice device;
     int pauses = 0;
+    int pausesNot30ms = 0;
 };
 
 TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
@@ -60,7 +64,8 @@ TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
         int count;
         int blocks;
         std::uint16_t bcd;
-    } cases[] = {{0, 0, 0x0100}, {1, 1, 0x0200}, {256, 1, 0x0100}, {257, 2, 0x0200}, {1000, 4, 0x0000}, {65535, 256, 0x0100}};
+    } cases[] = {{0, 0, 0x0100}, {1, 1, 0x0200}, {256, 1, 0x0100}, {257, 2, 0x0200}, {1000, 4, 0x0000},
+                 {65535, 256, 0x0100}, {65535, 256, 0x0200}};
     for (const auto& c : cases) {
         Rig rig(c.count, c.bcd);
         std::vector<int> progress;
@@ -84,7 +89,9 @@ TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
             for (const auto& a : AddressCommands(256 * (b + 1))) expected.push_back(a);
         }
         EXPECT_EQ(Conversation(*rig.logger), expected) << c.count;
+        // Every command paused for 30 ms, none really waited.
         EXPECT_EQ(rig.pauses, 2 + 4 * c.blocks);
+        EXPECT_EQ(rig.pausesNot30ms, 0) << c.count;
         ASSERT_EQ(progress.size(), static_cast<std::size_t>(c.blocks));
         if (c.blocks > 0) {
             EXPECT_EQ(progress.back(), c.count);

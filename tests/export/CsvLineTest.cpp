@@ -3,8 +3,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "CsvExpectations.h"
 #include "CsvWriter.h"
 #include "RecordFixtures.h"
 #include "ReferenceCsvLine.h"
@@ -26,12 +28,7 @@ std::string Repeat(const std::string& piece, int times) {
 }
 
 TEST(CsvHeader, IsTheFixed290ByteLine) {
-    // Typed out independently of the writer, spaces after some commas included.
-    const std::string expected =
-        "runtime,temperature,battery,ac1 volts, ac1 amps, ac1 rpm, ac2 volts, ac2 amps, ac2 rpm,"
-        "dc1 volts, dc1 amps,dc2 volts, dc2 amps,dc3 volts, dc3 amps,dc4 volts, dc4 amps,"
-        "dc5 volts, dc5 amps,dc6 volts, dc6 amps,dc7 volts, dc7 amps,dc8 volts, dc8 amps,"
-        "dc9 volts, dc9 amps,dc10 volts, dc10 amps\r\n";
+    const std::string expected = testing::kExpectedCsvHeader;
     EXPECT_EQ(std::string(kCsvHeader), expected);
     EXPECT_EQ(expected.size(), 290u);
 }
@@ -73,6 +70,56 @@ TEST(CsvLine, ColumnsComeInFileOrderNotRecordOrder) {
         "0.050000,-5.000000,0.060000,-6.000000,0.070000,-7.000000,0.080000,-8.000000,"
         "0.090000,-9.000000,0.100000,-10.000000\r\n";
     EXPECT_EQ(Line(LogRecord::FromValues(v)), expected);
+}
+
+// The record layout on its own: the records are built from byte offsets written out here, not
+// from LogRecord's offsets, and the lines are typed out, so a field read from the wrong place
+// shows even though the generated records, the reference and the writer would agree.
+TEST(CsvLine, EachFieldIsReadFromItsOwnBytes) {
+    // Little-endian 16-bit value at a literal offset.
+    const auto put16 = [](LogRecord& r, std::size_t at, unsigned value) {
+        r.bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+        r.bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    const struct {
+        const char* name;
+        std::function<void(LogRecord&)> fill;
+        const char* line;
+    } cases[] = {
+        {"every 16-bit field its own number: offset 8 holds 1, offset 10 holds 2, ... offset 62 holds 28",
+         [&](LogRecord& r) {
+             r.bytes[4] = 7;
+             for (std::size_t at = 8; at < 64; at += 2) put16(r, at, static_cast<unsigned>((at - 6) / 2));
+         },
+         "7,0.270000,0.280000,0.210000,0.220000,23,0.240000,0.250000,26,"
+         "0.010000,0.020000,0.030000,0.040000,0.050000,0.060000,0.070000,0.080000,0.090000,0.100000,"
+         "0.110000,0.120000,0.130000,0.140000,0.150000,0.160000,0.170000,0.180000,0.190000,0.200000\r\n"},
+        {"extremes: the largest run time, and each field its largest, smallest or -1",
+         [&](LogRecord& r) {
+             r.bytes[4] = 0xFF, r.bytes[5] = 0xFF, r.bytes[6] = 0xFF, r.bytes[7] = 0x7F;
+             for (std::size_t at = 8; at < 48; at += 4) put16(r, at, 0x7FFF), put16(r, at + 2, 0x8000);
+             put16(r, 48, 0x8000), put16(r, 50, 0xFFFF), put16(r, 52, 0x7FFF);
+             put16(r, 54, 0x7FFF), put16(r, 56, 0x0001), put16(r, 58, 0x8000);
+             put16(r, 60, 0xFFFF), put16(r, 62, 0x7FFF);
+         },
+         "2147483647,-0.010000,327.670000,-327.680000,-0.010000,32767,327.670000,0.010000,-32768,"
+         "327.670000,-327.680000,327.670000,-327.680000,327.670000,-327.680000,327.670000,-327.680000,"
+         "327.670000,-327.680000,327.670000,-327.680000,327.670000,-327.680000,327.670000,-327.680000,"
+         "327.670000,-327.680000,327.670000,-327.680000\r\n"},
+        {"bytes 0-3 set: not part of the run time, which is bytes 4-7",
+         [&](LogRecord& r) {
+             r.bytes[0] = 0xDE, r.bytes[1] = 0xAD, r.bytes[2] = 0xBE, r.bytes[3] = 0xEF;
+             r.bytes[4] = 0x04, r.bytes[5] = 0x03, r.bytes[6] = 0x02, r.bytes[7] = 0x01;
+         },
+         "16909060,0.000000,0.000000,0.000000,0.000000,0,0.000000,0.000000,0,"
+         "0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+         "0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000\r\n"},
+    };
+    for (const auto& c : cases) {
+        LogRecord record{};
+        c.fill(record);
+        EXPECT_EQ(Line(record), c.line) << c.name;
+    }
 }
 
 TEST(CsvLine, RpmAndRuntimeAreSignExtended) {

@@ -167,32 +167,5 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ShortData,
                                            ShortDataCase{kBlockBytes - 64, 255}),
                          [](const auto& info) { return "Bytes" + std::to_string(info.param.bytes); });
 
-class FullDownload : public ::testing::TestWithParam<std::uint16_t> {};
-
-TEST_P(FullDownload, ReadsAll65535RecordsInOrder) {
-    LoggerRig rig;
-    const SimDeviceId logger = rig.AddLogger(GetParam(), 65535);
-    ASSERT_TRUE(rig.device.Connect());
-    ASSERT_EQ(rig.device.SendCommand(CMD_0100), VirtualLogger::kCmd0100Reply);
-    const int count = rig.device.SendCommand(CMD_GET_RECORD_COUNT);
-    ASSERT_EQ(count, 65535);
-
-    std::vector<LogRecord> records(static_cast<std::size_t>(count) + kRecordsPerBlock);
-    for (int at = 0; at < count; at += kRecordsPerBlock) {
-        const auto destination = std::span(records).subspan(static_cast<std::size_t>(at)).first<kRecordsPerBlock>();
-        ASSERT_EQ(rig.device.ReadBlock(std::as_writable_bytes(destination)), kRecordsPerBlock) << "at " << at;
-        rig.device.SetReadAddress(at + kRecordsPerBlock);
-    }
-    const auto& stored = rig.Logger(logger).Records();
-    for (int i = 0; i < count; ++i) ASSERT_EQ(records[static_cast<std::size_t>(i)].bytes, stored[static_cast<std::size_t>(i)].bytes) << i;
-    EXPECT_THAT(records[65535].bytes, Each(0xFF));
-    // Two commands, then four per block; all of them paused for 30 ms, none really waited.
-    EXPECT_EQ(rig.pauses.size(), 2u + 4u * 256u);
-    EXPECT_THAT(rig.pauses, Each(::testing::Field(&RecordedPause::duration, std::chrono::milliseconds(30))));
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, FullDownload, ::testing::Values(0x0100, 0x0200),
-                         [](const auto& info) { return info.param == 0x0200 ? "TwoPipes" : "FourPipes"; });
-
 }  // namespace
 }  // namespace kx470::test

@@ -122,7 +122,27 @@ TEST_F(LibusbPathTest, FindsTheLoggerAmongOtherDevicesOfItsVendor) {
     EXPECT_TRUE(after.Ioctls().empty());
     EXPECT_EQ(Claims(logger), std::vector<unsigned>{0});
 
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), 10);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 10);
+}
+
+// The descriptor libusb parsed goes back into wire form in two places, the device list and the
+// open device; both must give the device's own 18 bytes, not only the ids the search reads.
+TEST_F(LibusbPathTest, DeviceDescriptorReadsWholeFromTheListAndFromTheOpenDevice) {
+    EmulatedDevice& logger = AddLogger(0x0200, 10);
+    const UsbDeviceDescriptor sent = logger.WithLogger([](VirtualLogger& l) { return l.DeviceDescriptor(); });
+
+    CUsbIo io(MakeLibusbBackend());
+    UsbDeviceListHandle list = io.CreateDeviceList(UsbDeviceClass{kVendor});
+    ASSERT_TRUE(list);
+    UsbDeviceDescriptor listed{};
+    ASSERT_EQ(list->PeekDeviceDescriptor(0, listed), USBIO_ERR_SUCCESS);
+    EXPECT_EQ(listed, sent);
+    ASSERT_EQ(io.Open(0, list, UsbDeviceClass{kVendor}), USBIO_ERR_SUCCESS);
+    UsbDeviceDescriptor opened{};
+    ASSERT_EQ(io.GetDeviceDescriptor(opened), USBIO_ERR_SUCCESS);
+    EXPECT_EQ(opened, sent);
+    io.Close();
+    CUsbIo::DestroyDeviceList(list);
 }
 
 TEST_F(LibusbPathTest, ConnectFailsWhenOnlyOtherProductsArePresent) {
@@ -188,7 +208,7 @@ TEST_P(LayoutTest, CommandDownloadAndResetTravelOnTheLayoutsEndpoints) {
     ASSERT_TRUE(device->Connect());
 
     // A command and its reply.
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_0100), VirtualLogger::kCmd0100Reply);
+    EXPECT_EQ(device->SendCommand(CMD_0100), VirtualLogger::kCmd0100Reply);
     logger.WithLogger([&](VirtualLogger& l) {
         ASSERT_EQ(l.CommandPackets().size(), 1u);
         EXPECT_EQ(l.CommandPackets()[0], CommandPacket(0x0100));
@@ -215,7 +235,7 @@ TEST_P(LayoutTest, CommandDownloadAndResetTravelOnTheLayoutsEndpoints) {
         EXPECT_TRUE(l.Records().empty());
         EXPECT_EQ(l.CommandPackets().back(), CommandPacket(0x990F));
     });
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), 0);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, LayoutTest, ::testing::ValuesIn(kLayouts),
@@ -238,7 +258,7 @@ TEST_F(LibusbPathTest, ReplyThatNeverComesTimesOutAfterThreeSecondsThenMinusOne)
         pauses.push_back(p);
     });
     const auto start = Clock::now();
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), -1);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), -1);
     const auto waited = std::chrono::duration<double, std::milli>(pausedAt - start).count();
     std::cout << "reply time-out: " << waited << " ms, " << logger.NothingToReapCount() << " empty reaps\n";
     EXPECT_GE(waited, 2990.0);
@@ -256,7 +276,7 @@ TEST_F(LibusbPathTest, ReplyThatNeverComesTimesOutAfterThreeSecondsThenMinusOne)
     EXPECT_LT(logger.NothingToReapCount(), 50);
 
     // Nothing is left over: the next command gets its own reply.
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), 10);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 10);
 }
 
 struct StallCase {
@@ -282,16 +302,16 @@ TEST_P(StallTest, StalledEndpointFailsCommandsUntilTheNextConnectionResetsIt) {
     ASSERT_TRUE(device->BindPipes());
     logger.WithLogger([&](VirtualLogger& l) { l.InjectStall(FaultTrigger::Once(c.transfer)); });
 
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), -1);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), -1);
     EXPECT_TRUE(logger.WithLogger([&](VirtualLogger& l) { return l.IsHalted(c.endpoint); }));
     EXPECT_NE(bus->Log().find(UrbLine(c.endpoint, 68, "-EPIPE")), std::string::npos);
     // A halted endpoint stays halted until the host clears it.
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), -1);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), -1);
 
     // A new connection resets the endpoints (clear-halt in the four-pipe layout, the
     // interface's alternate setting in both) and the logger answers again.
     ASSERT_TRUE(device->Connect());
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), 10);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endpoints, StallTest, ::testing::ValuesIn(kStalls),
@@ -329,9 +349,9 @@ TEST_P(BusErrorTest, FailsOnlyTheTransferItHits) {
         const auto model = logger.WithLogger([](VirtualLogger& l) { return l.Records(); });
         EXPECT_EQ(block[255].bytes, model[255].bytes);
     } else {
-        EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), -1);
+        EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), -1);
         // Nothing is halted and nothing is left over.
-        EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), 300);
+        EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 300);
     }
     EXPECT_NE(bus->Log().find("-EPROTO"), std::string::npos);
 }
@@ -366,7 +386,7 @@ TEST_P(UnplugTest, UnplugDuringDownloadThenReconnectAfterReplug) {
     EXPECT_FALSE(logger.IsPlugged());
     EXPECT_NE(bus->Log().find("-ESHUTDOWN (unplugged)"), std::string::npos);
     // The connection is still held, but nothing gets through any more.
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), -1);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), -1);
 
     // Gone from the bus: no logger to find.
     bus->Unplug(logger);
@@ -388,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, UnplugTest, ::testing::ValuesIn(kUnplugs),
 TEST_F(LibusbPathTest, SecondConnectClosesTheFirstConnectionAndOpensAFreshOne) {
     EmulatedDevice& logger = AddLogger(0x0100, 300);
     ASSERT_TRUE(device->Connect());
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), 300);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 300);
     ASSERT_EQ(logger.CountOf("GET_CAPABILITIES"), 1);
 
     ASSERT_TRUE(device->Connect());
@@ -403,7 +423,7 @@ TEST_F(LibusbPathTest, SecondConnectClosesTheFirstConnectionAndOpensAFreshOne) {
     EXPECT_EQ(claims, (std::vector<std::string>{"claim 0", "release 0", "claim 0"}));
     EXPECT_EQ(logger.CountOf("GET_CAPABILITIES"), 2) << "a fresh open";
 
-    EXPECT_EQ(device->SendCommand(CLoggerDevice::CMD_GET_RECORD_COUNT), 300);
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 300);
     // Each binding cleared the halts of all four endpoints.
     EXPECT_EQ(logger.ValuesOf("CLEAR_HALT"),
               (std::vector<unsigned>{0x86, 0x02, 0x88, 0x04, 0x86, 0x02, 0x88, 0x04}));
