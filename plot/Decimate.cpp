@@ -1,0 +1,94 @@
+#include "Decimate.h"
+
+#include <algorithm>
+
+namespace kx470::plot {
+
+Buckets BucketRecords(const RecordX& x, const XMapping& mapping) {
+    // A record lies in bucket b or further right exactly when ToPixel(x) >= b / 2 (halves are
+    // exact in binary, so this is the test floor and round make); x never decreases along the
+    // records, so a binary search per boundary finds them without touching the records between.
+    Buckets b;
+    const std::size_t count = x.size();
+    const int buckets = 2 * mapping.width;
+    b.starts.resize(static_cast<std::size_t>(buckets) + 1);
+    std::size_t from = 0;
+    for (int c = 0; c <= buckets; ++c) {
+        std::size_t lo = from;
+        std::size_t hi = count;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (mapping.ToPixel(x.At(mid)) < 0.5 * c) lo = mid + 1;
+            else hi = mid;
+        }
+        b.starts[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(lo);
+        from = lo;
+    }
+    b.hasBefore = b.starts.front() > 0;
+    b.hasAfter = b.starts.back() < count;
+    return b;
+}
+
+DecimationCache::DecimationCache(const LogColumns& columns)
+    : m_columns(&columns), m_runTimeMonotonic(RunTimeIsMonotonic(columns.runtime)) {
+    for (std::size_t c = 0; c < kChannelCount; ++c) m_pyramids[c] = MinMaxPyramid(columns.channels[c]);
+}
+
+namespace {
+
+void Append(std::vector<Point>& out, std::uint32_t record, std::int16_t value) {
+    const Point p{record, value};
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+}
+
+}  // namespace
+
+void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets,
+                     const MinMaxPyramid* pyramid, std::vector<Point>& out) {
+    const std::int16_t* v = values.data();
+    if (buckets.hasBefore) {
+        const std::uint32_t r = buckets.starts.front() - 1;
+        out.push_back({r, v[r]});
+    }
+    for (std::size_t c = 0; c + 1 < buckets.starts.size(); ++c) {
+        const std::uint32_t first = buckets.starts[c];
+        const std::uint32_t end = buckets.starts[c + 1];
+        if (first == end) continue;
+        const std::uint32_t last = end - 1;
+        Append(out, first, v[first]);
+        if (end - first > 2) {
+            const Extremes e = (pyramid != nullptr && end - first >= kPyramidMinRecords) ? pyramid->Query(first, end)
+                                                                                         : ScanExtremes(v, first, end);
+            // In record order, so the line runs through them as it runs through the records.
+            const auto a = static_cast<std::uint32_t>(std::min(e.minAt, e.maxAt));
+            const auto b = static_cast<std::uint32_t>(std::max(e.minAt, e.maxAt));
+            Append(out, a, v[a]);
+            Append(out, b, v[b]);
+        }
+        if (last != first) Append(out, last, v[last]);
+    }
+    if (buckets.hasAfter) {
+        const std::uint32_t r = buckets.starts.back();
+        out.push_back({r, v[r]});
+    }
+}
+
+DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis,
+                        const XMapping& mapping, const DecimationCache* cache) {
+    DecimatedLines lines;
+    const Buckets buckets = BucketRecords(RecordX(columns, axis), mapping);
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        if (!shown[c]) continue;
+        lines[c].reserve(8 * static_cast<std::size_t>(mapping.width) + 2);
+        DecimateChannel(columns.channels[c], buckets, cache != nullptr ? &cache->pyramid(c) : nullptr, lines[c]);
+    }
+    return lines;
+}
+
+std::vector<Point> EveryPoint(const std::vector<std::int16_t>& values) {
+    std::vector<Point> points(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) points[i] = {static_cast<std::uint32_t>(i), values[i]};
+    return points;
+}
+
+}  // namespace kx470::plot
