@@ -10,7 +10,7 @@ Buckets BucketRecords(const RecordX& x, const XMapping& mapping) {
     // records, so a binary search per boundary finds them without touching the records between.
     Buckets b;
     const std::size_t count = x.size();
-    const int buckets = 2 * mapping.width;
+    const int buckets = 2 * mapping.width();
     b.starts.resize(static_cast<std::size_t>(buckets) + 1);
     std::size_t from = 0;
     for (int c = 0; c <= buckets; ++c) {
@@ -34,54 +34,51 @@ DecimationCache::DecimationCache(const LogColumns& columns)
     for (std::size_t c = 0; c < kChannelCount; ++c) m_pyramids[c] = MinMaxPyramid(columns.channels[c]);
 }
 
-namespace {
-
-void Append(std::vector<Point>& out, std::uint32_t record, std::int16_t value) {
-    const Point p{record, value};
-    if (out.empty() || !(out.back() == p)) out.push_back(p);
-}
-
-}  // namespace
-
-void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets,
-                     const MinMaxPyramid* pyramid, std::vector<Point>& out) {
+void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, std::vector<Point>& out) {
     const std::int16_t* v = values.data();
-    if (buckets.hasBefore) {
-        const std::uint32_t r = buckets.starts.front() - 1;
-        out.push_back({r, v[r]});
-    }
+    // Written through a pointer into room made beforehand: push_back's checks cost more than
+    // the rest of a bucket's work.
+    const std::size_t base = out.size();
+    out.resize(base + 4 * (buckets.starts.size() - 1) + 2);
+    Point* p = out.data() + base;
+    std::uint32_t previous = UINT32_MAX;
+    // Records come in increasing order; a record named twice (first and lowest) is kept once.
+    auto emit = [&](std::uint32_t r) {
+        if (r != previous) *p++ = {r, v[r]};
+        previous = r;
+    };
+    if (buckets.hasBefore) emit(buckets.starts.front() - 1);
     for (std::size_t c = 0; c + 1 < buckets.starts.size(); ++c) {
         const std::uint32_t first = buckets.starts[c];
         const std::uint32_t end = buckets.starts[c + 1];
         if (first == end) continue;
-        const std::uint32_t last = end - 1;
-        Append(out, first, v[first]);
+        emit(first);
         if (end - first > 2) {
-            const Extremes e = (pyramid != nullptr && end - first >= kPyramidMinRecords) ? pyramid->Query(first, end)
-                                                                                         : ScanExtremes(v, first, end);
+            const Extremes e = ScanExtremes(v, first, end);
             // In record order, so the line runs through them as it runs through the records.
-            const auto a = static_cast<std::uint32_t>(std::min(e.minAt, e.maxAt));
-            const auto b = static_cast<std::uint32_t>(std::max(e.minAt, e.maxAt));
-            Append(out, a, v[a]);
-            Append(out, b, v[b]);
+            emit(static_cast<std::uint32_t>(std::min(e.minAt, e.maxAt)));
+            emit(static_cast<std::uint32_t>(std::max(e.minAt, e.maxAt)));
         }
-        if (last != first) Append(out, last, v[last]);
+        emit(end - 1);
     }
-    if (buckets.hasAfter) {
-        const std::uint32_t r = buckets.starts.back();
-        out.push_back({r, v[r]});
+    if (buckets.hasAfter) emit(buckets.starts.back());
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis, const XMapping& mapping,
+              DecimatedLines& lines) {
+    const Buckets buckets = BucketRecords(RecordX(columns, axis), mapping);
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        lines[c].clear();
+        if (!shown[c]) continue;
+        DecimateChannel(columns.channels[c], buckets, lines[c]);
     }
 }
 
 DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis,
-                        const XMapping& mapping, const DecimationCache* cache) {
+                        const XMapping& mapping) {
     DecimatedLines lines;
-    const Buckets buckets = BucketRecords(RecordX(columns, axis), mapping);
-    for (std::size_t c = 0; c < kChannelCount; ++c) {
-        if (!shown[c]) continue;
-        lines[c].reserve(8 * static_cast<std::size_t>(mapping.width) + 2);
-        DecimateChannel(columns.channels[c], buckets, cache != nullptr ? &cache->pyramid(c) : nullptr, lines[c]);
-    }
+    Decimate(columns, shown, axis, mapping, lines);
     return lines;
 }
 

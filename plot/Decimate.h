@@ -41,9 +41,10 @@ struct Buckets {
 
 Buckets BucketRecords(const RecordX& x, const XMapping& mapping);
 
-// Precomputed help for a file that is zoomed and panned repeatedly: the min/max pyramids of all
-// channels and whether the run-time axis can be used. Keeps a pointer to the columns, which
-// must outlive it and stay unchanged.
+// Precomputed help for a file that is zoomed and panned repeatedly: whether the run-time axis can
+// be used, and min/max pyramids of all channels for the value range of any view. The buckets
+// themselves are scanned: with a full logger they hold too few records for the pyramid to pay
+// (see README). Keeps a pointer to the columns, which must outlive it and stay unchanged.
 class DecimationCache {
 public:
     explicit DecimationCache(const LogColumns& columns);
@@ -58,20 +59,18 @@ private:
     std::array<MinMaxPyramid, kChannelCount> m_pyramids;
 };
 
-// Buckets with at least this many records take their extremes from the pyramid when there is
-// one; below it a scan is as quick.
-inline constexpr std::size_t kPyramidMinRecords = 64;
-
 // The decimated line of one channel, appended to out in record order.
-void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets,
-                     const MinMaxPyramid* pyramid, std::vector<Point>& out);
+void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, std::vector<Point>& out);
 
 using DecimatedLines = std::array<std::vector<Point>, kChannelCount>;
 
-// The decimated lines of the channels in `shown` (the others stay empty). The x axis must be
-// the record number or a run time that never goes backwards. cache may be null (a plain scan).
+// The decimated lines of the channels in `shown` (the others are emptied) into lines, whose
+// memory is reused: a viewer that keeps them from frame to frame allocates nothing. The x axis
+// must be the record number or a run time that never goes backwards.
+void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis, const XMapping& mapping,
+              DecimatedLines& lines);
 DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis,
-                        const XMapping& mapping, const DecimationCache* cache);
+                        const XMapping& mapping);
 
 // Every record of one channel as a line, for comparison with the decimated one.
 std::vector<Point> EveryPoint(const std::vector<std::int16_t>& values);

@@ -4,15 +4,6 @@
 
 namespace kx470::plot {
 
-Extremes ScanExtremes(const std::int16_t* values, std::size_t begin, std::size_t end) {
-    Extremes e{begin, begin};
-    for (std::size_t i = begin + 1; i < end; ++i) {
-        if (values[i] < values[e.minAt]) e.minAt = i;
-        if (values[i] > values[e.maxAt]) e.maxAt = i;
-    }
-    return e;
-}
-
 MinMaxPyramid::MinMaxPyramid(const std::vector<std::int16_t>& values) : m_values(&values) {
     std::size_t runs = values.size() / 2;
     for (std::size_t k = 1; runs > 0; ++k, runs /= 2) {
@@ -36,13 +27,16 @@ MinMaxPyramid::MinMax MinMaxPyramid::Run(std::size_t level, std::size_t index) c
 
 std::size_t MinMaxPyramid::Descend(std::size_t level, std::size_t index, bool lowest) const {
     // The left half first, so the first record with the extreme value is found, as a scan does.
-    for (; level > 0; --level) {
-        const MinMax whole = Run(level, index);
+    // The last few levels are a plain search of the records: quicker than halving down to one.
+    constexpr std::size_t kSearchLevel = 5;
+    const MinMax whole = Run(level, index);
+    const std::int16_t wanted = lowest ? whole.min : whole.max;
+    for (; level > kSearchLevel; --level) {
         const MinMax left = Run(level - 1, 2 * index);
-        const bool inLeft = lowest ? left.min == whole.min : left.max == whole.max;
-        index = inLeft ? 2 * index : 2 * index + 1;
+        index = (lowest ? left.min : left.max) == wanted ? 2 * index : 2 * index + 1;
     }
-    return index;
+    const std::int16_t* run = m_values->data() + (index << level);
+    return (index << level) + static_cast<std::size_t>(std::find(run, run + (std::size_t{1} << level), wanted) - run);
 }
 
 Extremes MinMaxPyramid::Query(std::size_t begin, std::size_t end) const {

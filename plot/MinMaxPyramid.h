@@ -16,8 +16,24 @@ struct Extremes {
     std::size_t maxAt;
 };
 
-// By looking at every record of [begin, end); begin < end.
-Extremes ScanExtremes(const std::int16_t* values, std::size_t begin, std::size_t end);
+// By looking at every record of [begin, end); begin < end. Inline: it runs once per bucket.
+inline Extremes ScanExtremes(const std::int16_t* values, std::size_t begin, std::size_t end) {
+    // Written for conditional moves: on noisy data a branch per record mispredicts often.
+    std::int16_t lo = values[begin];
+    std::int16_t hi = lo;
+    Extremes e{begin, begin};
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        const std::int16_t v = values[i];
+        const bool lower = v < lo;
+        const bool higher = v > hi;
+        lo = lower ? v : lo;
+        e.minAt = lower ? i : e.minAt;
+        hi = higher ? v : hi;
+        e.maxAt = higher ? i : e.maxAt;
+    }
+    return e;
+}
+
 
 class MinMaxPyramid {
 public:

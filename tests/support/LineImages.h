@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Decimate.h"
-#include "PlotPainter.h"
+#include "LineDrawing.h"
 
 namespace kx470::testing {
 
@@ -16,11 +16,21 @@ inline constexpr int kLineImageHeight = 240;
 // The y mapping of the line images: the whole int16 range over the image's height.
 inline render::YMapping FullRangeY() { return {-32768.0, 32767.0, 0, kLineImageHeight}; }
 
-inline QImage DrawLineImage(const plot::RecordX& x, const plot::XMapping& mapping, const std::vector<plot::Point>& points) {
-    QImage image(mapping.width, kLineImageHeight, QImage::Format_RGB32);
+// The line through every record, as a plain polyline.
+inline QImage DrawEveryRecord(const plot::RecordX& x, const plot::XMapping& mapping, const std::vector<std::int16_t>& values) {
+    QImage image(mapping.width(), kLineImageHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    render::DrawLine(p, image.rect(), x, mapping, 0, FullRangeY(), 1.0, points, Qt::black);
+    render::DrawPolyline(p, {image.rect(), &x, mapping, 0, FullRangeY(), 1.0}, plot::EveryPoint(values), Qt::black);
+    return image;
+}
+
+// The decimated line as the plot draws it.
+inline QImage DrawDecimated(const plot::RecordX& x, const plot::XMapping& mapping, const std::vector<plot::Point>& points) {
+    QImage image(mapping.width(), kLineImageHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    render::DrawDecimatedLine(p, {image.rect(), &x, mapping, 0, FullRangeY(), 1.0}, points, Qt::black);
     return image;
 }
 

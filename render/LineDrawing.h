@@ -1,0 +1,34 @@
+#pragma once
+// A channel's line as 1-pixel aliased strokes, clipped to its pane.
+
+#include <QColor>
+#include <QPainter>
+#include <QRect>
+#include <vector>
+
+#include "Decimate.h"
+#include "PlotLayout.h"
+
+namespace kx470::render {
+
+// Where a line goes: the pane's plot area and the mappings from a record to a pixel position.
+struct LineGeometry {
+    QRect area;
+    const plot::RecordX* x;
+    plot::XMapping xMap;  // relative to areaLeft
+    int areaLeft;
+    YMapping yMap;
+    double displayScale;  // stored value to shown value
+};
+
+// A plain polyline through the points: what drawing every record means.
+void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color);
+
+// The decimated line, drawn for speed: where a pixel column holds several points, its pixels
+// are one vertical stroke from its lowest to its highest row instead of a zigzag that inks the
+// same pixels several times over. Columns with few points are drawn as the polyline, and the
+// step into a stroked column as the segment it is, unless it moves by at most one row.
+void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
+                       const QColor& color);
+
+}  // namespace kx470::render
