@@ -46,7 +46,7 @@ int PixelOf(double v) {
     return i - (v < i ? 1 : 0);
 }
 
-// A column with this many points is drawn as one stroke (decimation leaves up to eight).
+// A bucket with this many points (decimation leaves at most four) gets a stroke.
 constexpr std::ptrdiff_t kDenseColumn = 4;
 
 }  // namespace
@@ -68,47 +68,36 @@ void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vect
         painter.drawPoint(pixels.front());
         return;
     }
+    // The polyline runs through every point of sparse columns and through the first and last
+    // point of dense ones, so each step between columns is the full line's own segment, drawn
+    // with the same neighbours; a dense column's inside is one vertical stroke.
     std::vector<QLine> strokes;
-    std::vector<QLineF> steps;
     std::vector<QPointF> path;
-    auto flush = [&] {
-        if (path.size() >= 2) painter.drawPolyline(path.data(), static_cast<int>(path.size()));
-        path.clear();
-    };
+    path.reserve(pixels.size());
     const auto n = static_cast<std::ptrdiff_t>(pixels.size());
-    int previousColumn = 0;
-    bool previousDense = false;
     for (std::ptrdiff_t i = 0; i < n;) {
-        const int column = PixelOf(pixels[i].x());
+        // Half-pixel groups, as the decimation's buckets: their first and last points carry the
+        // steps that the rasterizer puts into the rounded column.
+        const int half = PixelOf(2.0 * pixels[i].x());
         std::ptrdiff_t end = i + 1;
-        while (end < n && PixelOf(pixels[end].x()) == column) ++end;
-        const bool dense = end - i >= kDenseColumn;
-        if (dense) {
+        while (end < n && PixelOf(2.0 * pixels[end].x()) == half) ++end;
+        if (end - i >= kDenseColumn) {
+            const int column = PixelOf(pixels[i].x());
             int top = PixelOf(pixels[i].y());
             int bottom = top;
             for (std::ptrdiff_t k = i + 1; k < end; ++k) {
                 top = std::min(top, PixelOf(pixels[k].y()));
                 bottom = std::max(bottom, PixelOf(pixels[k].y()));
             }
-            flush();
-            if (i > 0) {
-                // From the neighbour's last point. A step of at most one row between next-door
-                // columns inks nothing the two strokes don't; anything else is a real segment.
-                const bool nextDoor = previousDense && previousColumn == column - 1;
-                const int rise = PixelOf(pixels[i].y()) - PixelOf(pixels[i - 1].y());
-                if (!nextDoor || rise < -1 || rise > 1) steps.emplace_back(pixels[i - 1], pixels[i]);
-            }
             strokes.emplace_back(column, top, column, bottom);
+            path.push_back(pixels[i]);
+            path.push_back(pixels[end - 1]);
         } else {
-            if (path.empty() && i > 0) path.push_back(pixels[i - 1]);
             path.insert(path.end(), pixels.begin() + i, pixels.begin() + end);
         }
-        previousColumn = column;
-        previousDense = dense;
         i = end;
     }
-    flush();
-    if (!steps.empty()) painter.drawLines(steps.data(), static_cast<int>(steps.size()));
+    painter.drawPolyline(path.data(), static_cast<int>(path.size()));
     if (!strokes.empty()) painter.drawLines(strokes.data(), static_cast<int>(strokes.size()));
 }
 

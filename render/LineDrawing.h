@@ -24,10 +24,9 @@ struct LineGeometry {
 // A plain polyline through the points: what drawing every record means.
 void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color);
 
-// The decimated line, drawn for speed: where a pixel column holds several points, its pixels
-// are one vertical stroke from its lowest to its highest row instead of a zigzag that inks the
-// same pixels several times over. Columns with few points are drawn as the polyline, and the
-// step into a stroked column as the segment it is, unless it moves by at most one row.
+// The decimated line. Where a half-pixel bucket holds its four points, the polyline runs only
+// through its first and last and its inside is one vertical stroke from its lowest to its
+// highest row, which spares the rasterizer a zigzag over the same pixels.
 void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
                        const QColor& color);
 

@@ -100,10 +100,9 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
     std::printf("[ pixels   ] %s, %s: %d of %d inked pixels differ (%zu of %zu points kept)\n", fc.name,
                 DataName(fc.data), diff.differing, diff.referenceInk, scanned[0].size(), fc.count);
     EXPECT_EQ(diff.stray, 0) << "a differing pixel more than one pixel away from the other drawing";
-    // Zoomed in, or with few records a column, nothing may differ. Elsewhere the line through
-    // every record takes many sub-pixel steps, and which of them ink a pixel depends on the path,
-    // not only on the extremes; the quick drawing of dense columns (one stroke each) moves the
-    // pixels of a step between two columns to one of them.
+    // Zoomed in, with few records a column, or where the records jump straight to their
+    // extremes (spikes), nothing may differ. Elsewhere the line through every record takes many
+    // sub-pixel steps, and which of them ink a pixel depends on the path, not only on the extremes.
     if (fc.exact) {
         EXPECT_EQ(diff.differing, 0);
     }
@@ -128,22 +127,22 @@ constexpr plot::XAxis kRun = plot::XAxis::RunTime;
 const FidelityCase kCases[] = {
     {"full logger into 300 px", Data::RandomWalk, 65535, kRec, 0.0, 1.0, 300, false},
     {"full logger into 300 px", Data::Jumpy, 65535, kRec, 0.0, 1.0, 300, false},
-    {"full logger into 300 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 300, false},
+    {"full logger into 300 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 300, true},
     {"full logger into 1920 px", Data::RandomWalk, 65535, kRec, 0.0, 1.0, 1920, false},
     {"full logger into 1920 px", Data::FlatRuns, 65535, kRec, 0.0, 1.0, 1920, false},
     {"full logger into 1920 px", Data::Alternating, 65535, kRec, 0.0, 1.0, 1920, true},
-    {"full logger into 1920 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 1920, false},
+    {"full logger into 1920 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 1920, true},
     {"fractional window", Data::RandomWalk, 5000, kRec, 0.1234567, 0.8765432, 731, false},
     {"fractional window", Data::Jumpy, 5000, kRec, 0.1234567, 0.8765432, 731, false},
-    {"fractional window", Data::Spikes, 5000, kRec, 0.1234567, 0.8765432, 731, false},
+    {"fractional window", Data::Spikes, 5000, kRec, 0.1234567, 0.8765432, 731, true},
     {"fractional window", Data::Alternating, 5000, kRec, 0.1234567, 0.8765432, 731, true},
     {"10 records over 1000 px", Data::RandomWalk, 1000, kRec, 0.5003, 0.5103, 1000, true},
     {"10 records over 1000 px", Data::Jumpy, 1000, kRec, 0.5003, 0.5103, 1000, true},
-    {"10 records over 1000 px", Data::Spikes, 1000, kRec, 0.031, 0.041, 1000, false},
+    {"10 records over 1000 px", Data::Spikes, 1000, kRec, 0.031, 0.041, 1000, true},
     {"about 1.5 records a pixel", Data::Jumpy, 3000, kRec, 0.0, 1.0, 1999, true},
     {"about 1.5 records a pixel", Data::FlatRuns, 3000, kRec, 0.0, 1.0, 1999, true},
     {"run time, full", Data::RandomWalk, 20000, kRun, 0.0, 1.0, 640, false},
-    {"run time, full", Data::Spikes, 20000, kRun, 0.0, 1.0, 640, false},
+    {"run time, full", Data::Spikes, 20000, kRun, 0.0, 1.0, 640, true},
     {"run time, zoomed", Data::Jumpy, 20000, kRun, 0.4, 0.42, 800, true},
     {"run time, zoomed", Data::FlatRuns, 20000, kRun, 0.4, 0.42, 800, true},
 };
