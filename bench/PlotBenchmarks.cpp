@@ -68,7 +68,8 @@ void BM_BuildDecimationCache(benchmark::State& state) {
 BENCHMARK(BM_BuildDecimationCache)->Unit(benchmark::kMillisecond);
 
 // Decimate and draw all 28 channels fitted to a 1920 x 1080 image: range(0) records,
-// range(1) data kind, range(2) 0 = draw through every record instead of decimating.
+// range(1) data kind, range(2) 0 = draw through every record, 1 = decimated (faithful lines),
+// 2 = decimated, quick lines.
 void BM_RenderPlot(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
@@ -76,6 +77,7 @@ void BM_RenderPlot(benchmark::State& state) {
     const plot::DecimationCache cache(c);
     render::PlotView view = render::FitView(c, plot::XAxis::Record);
     view.decimate = state.range(2) != 0;
+    view.quickLines = state.range(2) == 2;
     QImage image(1920, 1080, QImage::Format_RGB32);
     render::PlotFrame frame;  // kept from frame to frame, as a viewer keeps it
     for (auto _ : state) {
@@ -83,14 +85,19 @@ void BM_RenderPlot(benchmark::State& state) {
         render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
         render::PaintPlot(p, frame, c);
     }
-    state.SetLabel(std::to_string(count) + " records, " + KindName(kind) + (view.decimate ? ", decimated" : ", every record"));
+    const char* how = !view.decimate ? ", every record" : view.quickLines ? ", decimated, quick lines" : ", decimated";
+    state.SetLabel(std::to_string(count) + " records, " + KindName(kind) + how);
 }
 BENCHMARK(BM_RenderPlot)
     ->Args({1920, kSmooth, 1})
     ->Args({65535, kSmooth, 1})
+    ->Args({1920, kSmooth, 2})
+    ->Args({65535, kSmooth, 2})
     ->Args({65535, kSmooth, 0})
     ->Args({1920, kJumpy, 1})
     ->Args({65535, kJumpy, 1})
+    ->Args({1920, kJumpy, 2})
+    ->Args({65535, kJumpy, 2})
     ->Args({65535, kJumpy, 0})
     ->Unit(benchmark::kMillisecond);
 

@@ -101,4 +101,51 @@ void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vect
     if (!strokes.empty()) painter.drawLines(strokes.data(), static_cast<int>(strokes.size()));
 }
 
+void DrawQuickLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color) {
+    if (points.empty()) return;
+    const std::vector<QPointF> pixels = ToPixels(g, points);
+    LinePainter lp(painter, g.area, color);
+    if (pixels.size() == 1) {
+        painter.drawPoint(pixels.front());
+        return;
+    }
+    std::vector<QLine> strokes;
+    std::vector<QPointF> path;
+    auto flush = [&] {
+        if (path.size() >= 2) painter.drawPolyline(path.data(), static_cast<int>(path.size()));
+        path.clear();
+    };
+    const auto n = static_cast<std::ptrdiff_t>(pixels.size());
+    for (std::ptrdiff_t i = 0; i < n;) {
+        const int column = PixelOf(pixels[i].x());
+        std::ptrdiff_t end = i + 1;
+        while (end < n && PixelOf(pixels[end].x()) == column) ++end;
+        if (end - i >= 3) {
+            int top = PixelOf(pixels[i].y());
+            int bottom = top;
+            for (std::ptrdiff_t k = i + 1; k < end; ++k) {
+                top = std::min(top, PixelOf(pixels[k].y()));
+                bottom = std::max(bottom, PixelOf(pixels[k].y()));
+            }
+            if (i > 0 && PixelOf(pixels[i - 1].x()) == column - 1) {
+                const int from = PixelOf(pixels[i - 1].y());
+                top = std::min(top, from);
+                bottom = std::max(bottom, from);
+                flush();
+            } else if (i > 0) {
+                if (path.empty()) path.push_back(pixels[i - 1]);
+                path.push_back(pixels[i]);
+                flush();
+            }
+            strokes.emplace_back(column, top, column, bottom);
+        } else {
+            if (path.empty() && i > 0) path.push_back(pixels[i - 1]);
+            path.insert(path.end(), pixels.begin() + i, pixels.begin() + end);
+        }
+        i = end;
+    }
+    flush();
+    if (!strokes.empty()) painter.drawLines(strokes.data(), static_cast<int>(strokes.size()));
+}
+
 }  // namespace kx470::render

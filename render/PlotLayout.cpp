@@ -102,6 +102,7 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     PlotLayout& l = frame.layout;
     l.bounds = bounds;
     frame.decimated = view.decimate;
+    frame.quickLines = view.quickLines;
     frame.noRecords = columns.size() == 0;
 
     l.axis = UsableAxis(columns, view.axis, cache);

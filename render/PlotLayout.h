@@ -28,6 +28,9 @@ struct PlotView {
     // false draws a line through every record in the view: only for comparing with the
     // decimated drawing, it is much slower on a full logger.
     bool decimate = true;
+    // Quick draws dense columns as single strokes, several times faster on a full logger but
+    // with steps between columns possibly one pixel off; for a window while the user drags.
+    bool quickLines = false;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
@@ -90,6 +93,7 @@ struct PlotFrame {
     PlotLayout layout;
     plot::DecimatedLines lines;
     bool decimated = true;  // lines are decimated (else every record in view)
+    bool quickLines = false;
     bool noRecords = false;
 };
 

@@ -96,8 +96,9 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
         PaintPaneFrame(painter, l, pane, lh);
         for (const std::size_t c : pane.channels) {
             const LineGeometry g{pane.area, &x, l.x, l.areaLeft, pane.y, DisplayScale(c)};
-            if (frame.decimated) DrawDecimatedLine(painter, g, frame.lines[c], ChannelColor(c));
-            else DrawPolyline(painter, g, frame.lines[c], ChannelColor(c));
+            if (!frame.decimated) DrawPolyline(painter, g, frame.lines[c], ChannelColor(c));
+            else if (frame.quickLines) DrawQuickLine(painter, g, frame.lines[c], ChannelColor(c));
+            else DrawDecimatedLine(painter, g, frame.lines[c], ChannelColor(c));
         }
         if (frame.noRecords) {
             painter.setPen(kText);

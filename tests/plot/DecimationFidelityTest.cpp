@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "ColumnFixtures.h"
 #include "Decimate.h"
@@ -83,10 +84,12 @@ plot::XMapping ViewOf(const FidelityCase& fc, const LogColumns& c) {
     return {lo + fc.from * (hi - lo), lo + fc.to * (hi - lo), fc.width};
 }
 
-class DecimationFidelity : public ::testing::TestWithParam<FidelityCase> {};
+class DecimationFidelity : public ::testing::TestWithParam<std::tuple<FidelityCase, render::LineStyle>> {};
 
 TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
-    const FidelityCase& fc = GetParam();
+    const FidelityCase& fc = std::get<0>(GetParam());
+    const render::LineStyle style = std::get<1>(GetParam());
+    const bool quick = style == render::LineStyle::Quick;
     const LogColumns c = MakeColumns(fc.data, fc.count);
     const plot::RecordX x(c, fc.axis);
     const plot::XMapping mapping = ViewOf(fc, c);
@@ -95,15 +98,16 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
     const plot::DecimatedLines scanned = plot::Decimate(c, std::bitset<kChannelCount>(1), fc.axis, mapping);
 
     const QImage every = DrawEveryRecord(x, mapping, c.channels[0]);
-    const QImage decimated = DrawDecimated(x, mapping, scanned[0]);
+    const QImage decimated = DrawDecimated(x, mapping, scanned[0], style);
     const PixelComparison diff = ComparePixels(every, decimated);
-    std::printf("[ pixels   ] %s, %s: %d of %d inked pixels differ (%zu of %zu points kept)\n", fc.name,
-                DataName(fc.data), diff.differing, diff.referenceInk, scanned[0].size(), fc.count);
+    std::printf("[ pixels   ] %s, %s%s: %d of %d inked pixels differ (%zu of %zu points kept)\n", fc.name,
+                DataName(fc.data), quick ? ", quick lines" : "", diff.differing, diff.referenceInk, scanned[0].size(), fc.count);
     EXPECT_EQ(diff.stray, 0) << "a differing pixel more than one pixel away from the other drawing";
     // Zoomed in, with few records a column, or where the records jump straight to their
     // extremes (spikes), nothing may differ. Elsewhere the line through every record takes many
     // sub-pixel steps, and which of them ink a pixel depends on the path, not only on the extremes.
-    if (fc.exact) {
+    // Quick lines move steps between dense columns by design; only the one-pixel bound holds.
+    if (fc.exact && !quick) {
         EXPECT_EQ(diff.differing, 0);
     }
 
@@ -147,8 +151,13 @@ const FidelityCase kCases[] = {
     {"run time, zoomed", Data::FlatRuns, 20000, kRun, 0.4, 0.42, 800, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Views, DecimationFidelity, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FidelityCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Views, DecimationFidelity,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(render::LineStyle::Faithful, render::LineStyle::Quick)),
+                         [](const auto& info) {
+                             const bool quick = std::get<1>(info.param) == render::LineStyle::Quick;
+                             return "case" + std::to_string(info.index) + (quick ? "_quick" : "");
+                         });
 
 }  // namespace
 }  // namespace kx470::testing

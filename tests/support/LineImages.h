@@ -26,11 +26,14 @@ inline QImage DrawEveryRecord(const plot::RecordX& x, const plot::XMapping& mapp
 }
 
 // The decimated line as the plot draws it.
-inline QImage DrawDecimated(const plot::RecordX& x, const plot::XMapping& mapping, const std::vector<plot::Point>& points) {
+inline QImage DrawDecimated(const plot::RecordX& x, const plot::XMapping& mapping, const std::vector<plot::Point>& points,
+                            render::LineStyle style) {
     QImage image(mapping.width(), kLineImageHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    render::DrawDecimatedLine(p, {image.rect(), &x, mapping, 0, FullRangeY(), 1.0}, points, Qt::black);
+    const render::LineGeometry g{image.rect(), &x, mapping, 0, FullRangeY(), 1.0};
+    if (style == render::LineStyle::Quick) render::DrawQuickLine(p, g, points, Qt::black);
+    else render::DrawDecimatedLine(p, g, points, Qt::black);
     return image;
 }
 
