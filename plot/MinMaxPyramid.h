@@ -1,8 +1,8 @@
 #pragma once
 // Where one channel is lowest and highest over a range of records. The pyramid keeps the
-// minimum and maximum of every aligned power-of-two run of records, so a wide pixel column
-// costs a few look-ups (and a descent to find the record) instead of a pass over its records.
-// Memory: about two values per record over all levels together.
+// minimum and maximum of every aligned power-of-two run of records, so a long range (a whole
+// view, for the value axis) costs a few look-ups and a descent to the record instead of a pass
+// over its records. Memory: about two values per record over all levels together.
 
 #include <cstddef>
 #include <cstdint>
