@@ -135,21 +135,29 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     const int paneCount = std::max<int>(1, static_cast<int>(l.panes.size()));
     const int paneHeight = std::max(8, (bounds.bottom() + 1 - bottomSpace - top - gap * (paneCount - 1)) / paneCount);
 
-    // Legend: one column of entries beside each pane, more columns when a pane is too low.
+    // Legend: each pane's channels beside it while they fit in one column there; otherwise one
+    // list of all channels flowing down the whole height in as many columns as it needs.
     const int entryHeight = lh + 2;
     int nameWidth = 0;
+    std::size_t shownCount = 0;
+    bool fitsBeside = true;
+    const int rowsBeside = std::max(1, paneHeight / entryHeight);
     for (const Pane& p : l.panes) {
+        shownCount += p.channels.size();
+        fitsBeside &= static_cast<int>(p.channels.size()) <= rowsBeside;
         for (const std::size_t c : p.channels) {
             nameWidth = std::max(nameWidth, fm.horizontalAdvance(QString::fromLatin1(kChannels[c].name.data(),
                                                                                      static_cast<int>(kChannels[c].name.size()))));
         }
     }
     const int legendColumnWidth = 24 + nameWidth + 12;
-    int legendColumns = 0;
-    const int rowsPerColumn = std::max(1, paneHeight / entryHeight);
-    for (const Pane& p : l.panes) {
-        legendColumns = std::max(legendColumns, (static_cast<int>(p.channels.size()) + rowsPerColumn - 1) / rowsPerColumn);
-    }
+    const int plotHeight = paneCount * paneHeight + (paneCount - 1) * gap;
+    const int rowsFlowing = std::max(1, plotHeight / entryHeight);
+    l.legendBesidePanes = fitsBeside;
+    l.legendRows = fitsBeside ? rowsBeside : rowsFlowing;
+    l.legendColumnWidth = legendColumnWidth;
+    const int legendColumns =
+        shownCount == 0 ? 0 : fitsBeside ? 1 : (static_cast<int>(shownCount) + rowsFlowing - 1) / rowsFlowing;
     const int legendWidth = legendColumns * legendColumnWidth;
 
     // Value ranges come from the records in view, so they are known before the width is.

@@ -78,6 +78,9 @@ struct PlotLayout {
     AxisTicks xTicks;
     QString xTitle;
     QRect legend;  // right of the panes
+    bool legendBesidePanes = true;  // each pane's entries beside it, else one list down the legend
+    int legendRows = 1;             // entries a legend column holds
+    int legendColumnWidth = 0;
     std::vector<Pane> panes;
 
     double PixelX(double xValue) const { return areaLeft + x.ToPixel(xValue); }

@@ -46,26 +46,34 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh) 
     p.save();
     p.translate(l.bounds.left() + 2, a.top() + a.height() / 2.0);
     p.rotate(-90);
-    p.drawText(QRectF(-a.height() / 2.0, 0, a.height(), lh), Qt::AlignCenter, PaneTitle(pane.unit));
+    // A low pane's title may reach into the gaps beside it; beyond that it is shortened.
+    const int room = a.height() + lh;
+    p.drawText(QRectF(-room / 2.0, 0, room, lh), Qt::AlignCenter | Qt::TextDontClip,
+               fm.elidedText(PaneTitle(pane.unit), Qt::ElideRight, room));
     p.restore();
 }
 
-void PaintLegend(QPainter& p, const PlotLayout& l, const Pane& pane, int lh) {
-    const QFontMetrics fm(p.font());
+void PaintLegendEntry(QPainter& p, const PlotLayout& l, std::size_t channel, int x, int y, int lh) {
     const int entryHeight = lh + 2;
-    const int rows = std::max(1, pane.area.height() / entryHeight);
-    int nameWidth = 0;
-    for (const Pane& other : l.panes) {
-        for (const std::size_t c : other.channels) nameWidth = std::max(nameWidth, fm.horizontalAdvance(ChannelName(c)));
-    }
-    const int columnWidth = 24 + nameWidth + 12;
-    for (std::size_t i = 0; i < pane.channels.size(); ++i) {
-        const std::size_t c = pane.channels[i];
-        const int x = l.legend.left() + static_cast<int>(i) / rows * columnWidth;
-        const int y = pane.area.top() + static_cast<int>(i) % rows * entryHeight;
-        p.fillRect(QRect(x, y + entryHeight / 2 - 2, 18, 4), ChannelColor(c));
-        p.setPen(kText);
-        p.drawText(QRect(x + 24, y, nameWidth + 8, entryHeight), Qt::AlignLeft | Qt::AlignVCenter, ChannelName(c));
+    p.fillRect(QRect(x, y + entryHeight / 2 - 2, 18, 4), ChannelColor(channel));
+    p.setPen(kText);
+    p.drawText(QRect(x + 24, y, l.legendColumnWidth - 24, entryHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               ChannelName(channel));
+}
+
+void PaintLegend(QPainter& p, const PlotLayout& l, int lh) {
+    const int entryHeight = lh + 2;
+    int flowing = 0;
+    for (const Pane& pane : l.panes) {
+        for (std::size_t i = 0; i < pane.channels.size(); ++i) {
+            if (l.legendBesidePanes) {
+                PaintLegendEntry(p, l, pane.channels[i], l.legend.left(), pane.area.top() + static_cast<int>(i) * entryHeight, lh);
+            } else {
+                PaintLegendEntry(p, l, pane.channels[i], l.legend.left() + flowing / l.legendRows * l.legendColumnWidth,
+                                 l.legend.top() + flowing % l.legendRows * entryHeight, lh);
+                ++flowing;
+            }
+        }
     }
 }
 
@@ -104,8 +112,8 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
             painter.setPen(kText);
             painter.drawText(pane.area, Qt::AlignCenter, QStringLiteral("No records"));
         }
-        PaintLegend(painter, l, pane, lh);
     }
+    PaintLegend(painter, l, lh);
     PaintXAxis(painter, l, lh);
     painter.restore();
 }

@@ -112,6 +112,24 @@ TEST(PlotRender, PanesAppearForShownUnitsOnlyInTheirFixedOrder) {
     }
 }
 
+TEST(PlotRender, TheLegendHoldsEveryShownChannelBesideThePlot) {
+    struct Case {
+        QSize size;
+        bool besidePanes;
+    };
+    const LogColumns c = testing::RandomWalkColumns(300);
+    for (const Case k : {Case{{1920, 1080}, true}, Case{{800, 400}, false}}) {
+        const Drawn d = Draw(c, FitView(c, plot::XAxis::Record), k.size);
+        const PlotLayout& l = d.frame.layout;
+        EXPECT_EQ(l.legendBesidePanes, k.besidePanes) << k.size.width();
+        const int columns = l.legendColumnWidth > 0 ? l.legend.width() / l.legendColumnWidth : 0;
+        const int capacity = l.legendBesidePanes ? l.legendRows : columns * l.legendRows;
+        EXPECT_GE(capacity, l.legendBesidePanes ? 13 : 28) << "entries that fit, " << k.size.width();
+        EXPECT_LE(l.legend.right(), k.size.width() - 1);
+        for (const Pane& p : l.panes) EXPECT_LT(p.area.right(), l.legend.left());
+    }
+}
+
 TEST(PlotRender, AnEmptyFileShowsItsPanesWithANote) {
     const LogColumns empty;
     const Drawn d = Draw(empty, FitView(empty, plot::XAxis::Record));
