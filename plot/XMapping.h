@@ -3,7 +3,7 @@
 // The aliased rasterizer puts a point at pixel position p into column floor(p), so the
 // decimation buckets records with this very expression and the drawing places points with it:
 // any other rounding (or a second formula that differs in the last bit) moves points between
-// columns and the decimated lines stop matching the full ones.
+// columns and the decimated lines stop matching the full ones. Needs x1 > x0 and width >= 1.
 
 namespace kx470::plot {
 
