@@ -89,7 +89,13 @@ void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vect
                 top = std::min(top, PixelOf(pixels[k].y()));
                 bottom = std::max(bottom, PixelOf(pixels[k].y()));
             }
-            strokes.emplace_back(column, top, column, bottom);
+            // The two halves of a column usually touch: one stroke draws the same pixels.
+            QLine* before = strokes.empty() ? nullptr : &strokes.back();
+            if (before != nullptr && before->x1() == column && top <= before->y2() + 1 && bottom >= before->y1() - 1) {
+                before->setLine(column, std::min(top, before->y1()), column, std::max(bottom, before->y2()));
+            } else {
+                strokes.emplace_back(column, top, column, bottom);
+            }
             path.push_back(pixels[i]);
             path.push_back(pixels[end - 1]);
         } else {
