@@ -1,0 +1,115 @@
+// What a frame of the plot costs: decimating a full logger (a scan of every visible record
+// against the min/max pyramid), and decimating plus drawing 28 channels into a 1920 x 1080
+// image for a full logger, for 1,920 records, and for a full logger drawn through every record.
+// Smooth (random-walk) and jumpy data: drawing jumpy data costs filling pixels, not segments.
+
+#include <benchmark/benchmark.h>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <map>
+
+#include "ColumnFixtures.h"
+#include "Decimate.h"
+#include "PlotPainter.h"
+
+namespace kx470 {
+namespace {
+
+constexpr std::size_t kFullLogger = 65535;
+
+enum DataKind { kSmooth, kJumpy };
+
+const LogColumns& Columns(int kind, std::size_t count) {
+    static std::map<std::pair<int, std::size_t>, LogColumns> made;
+    auto [it, inserted] = made.try_emplace({kind, count});
+    if (inserted) it->second = kind == kSmooth ? testing::RandomWalkColumns(count) : testing::JumpyColumns(count);
+    return it->second;
+}
+
+const char* KindName(int kind) { return kind == kSmooth ? "random walk" : "jumpy"; }
+
+// Decimation alone: range(0) records in view, range(1) width.
+void BM_Decimate(benchmark::State& state) {
+    const LogColumns& c = Columns(kSmooth, kFullLogger);
+    const double shown = static_cast<double>(state.range(0));
+    const plot::XMapping mapping{1000.5, 1000.5 + shown, static_cast<int>(state.range(1))};
+    plot::DecimatedLines lines;  // kept from frame to frame, as a viewer keeps them
+    for (auto _ : state) {
+        plot::Decimate(c, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " records in view, width " + std::to_string(state.range(1)));
+}
+BENCHMARK(BM_Decimate)->ArgsProduct({{64535, 8192}, {1920, 300}})->Unit(benchmark::kMillisecond);
+
+// The extremes of 28 channels over a view: the value axes' range. range(0) 1 = pyramid.
+void BM_ValueRange(benchmark::State& state) {
+    const LogColumns& c = Columns(kSmooth, kFullLogger);
+    const plot::DecimationCache cache(c);
+    const bool pyramid = state.range(0) != 0;
+    for (auto _ : state) {
+        for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+            benchmark::DoNotOptimize(pyramid ? cache.pyramid(ch).Query(1000, 65000)
+                                             : plot::ScanExtremes(c.channels[ch].data(), 1000, 65000));
+        }
+    }
+    state.SetLabel(pyramid ? "pyramid" : "scan");
+}
+BENCHMARK(BM_ValueRange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildDecimationCache(benchmark::State& state) {
+    const LogColumns& c = Columns(kSmooth, kFullLogger);
+    for (auto _ : state) benchmark::DoNotOptimize(plot::DecimationCache(c));
+}
+BENCHMARK(BM_BuildDecimationCache)->Unit(benchmark::kMillisecond);
+
+// Decimate and draw all 28 channels fitted to a 1920 x 1080 image: range(0) records,
+// range(1) data kind, range(2) 0 = draw through every record, 1 = decimated (faithful lines),
+// 2 = decimated, quick lines.
+void BM_RenderPlot(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
+    const LogColumns& c = Columns(kind, count);
+    const plot::DecimationCache cache(c);
+    render::PlotView view = render::FitView(c, plot::XAxis::Record);
+    view.decimate = state.range(2) != 0;
+    view.quickLines = state.range(2) == 2;
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    render::PlotFrame frame;  // kept from frame to frame, as a viewer keeps it
+    for (auto _ : state) {
+        QPainter p(&image);
+        render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
+        render::PaintPlot(p, frame, c);
+    }
+    const char* how = !view.decimate ? ", every record" : view.quickLines ? ", decimated, quick lines" : ", decimated";
+    state.SetLabel(std::to_string(count) + " records, " + KindName(kind) + how);
+}
+BENCHMARK(BM_RenderPlot)
+    ->Args({1920, kSmooth, 1})
+    ->Args({65535, kSmooth, 1})
+    ->Args({1920, kSmooth, 2})
+    ->Args({65535, kSmooth, 2})
+    ->Args({65535, kSmooth, 0})
+    ->Args({1920, kJumpy, 1})
+    ->Args({65535, kJumpy, 1})
+    ->Args({1920, kJumpy, 2})
+    ->Args({65535, kJumpy, 2})
+    ->Args({65535, kJumpy, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kx470
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// M4 decimation (Jugel et al., PVLDB 2014): per channel and bucket of records, the first, the
+// last, the lowest and the highest record. A 1-pixel aliased line through these points covers
+// (nearly) the same pixels as a line through every record: the segments between buckets are the
+// very segments of the full line, and inside a bucket the line spans the same values.
+//
+// QPainter's aliased lines put a steep segment's pixels into column floor(x) but a flat
+// segment's into column round(x), so a bucket is half a pixel wide: all records of one bucket
+// share both their floor and their round column. With whole-pixel buckets several times more
+// pixels differed from the full drawing.
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "LogColumns.h"
+#include "MinMaxPyramid.h"
+#include "RecordX.h"
+#include "XMapping.h"
+
+namespace kx470::plot {
+
+// One point of a line: a record and its value as stored.
+struct Point {
+    std::uint32_t record;
+    std::int16_t value;
+    bool operator==(const Point&) const = default;
+};
+
+// Which records fall into which half-pixel bucket, shared by all channels.
+struct Buckets {
+    // starts[b]..starts[b + 1] are the records with b / 2 <= pixel x < (b + 1) / 2;
+    // starts has 2 * width + 1 entries.
+    std::vector<std::uint32_t> starts;
+    // The neighbours outside the view, so the lines leaving it are drawn to the right place.
+    bool hasBefore = false;  // record starts.front() - 1
+    bool hasAfter = false;   // record starts.back()
+};
+
+Buckets BucketRecords(const RecordX& x, const XMapping& mapping);
+
+// Precomputed help for a file that is zoomed and panned repeatedly: whether the run-time axis can
+// be used, and min/max pyramids of all channels for the value range of any view. The buckets
+// themselves are scanned: with a full logger they hold too few records for the pyramid to pay
+// (see README). Keeps a pointer to the columns, which must outlive it and stay unchanged.
+class DecimationCache {
+public:
+    explicit DecimationCache(const LogColumns& columns);
+
+    const LogColumns& columns() const { return *m_columns; }
+    bool runTimeMonotonic() const { return m_runTimeMonotonic; }
+    const MinMaxPyramid& pyramid(std::size_t channel) const { return m_pyramids[channel]; }
+
+private:
+    const LogColumns* m_columns;
+    bool m_runTimeMonotonic;
+    std::array<MinMaxPyramid, kChannelCount> m_pyramids;
+};
+
+// The decimated line of one channel, appended to out in record order.
+void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, std::vector<Point>& out);
+
+using DecimatedLines = std::array<std::vector<Point>, kChannelCount>;
+
+// The decimated lines of the channels in `shown` (the others are emptied) into lines, whose
+// memory is reused: a viewer that keeps them from frame to frame allocates nothing. The x axis
+// must be the record number or a run time that never goes backwards.
+void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis, const XMapping& mapping,
+              DecimatedLines& lines);
+DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis,
+                        const XMapping& mapping);
+
+// Every record of one channel as a line, for comparison with the decimated one.
+std::vector<Point> EveryPoint(const std::vector<std::int16_t>& values);
+
+}  // namespace kx470::plot

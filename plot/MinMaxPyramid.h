@@ -1,0 +1,60 @@
+#pragma once
+// Where one channel is lowest and highest over a range of records. The pyramid keeps the
+// minimum and maximum of every aligned power-of-two run of records, so a long range (a whole
+// view, for the value axis) costs a few look-ups and a descent to the record instead of a pass
+// over its records. Memory: about two values per record over all levels together.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kx470::plot {
+
+// Records of the lowest and the highest value; the first such record when there are several.
+struct Extremes {
+    std::size_t minAt;
+    std::size_t maxAt;
+};
+
+// By looking at every record of [begin, end); begin < end. Inline: it runs once per bucket.
+inline Extremes ScanExtremes(const std::int16_t* values, std::size_t begin, std::size_t end) {
+    // Written for conditional moves: on noisy data a branch per record mispredicts often.
+    std::int16_t lo = values[begin];
+    std::int16_t hi = lo;
+    Extremes e{begin, begin};
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        const std::int16_t v = values[i];
+        const bool lower = v < lo;
+        const bool higher = v > hi;
+        lo = lower ? v : lo;
+        e.minAt = lower ? i : e.minAt;
+        hi = higher ? v : hi;
+        e.maxAt = higher ? i : e.maxAt;
+    }
+    return e;
+}
+
+
+class MinMaxPyramid {
+public:
+    MinMaxPyramid() = default;
+    // Keeps a pointer to values, which must outlive the pyramid unchanged.
+    explicit MinMaxPyramid(const std::vector<std::int16_t>& values);
+
+    // The same answer as ScanExtremes over [begin, end); begin < end <= size.
+    Extremes Query(std::size_t begin, std::size_t end) const;
+
+private:
+    struct MinMax {
+        std::int16_t min;
+        std::int16_t max;
+    };
+    MinMax Run(std::size_t level, std::size_t index) const;
+    std::size_t Descend(std::size_t level, std::size_t index, bool lowest) const;
+
+    const std::vector<std::int16_t>* m_values = nullptr;
+    // m_levels[k - 1][j]: records [j << k, (j + 1) << k), whole runs only.
+    std::vector<std::vector<MinMax>> m_levels;
+};
+
+}  // namespace kx470::plot

@@ -1,0 +1,11 @@
+#include "RecordX.h"
+
+#include <algorithm>
+
+namespace kx470::plot {
+
+bool RunTimeIsMonotonic(const std::vector<std::int32_t>& runtime) {
+    return std::is_sorted(runtime.begin(), runtime.end());
+}
+
+}  // namespace kx470::plot

@@ -1,0 +1,28 @@
+#pragma once
+// The horizontal mapping of a plot: a view [x0, x1) spread over `width` pixel columns.
+// The aliased rasterizer puts a point at pixel position p into column floor(p), so the
+// decimation buckets records with this very expression and the drawing places points with it:
+// any other rounding (or a second formula that differs in the last bit) moves points between
+// columns and the decimated lines stop matching the full ones. Needs x1 > x0 and width >= 1.
+
+namespace kx470::plot {
+
+class XMapping {
+public:
+    XMapping() = default;
+    XMapping(double x0, double x1, int width) : m_x0(x0), m_x1(x1), m_width(width), m_scale(width / (x1 - x0)) {}
+
+    double x0() const { return m_x0; }
+    double x1() const { return m_x1; }
+    int width() const { return m_width; }
+    double ToPixel(double x) const { return (x - m_x0) * m_scale; }
+    double ToX(double pixel) const { return m_x0 + pixel / m_scale; }
+
+private:
+    double m_x0 = 0.0;
+    double m_x1 = 1.0;
+    int m_width = 1;
+    double m_scale = 1.0;  // computed once: a division per point costs more than the rest
+};
+
+}  // namespace kx470::plot

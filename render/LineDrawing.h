@@ -1,0 +1,45 @@
+#pragma once
+// A channel's line as 1-pixel aliased strokes, clipped to its pane.
+
+#include <QColor>
+#include <QPainter>
+#include <QRect>
+#include <vector>
+
+#include "Decimate.h"
+#include "PlotLayout.h"
+
+namespace kx470::render {
+
+// Where a line goes: the pane's plot area and the mappings from a record to a pixel position.
+struct LineGeometry {
+    QRect area;
+    const plot::RecordX* x;
+    plot::XMapping xMap;  // relative to areaLeft
+    int areaLeft;
+    YMapping yMap;
+    double displayScale;  // stored value to shown value
+};
+
+// A plain polyline through the points: what drawing every record means.
+void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color);
+
+// How a decimated line is drawn.
+enum class LineStyle {
+    Faithful,  // the pixels of the line through every record, give or take the rasterizer's quirks
+    Quick,     // one stroke a column; steps between columns may move by one pixel
+};
+
+// The decimated line, faithful. Where a half-pixel bucket holds its four points, the polyline runs only
+// through its first and last and its inside is one vertical stroke from its lowest to its
+// highest row, which spares the rasterizer a zigzag over the same pixels.
+void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
+                       const QColor& color);
+
+// The decimated line, quick: every pixel column with three or more points is one vertical
+// stroke from its lowest to its highest row, including the rows of the step from the column
+// before; those rows belong half to that column in the full line, so they may lie one pixel off.
+// Columns with fewer points are drawn as the polyline. Meant for a window while the user drags.
+void DrawQuickLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color);
+
+}  // namespace kx470::render

@@ -1,0 +1,208 @@
+#include "PlotLayout.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ChannelStyle.h"
+#include "MinMaxPyramid.h"
+
+namespace kx470::render {
+
+namespace {
+
+// First record whose x is not below value (x never decreases along the records).
+std::size_t FirstAtOrAfter(const plot::RecordX& x, double value) {
+    std::size_t lo = 0;
+    std::size_t hi = x.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (x.At(mid) < value) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+struct ValueSpan {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+};
+
+// The shown values' extremes over records [begin, end), the value axis's range. It does not
+// depend on the pixel width, so it can be known before the axis labels decide the width.
+ValueSpan ChannelSpan(const LogColumns& columns, std::size_t channel, std::size_t begin, std::size_t end,
+                         const plot::DecimationCache* cache) {
+    ValueSpan s;
+    if (begin >= end) return s;
+    const std::vector<std::int16_t>& v = columns.channels[channel];
+    const plot::Extremes e = cache != nullptr ? cache->pyramid(channel).Query(begin, end)
+                                              : plot::ScanExtremes(v.data(), begin, end);
+    s.lo = v[e.minAt] * DisplayScale(channel);
+    s.hi = v[e.maxAt] * DisplayScale(channel);
+    return s;
+}
+
+}  // namespace
+
+plot::XAxis UsableAxis(const LogColumns& columns, plot::XAxis wanted, const plot::DecimationCache* cache) {
+    if (wanted != plot::XAxis::RunTime) return wanted;
+    const bool monotonic = cache != nullptr ? cache->runTimeMonotonic() : plot::RunTimeIsMonotonic(columns.runtime);
+    return monotonic ? plot::XAxis::RunTime : plot::XAxis::Record;
+}
+
+PlotView FitView(const LogColumns& columns, plot::XAxis axis, ChannelSet shown) {
+    PlotView v;
+    v.axis = UsableAxis(columns, axis, nullptr);
+    v.shown = shown;
+    const std::size_t n = columns.size();
+    if (n == 0) return v;
+    if (v.axis == plot::XAxis::Record) {
+        v.x0 = 0.0;
+        v.x1 = static_cast<double>(n);
+    } else {
+        // One average record spacing after the last record, as the record axis has.
+        const double first = columns.runtime.front();
+        const double last = columns.runtime.back();
+        const double spacing = n > 1 ? (last - first) / static_cast<double>(n - 1) : 0.0;
+        v.x0 = first;
+        v.x1 = last + std::max(spacing, 1.0);
+    }
+    return v;
+}
+
+const Pane* PlotLayout::PaneAt(QPoint pixel) const {
+    for (const Pane& p : panes) {
+        if (p.area.contains(pixel)) return &p;
+    }
+    return nullptr;
+}
+
+std::optional<std::size_t> PlotLayout::RecordAt(const LogColumns& columns, int pixelX) const {
+    if (columns.size() == 0) return std::nullopt;
+    const plot::RecordX rx(columns, axis);
+    const double wanted = XAt(pixelX + 0.5);
+    const std::size_t after = FirstAtOrAfter(rx, wanted);
+    if (after == 0) return 0;
+    if (after == rx.size()) return after - 1;
+    return wanted - rx.At(after - 1) <= rx.At(after) - wanted ? after - 1 : after;
+}
+
+PlotFrame PreparePlot(const QRect& bounds, const QFont& font, const LogColumns& columns, const PlotView& view,
+                      const plot::DecimationCache* cache) {
+    PlotFrame frame;
+    PreparePlot(frame, bounds, font, columns, view, cache);
+    return frame;
+}
+
+void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const LogColumns& columns,
+                 const PlotView& view, const plot::DecimationCache* cache) {
+    frame.layout = PlotLayout{};
+    for (auto& line : frame.lines) line.clear();
+    PlotLayout& l = frame.layout;
+    l.bounds = bounds;
+    frame.decimated = view.decimate;
+    frame.quickLines = view.quickLines;
+    frame.noRecords = columns.size() == 0;
+
+    l.axis = UsableAxis(columns, view.axis, cache);
+    double x0 = view.x0;
+    double x1 = view.x1;
+    if (l.axis != view.axis) {
+        const PlotView fitted = FitView(columns, l.axis);
+        x0 = fitted.x0;
+        x1 = fitted.x1;
+        l.xTitle = QStringLiteral("Record (the run time goes backwards)");
+    } else {
+        l.xTitle = l.axis == plot::XAxis::Record ? QStringLiteral("Record") : QStringLiteral("Run time");
+    }
+    if (!(x1 > x0)) x1 = x0 + 1.0;
+
+    const QFontMetrics fm(font);
+    const int lh = fm.height();
+
+    for (const Unit unit : kPaneUnits) {
+        Pane pane{unit, {}, {}, {}, {}};
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            if (view.shown[c] && kChannels[c].unit == unit) pane.channels.push_back(c);
+        }
+        if (!pane.channels.empty()) l.panes.push_back(std::move(pane));
+    }
+
+    const int top = bounds.top() + lh / 2 + 2;
+    const int bottomSpace = 2 * lh + 14;
+    const int gap = lh;
+    const int paneCount = std::max<int>(1, static_cast<int>(l.panes.size()));
+    const int paneHeight = std::max(8, (bounds.bottom() + 1 - bottomSpace - top - gap * (paneCount - 1)) / paneCount);
+
+    // Legend: each pane's channels beside it while they fit in one column there; otherwise one
+    // list of all channels flowing down the whole height in as many columns as it needs.
+    const int entryHeight = lh + 2;
+    int nameWidth = 0;
+    std::size_t shownCount = 0;
+    bool fitsBeside = true;
+    const int rowsBeside = std::max(1, paneHeight / entryHeight);
+    for (const Pane& p : l.panes) {
+        shownCount += p.channels.size();
+        fitsBeside &= static_cast<int>(p.channels.size()) <= rowsBeside;
+        for (const std::size_t c : p.channels) {
+            nameWidth = std::max(nameWidth, fm.horizontalAdvance(QString::fromLatin1(kChannels[c].name.data(),
+                                                                                     static_cast<int>(kChannels[c].name.size()))));
+        }
+    }
+    const int legendColumnWidth = 24 + nameWidth + 12;
+    const int plotHeight = paneCount * paneHeight + (paneCount - 1) * gap;
+    const int rowsFlowing = std::max(1, plotHeight / entryHeight);
+    l.legendBesidePanes = fitsBeside;
+    l.legendRows = fitsBeside ? rowsBeside : rowsFlowing;
+    l.legendColumnWidth = legendColumnWidth;
+    const int legendColumns =
+        shownCount == 0 ? 0 : fitsBeside ? 1 : (static_cast<int>(shownCount) + rowsFlowing - 1) / rowsFlowing;
+    const int legendWidth = legendColumns * legendColumnWidth;
+
+    // Value ranges come from the records in view, so they are known before the width is.
+    const plot::RecordX rx(columns, l.axis);
+    const std::size_t firstShown = FirstAtOrAfter(rx, x0);
+    const std::size_t endShown = FirstAtOrAfter(rx, x1);
+    const int maxYIntervals = std::max(2, paneHeight / (2 * lh + 4));
+    int labelWidth = 0;
+    int y = top;
+    for (Pane& p : l.panes) {
+        ValueSpan e;
+        for (const std::size_t c : p.channels) {
+            const ValueSpan ce = ChannelSpan(columns, c, firstShown, endShown, cache);
+            e.lo = std::min(e.lo, ce.lo);
+            e.hi = std::max(e.hi, ce.hi);
+        }
+        if (!(e.lo <= e.hi)) e = {0.0, 1.0};
+        const ValueRange range = NiceRange(e.lo, e.hi, maxYIntervals);
+        p.ticks = range.ticks;
+        p.y = {range.lo, range.hi, y, paneHeight};
+        for (const double v : p.ticks.values) labelWidth = std::max(labelWidth, fm.horizontalAdvance(TickLabel(v, p.ticks.step)));
+        y += paneHeight + gap;
+    }
+
+    l.areaLeft = bounds.left() + lh + 6 + labelWidth + 8;
+    const int areaWidth = std::max(1, bounds.right() + 1 - 8 - (legendWidth > 0 ? legendWidth + 8 : 0) - l.areaLeft);
+    l.x = {x0, x1, areaWidth};
+    for (Pane& p : l.panes) p.area = QRect(l.areaLeft, p.y.top(), areaWidth, paneHeight);
+    l.legend = QRect(l.areaLeft + areaWidth + 8, top, legendWidth, std::max(0, y - gap - top));
+
+    const int xLabelWidth = std::max(fm.horizontalAdvance(TickLabel(x0, 1.0)), fm.horizontalAdvance(TickLabel(x1, 1.0)));
+    l.xTicks = NiceTicks(x0, x1, std::max(1, areaWidth / (xLabelWidth + 3 * lh)), 1.0);
+
+    if (frame.noRecords) return;
+    if (view.decimate) {
+        plot::Decimate(columns, view.shown, l.axis, l.x, frame.lines);
+    } else {
+        const plot::Buckets b = plot::BucketRecords(rx, l.x);
+        const std::uint32_t begin = b.starts.front() - (b.hasBefore ? 1 : 0);
+        const std::uint32_t end = b.starts.back() + (b.hasAfter ? 1 : 0);
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            if (!view.shown[c]) continue;
+            for (std::uint32_t r = begin; r < end; ++r) frame.lines[c].push_back({r, columns.channels[c][r]});
+        }
+    }
+}
+
+}  // namespace kx470::render

@@ -1,0 +1,163 @@
+// A line through the decimated points must cover the pixels a line through every record covers,
+// at any zoom, on smooth and on hostile data; a one-record spike must never disappear.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "ColumnFixtures.h"
+#include "Decimate.h"
+#include "LineImages.h"
+
+namespace kx470::testing {
+namespace {
+
+enum class Data { RandomWalk, Jumpy, Spikes, FlatRuns, Alternating };
+
+constexpr std::int16_t kSpike = 30000;
+
+// Channel 0 holds the data; the run time counts up with gaps and repeats so the run-time axis
+// has uneven spacing.
+LogColumns MakeColumns(Data kind, std::size_t count) {
+    LogColumns c = kind == Data::Jumpy ? JumpyColumns(count, 11) : RandomWalkColumns(count, 11);
+    std::mt19937 rng(29);
+    std::vector<std::int16_t>& v = c.channels[0];
+    switch (kind) {
+    case Data::RandomWalk:
+    case Data::Jumpy: break;
+    case Data::Spikes:
+        // Flat, with lone records far above it: the spikes tests look for.
+        std::fill(v.begin(), v.end(), std::int16_t{0});
+        for (std::size_t i = 37; i < count; i += 997) v[i] = kSpike;
+        break;
+    case Data::FlatRuns: {
+        std::int16_t level = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (rng() % 200 == 0) level = static_cast<std::int16_t>(rng());
+            v[i] = level;
+        }
+        break;
+    }
+    case Data::Alternating:
+        for (std::size_t i = 0; i < count; ++i) v[i] = (i % 2 == 0) ? std::int16_t{32767} : std::int16_t{-32768};
+        break;
+    }
+    std::int32_t t = 1000;
+    for (auto& r : c.runtime) {
+        r = t;
+        t += static_cast<std::int32_t>(rng() % 4);  // 0 repeats the previous run time
+    }
+    return c;
+}
+
+struct FidelityCase {
+    const char* name;
+    Data data;
+    std::size_t count;
+    plot::XAxis axis;
+    // The view as fractions of the file's x span, so one case fits both axes.
+    double from;
+    double to;
+    int width;
+    bool exact;
+};
+
+const char* DataName(Data d) {
+    switch (d) {
+    case Data::RandomWalk: return "random walk";
+    case Data::Jumpy: return "jumpy";
+    case Data::Spikes: return "spikes";
+    case Data::FlatRuns: return "flat runs";
+    case Data::Alternating: return "alternating extremes";
+    }
+    return "";
+}
+
+plot::XMapping ViewOf(const FidelityCase& fc, const LogColumns& c) {
+    const plot::RecordX x(c, fc.axis);
+    const double lo = x.At(0);
+    const double hi = x.At(c.size() - 1) + 1.0;
+    return {lo + fc.from * (hi - lo), lo + fc.to * (hi - lo), fc.width};
+}
+
+class DecimationFidelity : public ::testing::TestWithParam<std::tuple<FidelityCase, render::LineStyle>> {};
+
+TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
+    const FidelityCase& fc = std::get<0>(GetParam());
+    const render::LineStyle style = std::get<1>(GetParam());
+    const bool quick = style == render::LineStyle::Quick;
+    const LogColumns c = MakeColumns(fc.data, fc.count);
+    const plot::RecordX x(c, fc.axis);
+    const plot::XMapping mapping = ViewOf(fc, c);
+    ASSERT_TRUE(plot::RunTimeIsMonotonic(c.runtime));
+
+    const plot::DecimatedLines scanned = plot::Decimate(c, std::bitset<kChannelCount>(1), fc.axis, mapping);
+
+    const QImage every = DrawEveryRecord(x, mapping, c.channels[0]);
+    const QImage decimated = DrawDecimated(x, mapping, scanned[0], style);
+    const PixelComparison diff = ComparePixels(every, decimated);
+    std::printf("[ pixels   ] %s, %s%s: %d of %d inked pixels differ (%zu of %zu points kept)\n", fc.name,
+                DataName(fc.data), quick ? ", quick lines" : "", diff.differing, diff.referenceInk, scanned[0].size(), fc.count);
+    EXPECT_EQ(diff.stray, 0) << "a differing pixel more than one pixel away from the other drawing";
+    // Zoomed in, with few records a column, or where the records jump straight to their
+    // extremes (spikes), nothing may differ. Elsewhere the line through every record takes many
+    // sub-pixel steps, and which of them ink a pixel depends on the path, not only on the extremes.
+    // Quick lines move steps between dense columns by design; only the one-pixel bound holds.
+    if (fc.exact && !quick) {
+        EXPECT_EQ(diff.differing, 0);
+    }
+
+    if (fc.data == Data::Spikes) {
+        const render::YMapping y = FullRangeY();
+        const int row = static_cast<int>(std::floor(y.ToPixel(kSpike)));
+        for (std::size_t i = 37; i < fc.count; i += 997) {
+            const double px = mapping.ToPixel(x.At(i));
+            if (px < 0 || px >= fc.width) continue;
+            const int column = static_cast<int>(std::floor(px));
+            EXPECT_TRUE(Inked(decimated, column, row)) << "spike at record " << i << " lost in column " << column;
+            EXPECT_TRUE(Inked(every, column, row)) << "spike at record " << i;
+        }
+    }
+}
+
+constexpr plot::XAxis kRec = plot::XAxis::Record;
+constexpr plot::XAxis kRun = plot::XAxis::RunTime;
+
+// name, data, records, axis, view from, view to (fractions of the span), pixel width, exact
+const FidelityCase kCases[] = {
+    {"full logger into 300 px", Data::RandomWalk, 65535, kRec, 0.0, 1.0, 300, false},
+    {"full logger into 300 px", Data::Jumpy, 65535, kRec, 0.0, 1.0, 300, false},
+    {"full logger into 300 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 300, true},
+    {"full logger into 1920 px", Data::RandomWalk, 65535, kRec, 0.0, 1.0, 1920, false},
+    {"full logger into 1920 px", Data::FlatRuns, 65535, kRec, 0.0, 1.0, 1920, false},
+    {"full logger into 1920 px", Data::Alternating, 65535, kRec, 0.0, 1.0, 1920, true},
+    {"full logger into 1920 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 1920, true},
+    {"fractional window", Data::RandomWalk, 5000, kRec, 0.1234567, 0.8765432, 731, false},
+    {"fractional window", Data::Jumpy, 5000, kRec, 0.1234567, 0.8765432, 731, false},
+    {"fractional window", Data::Spikes, 5000, kRec, 0.1234567, 0.8765432, 731, true},
+    {"fractional window", Data::Alternating, 5000, kRec, 0.1234567, 0.8765432, 731, true},
+    {"10 records over 1000 px", Data::RandomWalk, 1000, kRec, 0.5003, 0.5103, 1000, true},
+    {"10 records over 1000 px", Data::Jumpy, 1000, kRec, 0.5003, 0.5103, 1000, true},
+    {"10 records over 1000 px", Data::Spikes, 1000, kRec, 0.031, 0.041, 1000, true},
+    {"about 1.5 records a pixel", Data::Jumpy, 3000, kRec, 0.0, 1.0, 1999, true},
+    {"about 1.5 records a pixel", Data::FlatRuns, 3000, kRec, 0.0, 1.0, 1999, true},
+    {"run time, full", Data::RandomWalk, 20000, kRun, 0.0, 1.0, 640, false},
+    {"run time, full", Data::Spikes, 20000, kRun, 0.0, 1.0, 640, true},
+    {"run time, zoomed", Data::Jumpy, 20000, kRun, 0.4, 0.42, 800, true},
+    {"run time, zoomed", Data::FlatRuns, 20000, kRun, 0.4, 0.42, 800, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Views, DecimationFidelity,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(render::LineStyle::Faithful, render::LineStyle::Quick)),
+                         [](const auto& info) {
+                             const bool quick = std::get<1>(info.param) == render::LineStyle::Quick;
+                             return "case" + std::to_string(info.index) + (quick ? "_quick" : "");
+                         });
+
+}  // namespace
+}  // namespace kx470::testing

@@ -1,0 +1,13 @@
+#include "LoadColumns.h"
+
+#include "CsvReader.h"
+
+namespace kx470::view {
+
+std::variant<LogColumns, std::string> LoadColumns(const std::string& path) {
+    auto read = ReadCsvFile(path);
+    if (auto* error = std::get_if<CsvReadError>(&read)) return error->message();
+    return std::move(std::get<LogColumns>(read));
+}
+
+}  // namespace kx470::view

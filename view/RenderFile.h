@@ -1,0 +1,14 @@
+#pragma once
+// Writes the plot of a file's columns into a PNG or SVG picture.
+
+#include <string>
+
+#include "LogColumns.h"
+#include "ViewOptions.h"
+
+namespace kx470::view {
+
+// Needs a QGuiApplication (for fonts). Returns an empty string when written, else the reason.
+std::string RenderToFile(const RenderRequest& request, const LogColumns& columns);
+
+}  // namespace kx470::view

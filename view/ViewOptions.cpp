@@ -1,0 +1,144 @@
+#include "ViewOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace kx470::view {
+
+const char kUsage[] =
+    "Usage: kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime] FILE.csv\n"
+    "\n"
+    "Draws a log file's channels into a picture, without a display.\n"
+    "  --size WxH       picture size in pixels (default 1920x1080)\n"
+    "  --channels LIST  channels to draw, comma-separated: names with '-' for the space\n"
+    "                   (temperature, battery, ac1-volts, ac1-amps, ac1-rpm, ..., dc10-amps)\n"
+    "                   or column numbers in the file (2 = temperature ... 29 = dc10 amps);\n"
+    "                   default all\n"
+    "  --x record|runtime  x axis: record number (default) or the logger's run time\n"
+    "\n"
+    "Exit codes: 0 written, 1 bad arguments, 2 the file cannot be read or the picture written.\n";
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool ParseInt(std::string_view text, int& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
+}
+
+}  // namespace
+
+std::optional<render::ChannelSet> ParseChannelList(const std::string& list, std::string& bad) {
+    render::ChannelSet set;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string item = list.substr(start, comma - start);
+        start = comma + 1;
+        int column = 0;
+        if (ParseInt(item, column)) {
+            if (column < 2 || column > static_cast<int>(kChannelCount) + 1) {
+                bad = item;
+                return std::nullopt;
+            }
+            set.set(static_cast<std::size_t>(column - 2));
+            continue;
+        }
+        std::string name = Lower(item);
+        std::replace(name.begin(), name.end(), '-', ' ');
+        const auto it = std::find_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& c) { return c.name == name; });
+        if (name.empty() || it == kChannels.end()) {
+            bad = item;
+            return std::nullopt;
+        }
+        set.set(static_cast<std::size_t>(it - kChannels.begin()));
+    }
+    return set;
+}
+
+ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
+    ParsedOptions r;
+    RenderRequest req;
+    bool render = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                r.error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            r.options.help = true;
+        } else if (arg == "--version") {
+            r.options.version = true;
+        } else if (arg == "--render") {
+            if (!value(req.output)) return r;
+            render = true;
+        } else if (arg == "--size") {
+            if (!value(v)) return r;
+            const std::size_t x = v.find_first_of("xX");
+            if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), req.width) ||
+                !ParseInt(std::string_view(v).substr(x + 1), req.height) || req.width < 64 || req.height < 64 ||
+                req.width > 16384 || req.height > 16384) {
+                r.error = "--size wants WxH, each 64 to 16384: " + v;
+                return r;
+            }
+        } else if (arg == "--channels") {
+            if (!value(v)) return r;
+            std::string bad;
+            const auto set = ParseChannelList(v, bad);
+            if (!set) {
+                r.error = "unknown channel \"" + bad + "\"";
+                return r;
+            }
+            req.channels = *set;
+        } else if (arg == "--x") {
+            if (!value(v)) return r;
+            if (v == "record") req.axis = plot::XAxis::Record;
+            else if (v == "runtime") req.axis = plot::XAxis::RunTime;
+            else {
+                r.error = "--x wants record or runtime: " + v;
+                return r;
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            r.error = "unknown option " + arg;
+            return r;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (r.options.help || r.options.version) return r;
+    if (!render) {
+        r.error = "nothing to do: only --render is there so far";
+        return r;
+    }
+    if (files.size() != 1) {
+        r.error = files.empty() ? "no log file given" : "more than one log file given";
+        return r;
+    }
+    if (!EndsWith(req.output, ".png") && !EndsWith(req.output, ".svg")) {
+        r.error = "the picture's name must end in .png or .svg: " + req.output;
+        return r;
+    }
+    req.input = files.front();
+    r.options.render = req;
+    return r;
+}
+
+}  // namespace kx470::view
