@@ -1,11 +1,11 @@
-#include "aboutdlg.h"
+#include "app/aboutdlg.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <string>
 
-#include "appicon.h"
-#include "dialogunits.h"
+#include "app/appicon.h"
+#include "app/dialogunits.h"
 #include "kx470/Version.h"
 
 namespace kx470 {

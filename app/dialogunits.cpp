@@ -1,4 +1,4 @@
-#include "dialogunits.h"
+#include "app/dialogunits.h"
 
 #include <QFontMetrics>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "kx470.h"
+#include "app/kx470.h"
 
 #include <QApplication>
 #include <QString>
 
-#include "LibusbBackend.h"
-#include "appicon.h"
-#include "kx470dlg.h"
+#include "usb/LibusbBackend.h"
+#include "app/appicon.h"
+#include "app/kx470dlg.h"
 #include "kx470/Version.h"
 
 namespace kx470 {

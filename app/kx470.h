@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "UsbBackend.h"
+#include "usb/UsbBackend.h"
 
 namespace kx470 {
 

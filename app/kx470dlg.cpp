@@ -1,4 +1,4 @@
-#include "kx470dlg.h"
+#include "app/kx470dlg.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -12,15 +12,15 @@
 #include <cstring>
 #include <new>
 
-#include "DownloadProcedure.h"
-#include "FileError.h"
-#include "StatusTexts.h"
-#include "aboutdlg.h"
-#include "appicon.h"
-#include "CsvWriter.h"
-#include "dialogunits.h"
-#include "responsivepause.h"
-#include "savefiledialog.h"
+#include "download/DownloadProcedure.h"
+#include "export/FileError.h"
+#include "download/StatusTexts.h"
+#include "app/aboutdlg.h"
+#include "app/appicon.h"
+#include "export/CsvWriter.h"
+#include "app/dialogunits.h"
+#include "app/responsivepause.h"
+#include "app/savefiledialog.h"
 
 namespace kx470 {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "LibusbBackend.h"
-#include "LoggerDevice.h"
+#include "usb/LibusbBackend.h"
+#include "logger/LoggerDevice.h"
 
 class QAction;
 class QCloseEvent;

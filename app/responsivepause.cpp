@@ -1,10 +1,10 @@
-#include "responsivepause.h"
+#include "app/responsivepause.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
-#include "PreciseSleep.h"
+#include "logger/PreciseSleep.h"
 
 namespace kx470 {
 

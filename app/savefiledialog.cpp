@@ -1,4 +1,4 @@
-#include "savefiledialog.h"
+#include "app/savefiledialog.h"
 
 #include <QFileDialog>
 #include <QStringList>

@@ -12,9 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "CsvWriter.h"
-#include "RecordFixtures.h"
-#include "ReferenceCsvLine.h"
+#include "export/CsvWriter.h"
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/ReferenceCsvLine.h"
 
 namespace kx470 {
 namespace {

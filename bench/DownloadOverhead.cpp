@@ -17,10 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "DownloadProcedure.h"
-#include "PreciseSleep.h"
-#include "SimBus.h"
-#include "VirtualLogger.h"
+#include "download/DownloadProcedure.h"
+#include "logger/PreciseSleep.h"
+#include "sim/SimBus.h"
+#include "sim/VirtualLogger.h"
 
 int main(int argc, char** argv) {
     const std::string cli = argc > 1 ? argv[1] : KX470_CLI_PATH;

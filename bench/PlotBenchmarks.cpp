@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "ColumnFixtures.h"
-#include "Decimate.h"
-#include "PlotPainter.h"
+#include "tests/support/ColumnFixtures.h"
+#include "plot/Decimate.h"
+#include "render/PlotPainter.h"
 
 namespace kx470 {
 namespace {

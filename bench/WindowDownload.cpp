@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "PreciseSleep.h"
-#include "SimBus.h"
-#include "VirtualLogger.h"
-#include "kx470dlg.h"
+#include "logger/PreciseSleep.h"
+#include "sim/SimBus.h"
+#include "sim/VirtualLogger.h"
+#include "app/kx470dlg.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

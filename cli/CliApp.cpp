@@ -1,4 +1,4 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
 #include <algorithm>
 #include <array>
@@ -15,15 +15,15 @@
 
 #include <sys/stat.h>
 
-#include "CliOptions.h"
-#include "CsvWriter.h"
-#include "DownloadProcedure.h"
-#include "PreciseSleep.h"
-#include "ProgressBar.h"
-#include "SimBus.h"
-#include "StatusTexts.h"
-#include "VirtualLogger.h"
-#include "VirtualSource.h"
+#include "cli/CliOptions.h"
+#include "export/CsvWriter.h"
+#include "download/DownloadProcedure.h"
+#include "logger/PreciseSleep.h"
+#include "cli/ProgressBar.h"
+#include "sim/SimBus.h"
+#include "download/StatusTexts.h"
+#include "sim/VirtualLogger.h"
+#include "cli/VirtualSource.h"
 #include "kx470/Version.h"
 
 namespace kx470::cli {

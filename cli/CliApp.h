@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "LoggerDevice.h"
-#include "UsbBackend.h"
+#include "logger/LoggerDevice.h"
+#include "usb/UsbBackend.h"
 
 namespace kx470::cli {
 

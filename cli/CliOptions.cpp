@@ -1,8 +1,8 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <charconv>
 
-#include "LoggerProtocol.h"
+#include "logger/ProtocolConstants.h"
 
 namespace kx470::cli {
 

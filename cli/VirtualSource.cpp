@@ -1,4 +1,4 @@
-#include "VirtualSource.h"
+#include "cli/VirtualSource.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "LoggerProtocol.h"
+#include "logger/ProtocolConstants.h"
 
 namespace kx470::cli {
 

@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "CliApp.h"
-#include "PreciseSleep.h"
+#include "cli/CliApp.h"
+#include "logger/PreciseSleep.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DownloadProcedure.h"
+#include "download/DownloadProcedure.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "LogRecord.h"
-#include "LoggerDevice.h"
+#include "export/LogRecord.h"
+#include "logger/LoggerDevice.h"
 
 namespace kx470 {
 

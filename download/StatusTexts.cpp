@@ -1,4 +1,4 @@
-#include "StatusTexts.h"
+#include "download/StatusTexts.h"
 
 namespace kx470 {
 

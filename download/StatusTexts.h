@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "DownloadProcedure.h"
+#include "download/DownloadProcedure.h"
 
 namespace kx470 {
 

@@ -1,12 +1,12 @@
-#include "CsvReader.h"
+#include "export/CsvReader.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 
-#include "CsvNumber.h"
-#include "WholeFile.h"
+#include "export/CsvNumber.h"
+#include "export/WholeFile.h"
 
 namespace kx470 {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "LogColumns.h"
+#include "export/LogColumns.h"
 
 namespace kx470 {
 

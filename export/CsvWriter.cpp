@@ -1,8 +1,8 @@
-#include "CsvWriter.h"
+#include "export/CsvWriter.h"
 
 #include <cstring>
 
-#include "NumberFormat.h"
+#include "export/NumberFormat.h"
 
 namespace kx470 {
 

@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "FileError.h"
-#include "LogColumns.h"
-#include "LogRecord.h"
-#include "ReplacingFile.h"
+#include "export/FileError.h"
+#include "export/LogColumns.h"
+#include "export/LogRecord.h"
+#include "export/ReplacingFile.h"
 
 namespace kx470 {
 

@@ -1,4 +1,4 @@
-#include "FileError.h"
+#include "export/FileError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "LogRecord.h"
+#include "export/LogRecord.h"
 
 namespace kx470 {
 namespace {

@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "export/NumberFormat.h"
 
 namespace kx470 {
 namespace {

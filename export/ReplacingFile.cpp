@@ -1,4 +1,4 @@
-#include "ReplacingFile.h"
+#include "export/ReplacingFile.h"
 
 #include <cerrno>
 #include <climits>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "FileError.h"
+#include "export/FileError.h"
 
 namespace kx470 {
 

@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "export/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
-// CLoggerDevice: the one link to the data logger. The connection part (LoggerConnection.cpp)
+// CLoggerDevice: the one link to the data logger. The connection part (LoggerDeviceConnection.cpp)
 // finds, opens and configures the logger and binds its pipes; the protocol part
-// (LoggerProtocol.cpp) sends commands and reads data blocks over them. It runs on whatever USB
+// (LoggerDeviceCommands.cpp) sends commands and reads data blocks over them. It runs on whatever USB
 // backend it is given, libusb by default.
 
 #include <array>
@@ -11,9 +11,10 @@
 #include <memory>
 #include <span>
 
-#include "LibusbBackend.h"
-#include "LoggerProtocol.h"
-#include "UsbIo.h"
+#include "usb/LibusbBackend.h"
+#include "logger/ProtocolConstants.h"
+#include "usb/UsbIo.h"
+#include "usb/UsbIoPipe.h"
 
 namespace kx470 {
 

@@ -1,4 +1,4 @@
-#include "PreciseSleep.h"
+#include "logger/PreciseSleep.h"
 
 #include <cerrno>
 #include <ctime>

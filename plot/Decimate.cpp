@@ -1,4 +1,4 @@
-#include "Decimate.h"
+#include "plot/Decimate.h"
 
 #include <algorithm>
 

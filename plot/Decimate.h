@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "LogColumns.h"
-#include "MinMaxPyramid.h"
-#include "RecordX.h"
-#include "XMapping.h"
+#include "export/LogColumns.h"
+#include "plot/MinMaxPyramid.h"
+#include "plot/RecordX.h"
+#include "plot/XMapping.h"
 
 namespace kx470::plot {
 

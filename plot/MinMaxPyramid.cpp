@@ -1,4 +1,4 @@
-#include "MinMaxPyramid.h"
+#include "plot/MinMaxPyramid.h"
 
 #include <algorithm>
 

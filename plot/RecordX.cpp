@@ -1,4 +1,4 @@
-#include "RecordX.h"
+#include "plot/RecordX.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LogColumns.h"
+#include "export/LogColumns.h"
 
 namespace kx470::plot {
 

@@ -1,4 +1,4 @@
-#include "AxisTicks.h"
+#include "render/AxisTicks.h"
 
 #include <algorithm>
 #include <cmath>

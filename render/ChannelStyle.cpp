@@ -1,4 +1,4 @@
-#include "ChannelStyle.h"
+#include "render/ChannelStyle.h"
 
 namespace kx470::render {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "LogColumns.h"
+#include "export/LogColumns.h"
 
 namespace kx470::render {
 

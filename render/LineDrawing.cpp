@@ -1,4 +1,4 @@
-#include "LineDrawing.h"
+#include "render/LineDrawing.h"
 
 #include <QLine>
 #include <QPen>

@@ -6,8 +6,8 @@
 #include <QRect>
 #include <vector>
 
-#include "Decimate.h"
-#include "PlotLayout.h"
+#include "plot/Decimate.h"
+#include "render/PlotLayout.h"
 
 namespace kx470::render {
 

@@ -1,12 +1,12 @@
-#include "PlotLayout.h"
+#include "render/PlotLayout.h"
 
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "ChannelStyle.h"
-#include "MinMaxPyramid.h"
+#include "render/ChannelStyle.h"
+#include "plot/MinMaxPyramid.h"
 
 namespace kx470::render {
 

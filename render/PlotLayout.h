@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "AxisTicks.h"
-#include "Decimate.h"
-#include "LogColumns.h"
+#include "render/AxisTicks.h"
+#include "plot/Decimate.h"
+#include "export/LogColumns.h"
 
 namespace kx470::render {
 

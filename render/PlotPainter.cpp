@@ -1,12 +1,12 @@
-#include "PlotPainter.h"
+#include "render/PlotPainter.h"
 
 #include <QFontMetrics>
 #include <QPen>
 #include <QPointF>
 #include <cmath>
 
-#include "ChannelStyle.h"
-#include "LineDrawing.h"
+#include "render/ChannelStyle.h"
+#include "render/LineDrawing.h"
 
 namespace kx470::render {
 

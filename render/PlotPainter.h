@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QRect>
 
-#include "Decimate.h"
-#include "LogColumns.h"
-#include "PlotLayout.h"
+#include "plot/Decimate.h"
+#include "export/LogColumns.h"
+#include "render/PlotLayout.h"
 
 namespace kx470::render {
 

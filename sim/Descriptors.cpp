@@ -1,6 +1,6 @@
-#include "Descriptors.h"
+#include "sim/Descriptors.h"
 
-#include "LoggerProtocol.h"
+#include "logger/ProtocolConstants.h"
 
 namespace kx470 {
 

@@ -1,11 +1,11 @@
-#include "SimBus.h"
+#include "sim/SimBus.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-#include "Descriptors.h"
-#include "SimBusInternals.h"
+#include "sim/Descriptors.h"
+#include "sim/SimHandle.h"
 
 namespace kx470 {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "FaultTrigger.h"
-#include "UsbBackend.h"
-#include "VirtualLogger.h"
+#include "sim/FaultTrigger.h"
+#include "usb/UsbBackend.h"
+#include "sim/VirtualLogger.h"
 
 namespace kx470 {
 

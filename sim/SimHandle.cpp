@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "SimBusInternals.h"
+#include "sim/SimHandle.h"
 
 namespace kx470 {
 

@@ -1,10 +1,10 @@
-#include "VirtualLogger.h"
+#include "sim/VirtualLogger.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Descriptors.h"
-#include "LoggerProtocol.h"
+#include "sim/Descriptors.h"
+#include "logger/ProtocolConstants.h"
 
 namespace kx470 {
 

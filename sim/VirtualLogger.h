@@ -17,8 +17,8 @@
 #include <optional>
 #include <vector>
 
-#include "FaultTrigger.h"
-#include "LogRecord.h"
+#include "sim/FaultTrigger.h"
+#include "export/LogRecord.h"
 
 namespace kx470 {
 

@@ -1,4 +1,4 @@
-#include "LibusbBackend.h"
+#include "usb/LibusbBackend.h"
 
 #include <libusb.h>
 
@@ -6,9 +6,9 @@
 #include <tuple>
 #include <utility>
 
-#include "LibusbContext.h"
-#include "LibusbDevice.h"
-#include "LibusbStatus.h"
+#include "usb/LibusbContext.h"
+#include "usb/LibusbDevice.h"
+#include "usb/LibusbStatus.h"
 
 namespace kx470 {
 

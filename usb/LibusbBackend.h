@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "UsbBackend.h"
+#include "usb/UsbBackend.h"
 
 namespace kx470 {
 

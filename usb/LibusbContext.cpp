@@ -1,8 +1,8 @@
-#include "LibusbContext.h"
+#include "usb/LibusbContext.h"
 
 #include <libusb.h>
 
-#include "LibusbStatus.h"
+#include "usb/LibusbStatus.h"
 
 namespace kx470 {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "UsbBackend.h"
+#include "usb/UsbBackend.h"
 
 struct libusb_context;
 struct libusb_device;

@@ -1,11 +1,11 @@
-#include "LibusbDevice.h"
+#include "usb/LibusbDevice.h"
 
 #include <libusb.h>
 
 #include <climits>
 #include <utility>
 
-#include "LibusbStatus.h"
+#include "usb/LibusbStatus.h"
 
 namespace kx470 {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <set>
 
-#include "LibusbContext.h"
-#include "UsbBackend.h"
+#include "usb/LibusbContext.h"
+#include "usb/UsbBackend.h"
 
 struct libusb_device_handle;
 struct libusb_device_descriptor;

@@ -1,4 +1,4 @@
-#include "LibusbStatus.h"
+#include "usb/LibusbStatus.h"
 
 #include <libusb.h>
 

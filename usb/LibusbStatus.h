@@ -1,7 +1,7 @@
 #pragma once
 // Translation of libusb's error codes (enum libusb_error) into our statuses.
 
-#include "UsbStatus.h"
+#include "usb/UsbStatus.h"
 
 namespace kx470 {
 

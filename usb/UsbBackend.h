@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "UsbStatus.h"
+#include "usb/UsbStatus.h"
 
 namespace kx470 {
 

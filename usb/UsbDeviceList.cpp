@@ -1,4 +1,4 @@
-#include "UsbDeviceList.h"
+#include "usb/UsbDeviceList.h"
 
 #include <utility>
 

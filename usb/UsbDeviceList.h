@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "UsbBackend.h"
+#include "usb/UsbBackend.h"
 
 namespace kx470 {
 

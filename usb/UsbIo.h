@@ -1,16 +1,16 @@
 #pragma once
-// The device object CUsbIo and the pipe object CUsbIoPipe: open one instance of a device list,
-// read its descriptor, select its configuration, bind pipes to endpoints and move bulk data.
-// Every operation returns a UsbStatus, 0 on success. Both objects work on whatever backend
-// they were built with and close themselves when destroyed while open.
+// The device object CUsbIo: opens one instance of a device list, reads its descriptor and
+// selects its configuration (the pipes that move bulk data are CUsbIoPipe, UsbIoPipe.h).
+// Every operation returns a UsbStatus, 0 on success. It works on whatever backend it was built
+// with and closes itself when destroyed while open.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "UsbBackend.h"
-#include "UsbDeviceList.h"
-#include "UsbStatus.h"
+#include "usb/UsbBackend.h"
+#include "usb/UsbDeviceList.h"
+#include "usb/UsbStatus.h"
 
 namespace kx470 {
 
@@ -62,35 +62,6 @@ public:
 private:
     std::shared_ptr<IUsbBackend> m_backend;
     std::shared_ptr<IUsbDevice> m_device;
-};
-
-class CUsbIoPipe {
-public:
-    explicit CUsbIoPipe(std::shared_ptr<IUsbBackend> backend);
-    ~CUsbIoPipe();
-    CUsbIoPipe(const CUsbIoPipe&) = delete;
-    CUsbIoPipe& operator=(const CUsbIoPipe&) = delete;
-
-    // Opens instance `number` first when the pipe is not open (returning that failure), then
-    // binds the pipe to the endpoint. Binding an open pipe again re-binds it.
-    UsbStatus Bind(int number, std::uint8_t endpointAddress, const UsbDeviceListHandle& list,
-                   const UsbDeviceClass& deviceClass);
-    bool IsOpen() const { return m_io.IsOpen(); }
-    bool IsBound() const { return m_bound; }
-    std::uint8_t EndpointAddress() const { return m_endpoint; }
-    void Close();
-
-    // Clears a halted endpoint.
-    UsbStatus ResetPipe();
-
-    // Synchronous bulk transfers. length: in, bytes to move; out, bytes moved.
-    UsbStatus Read(void* buffer, std::uint32_t& length, std::uint32_t timeoutMs);
-    UsbStatus Write(const void* buffer, std::uint32_t& length, std::uint32_t timeoutMs);
-
-private:
-    CUsbIo m_io;
-    std::uint8_t m_endpoint = 0;
-    bool m_bound = false;
 };
 
 }  // namespace kx470

@@ -1,4 +1,4 @@
-#include "UsbStatus.h"
+#include "usb/UsbStatus.h"
 
 namespace kx470 {
 

@@ -1,6 +1,6 @@
-#include "LoadColumns.h"
+#include "view/LoadColumns.h"
 
-#include "CsvReader.h"
+#include "export/CsvReader.h"
 
 namespace kx470::view {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "LogColumns.h"
+#include "export/LogColumns.h"
 
 namespace kx470::view {
 

@@ -1,11 +1,11 @@
-#include "RenderFile.h"
+#include "view/RenderFile.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 
-#include "PlotPainter.h"
+#include "render/PlotPainter.h"
 
 namespace kx470::view {
 

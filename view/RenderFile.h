@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "LogColumns.h"
-#include "ViewOptions.h"
+#include "export/LogColumns.h"
+#include "view/ViewOptions.h"
 
 namespace kx470::view {
 

@@ -1,4 +1,4 @@
-#include "ViewOptions.h"
+#include "view/ViewOptions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "PlotLayout.h"
+#include "render/PlotLayout.h"
 
 namespace kx470::view {
 

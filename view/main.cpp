@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <variant>
 
-#include "LoadColumns.h"
-#include "RenderFile.h"
-#include "ViewOptions.h"
+#include "view/LoadColumns.h"
+#include "view/RenderFile.h"
+#include "view/ViewOptions.h"
 
 int main(int argc, char** argv) {
     using namespace kx470;

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ModalScript.h"
-#include "WindowFixture.h"
-#include "aboutdlg.h"
+#include "tests/app/ModalScript.h"
+#include "tests/app/WindowFixture.h"
+#include "app/aboutdlg.h"
 
 namespace kx470::testing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <QFont>
 
-#include "dialogunits.h"
+#include "app/dialogunits.h"
 
 namespace kx470 {
 namespace {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <new>
 
-#include "ModalScript.h"
-#include "WindowFixture.h"
+#include "tests/app/ModalScript.h"
+#include "tests/app/WindowFixture.h"
 
 namespace kx470::testing {
 namespace {

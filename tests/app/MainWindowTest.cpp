@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "WindowFixture.h"
+#include "tests/app/WindowFixture.h"
 
 namespace kx470::testing {
 namespace {

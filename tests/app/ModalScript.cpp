@@ -1,4 +1,4 @@
-#include "ModalScript.h"
+#include "tests/app/ModalScript.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <chrono>
 
-#include "responsivepause.h"
+#include "app/responsivepause.h"
 
 namespace kx470 {
 namespace {

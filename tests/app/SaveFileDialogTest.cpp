@@ -15,9 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ModalScript.h"
-#include "WindowFixture.h"
-#include "savefiledialog.h"
+#include "tests/app/ModalScript.h"
+#include "tests/app/WindowFixture.h"
+#include "app/savefiledialog.h"
 
 namespace kx470::testing {
 namespace {

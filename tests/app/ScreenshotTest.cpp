@@ -7,8 +7,8 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "WindowFixture.h"
-#include "aboutdlg.h"
+#include "tests/app/WindowFixture.h"
+#include "app/aboutdlg.h"
 
 namespace kx470::testing {
 namespace {

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ModalScript.h"
-#include "SimBus.h"
-#include "kx470.h"
-#include "kx470dlg.h"
+#include "tests/app/ModalScript.h"
+#include "sim/SimBus.h"
+#include "app/kx470.h"
+#include "app/kx470dlg.h"
 
 namespace kx470::testing {
 namespace {

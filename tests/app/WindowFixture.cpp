@@ -1,11 +1,11 @@
-#include "WindowFixture.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QTest>
 #include <chrono>
 #include <string>
 
-#include "ModalScript.h"
-#include "responsivepause.h"
+#include "tests/app/ModalScript.h"
+#include "app/responsivepause.h"
 
 namespace kx470::testing {
 

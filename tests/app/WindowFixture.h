@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "CsvExpectations.h"
-#include "SimBus.h"
-#include "VirtualLogger.h"
-#include "kx470dlg.h"
+#include "tests/support/CsvExpectations.h"
+#include "sim/SimBus.h"
+#include "sim/VirtualLogger.h"
+#include "app/kx470dlg.h"
 
 namespace kx470::testing {
 

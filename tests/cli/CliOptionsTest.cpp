@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "CliOptions.h"
-#include "ProgressBar.h"
+#include "cli/CliOptions.h"
+#include "cli/ProgressBar.h"
 
 namespace kx470::cli {
 namespace {

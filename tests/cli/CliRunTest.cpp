@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "CliApp.h"
-#include "CsvExpectations.h"
-#include "SimBus.h"
-#include "VirtualLogger.h"
+#include "cli/CliApp.h"
+#include "tests/support/CsvExpectations.h"
+#include "sim/SimBus.h"
+#include "sim/VirtualLogger.h"
 
 namespace kx470::cli {
 namespace {

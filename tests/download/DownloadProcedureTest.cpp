@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "DownloadProcedure.h"
-#include "SimBus.h"
-#include "VirtualLogger.h"
+#include "download/DownloadProcedure.h"
+#include "sim/SimBus.h"
+#include "sim/VirtualLogger.h"
 
 namespace kx470 {
 namespace {

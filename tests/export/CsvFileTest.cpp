@@ -14,9 +14,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "CsvExpectations.h"
-#include "CsvWriter.h"
-#include "RecordFixtures.h"
+#include "tests/support/CsvExpectations.h"
+#include "export/CsvWriter.h"
+#include "tests/support/RecordFixtures.h"
 
 namespace kx470 {
 namespace {

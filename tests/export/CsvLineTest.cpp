@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "CsvExpectations.h"
-#include "CsvWriter.h"
-#include "RecordFixtures.h"
-#include "ReferenceCsvLine.h"
+#include "tests/support/CsvExpectations.h"
+#include "export/CsvWriter.h"
+#include "tests/support/RecordFixtures.h"
+#include "tests/support/ReferenceCsvLine.h"
 
 namespace kx470 {
 namespace {

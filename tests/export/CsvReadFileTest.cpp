@@ -17,11 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CsvExpectations.h"
-#include "CsvReader.h"
-#include "CsvWriter.h"
-#include "RecordColumns.h"
-#include "RecordFixtures.h"
+#include "tests/support/CsvExpectations.h"
+#include "export/CsvReader.h"
+#include "export/CsvWriter.h"
+#include "tests/support/RecordColumns.h"
+#include "tests/support/RecordFixtures.h"
 
 namespace kx470 {
 namespace {

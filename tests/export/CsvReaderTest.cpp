@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "CsvExpectations.h"
-#include "CsvReader.h"
-#include "RecordColumns.h"
-#include "RecordFixtures.h"
+#include "tests/support/CsvExpectations.h"
+#include "export/CsvReader.h"
+#include "tests/support/RecordColumns.h"
+#include "tests/support/RecordFixtures.h"
 
 namespace kx470 {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "NumberFormat.h"
-#include "ReferenceCsvLine.h"
+#include "export/NumberFormat.h"
+#include "tests/support/ReferenceCsvLine.h"
 
 namespace kx470 {
 namespace {

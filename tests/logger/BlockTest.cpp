@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "LoggerRig.h"
+#include "tests/logger/LoggerRig.h"
 
 namespace kx470::test {
 namespace {

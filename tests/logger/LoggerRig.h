@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "LoggerDevice.h"
-#include "SimBus.h"
-#include "VirtualLogger.h"
+#include "logger/LoggerDevice.h"
+#include "sim/SimBus.h"
+#include "sim/VirtualLogger.h"
 
 namespace kx470::test {
 

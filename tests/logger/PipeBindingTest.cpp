@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "LoggerRig.h"
+#include "tests/logger/LoggerRig.h"
 
 namespace kx470::test {
 namespace {

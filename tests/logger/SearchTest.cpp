@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "LoggerRig.h"
+#include "tests/logger/LoggerRig.h"
 
 namespace kx470::test {
 namespace {

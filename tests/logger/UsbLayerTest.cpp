@@ -8,9 +8,10 @@
 #include <set>
 #include <string>
 
-#include "LibusbStatus.h"
-#include "SimBus.h"
-#include "UsbIo.h"
+#include "usb/LibusbStatus.h"
+#include "sim/SimBus.h"
+#include "usb/UsbIo.h"
+#include "usb/UsbIoPipe.h"
 
 namespace kx470 {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "VirtualLogger.h"
+#include "sim/VirtualLogger.h"
 
 namespace kx470 {
 namespace {

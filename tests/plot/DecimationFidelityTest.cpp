@@ -9,9 +9,9 @@
 #include <string>
 #include <tuple>
 
-#include "ColumnFixtures.h"
-#include "Decimate.h"
-#include "LineImages.h"
+#include "tests/support/ColumnFixtures.h"
+#include "plot/Decimate.h"
+#include "tests/support/LineImages.h"
 
 namespace kx470::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "MinMaxPyramid.h"
+#include "plot/MinMaxPyramid.h"
 
 namespace kx470::plot {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "AxisTicks.h"
+#include "render/AxisTicks.h"
 
 namespace kx470::render {
 namespace {

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <set>
 
-#include "ChannelStyle.h"
-#include "ColumnFixtures.h"
-#include "PlotPainter.h"
+#include "render/ChannelStyle.h"
+#include "tests/support/ColumnFixtures.h"
+#include "render/PlotPainter.h"
 
 namespace kx470::render {
 namespace {

@@ -8,8 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ColumnFixtures.h"
-#include "PlotPainter.h"
+#include "tests/support/ColumnFixtures.h"
+#include "render/PlotPainter.h"
 
 namespace kx470::render {
 namespace {

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "LogColumns.h"
-#include "LogRecord.h"
-#include "RecordColumns.h"
+#include "export/LogColumns.h"
+#include "export/LogRecord.h"
+#include "tests/support/RecordColumns.h"
 
 namespace kx470::testing {
 

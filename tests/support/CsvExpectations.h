@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "LogRecord.h"
-#include "ReferenceCsvLine.h"
+#include "export/LogRecord.h"
+#include "tests/support/ReferenceCsvLine.h"
 
 namespace kx470::testing {
 

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <vector>
 
-#include "Decimate.h"
-#include "LineDrawing.h"
+#include "plot/Decimate.h"
+#include "render/LineDrawing.h"
 
 namespace kx470::testing {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "LogColumns.h"
-#include "LogRecord.h"
+#include "export/LogColumns.h"
+#include "export/LogRecord.h"
 
 namespace kx470::testing {
 

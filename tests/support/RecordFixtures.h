@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "LogRecord.h"
+#include "export/LogRecord.h"
 
 namespace kx470::testing {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "LogRecord.h"
+#include "export/LogRecord.h"
 
 namespace kx470::reference {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "DownloadProcedure.h"
-#include "LibusbBackend.h"
-#include "LoggerDevice.h"
-#include "UsbEmulation.h"
-#include "VirtualLogger.h"
+#include "download/DownloadProcedure.h"
+#include "usb/LibusbBackend.h"
+#include "logger/LoggerDevice.h"
+#include "tests/usbemu/UsbEmulation.h"
+#include "sim/VirtualLogger.h"
 
 namespace kx470::usbemu {
 namespace {

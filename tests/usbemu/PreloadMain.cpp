@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "UsbEmulation.h"
+#include "tests/usbemu/UsbEmulation.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KX470_ASAN 1

@@ -1,4 +1,4 @@
-#include "UsbEmulation.h"
+#include "tests/usbemu/UsbEmulation.h"
 
 #include <errno.h>
 #include <sys/ioctl.h>
@@ -18,7 +18,7 @@
 #include <map>
 #include <sstream>
 
-#include "Descriptors.h"
+#include "sim/Descriptors.h"
 
 namespace kx470::usbemu {
 

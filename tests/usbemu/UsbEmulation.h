@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "FaultTrigger.h"
-#include "VirtualLogger.h"
+#include "sim/FaultTrigger.h"
+#include "sim/VirtualLogger.h"
 
 namespace kx470::usbemu {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ViewOptions.h"
+#include "view/ViewOptions.h"
 
 namespace kx470::view {
 namespace {

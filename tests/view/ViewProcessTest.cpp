@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "CsvWriter.h"
-#include "RecordFixtures.h"
+#include "export/CsvWriter.h"
+#include "tests/support/RecordFixtures.h"
 
 namespace kx470::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "LoggerDevice.h"
-#include "PreciseSleep.h"
+#include "logger/LoggerDevice.h"
+#include "logger/PreciseSleep.h"
 
 namespace kx470 {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "LoggerDevice.h"
+#include "logger/LoggerDevice.h"
 
 namespace kx470 {
 

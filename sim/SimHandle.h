@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "SimBus.h"
+#include "sim/SimBus.h"
 
 namespace kx470 {
 

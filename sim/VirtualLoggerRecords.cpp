@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "VirtualLogger.h"
+#include "sim/VirtualLogger.h"
 
 namespace kx470 {
 
