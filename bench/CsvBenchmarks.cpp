@@ -55,7 +55,7 @@ BENCHMARK(BM_FormatRecordLine);
 
 void BM_WriteCsvFile(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const auto records = testing::VariedRecords(static_cast<std::size_t>(count));
+    const auto records = test::VariedRecords(static_cast<std::size_t>(count));
     for (auto _ : state) {
         try {
             WriteCsvFile(kPath, records);
@@ -70,7 +70,7 @@ BENCHMARK(BM_WriteCsvFile)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 void BM_WriteLinesFloor(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const auto records = testing::VariedRecords(static_cast<std::size_t>(count));
+    const auto records = test::VariedRecords(static_cast<std::size_t>(count));
     std::vector<std::string> lines;
     lines.reserve(records.size());
     char outstr[kCsvLineBufferSize];
@@ -90,7 +90,7 @@ BENCHMARK(BM_WriteLinesFloor)->Arg(65535)->Unit(benchmark::kMillisecond);
 void BM_WriteCsvFileSnprintf(benchmark::State& state) {
     std::setlocale(LC_ALL, "C");
     const int count = static_cast<int>(state.range(0));
-    const auto records = testing::VariedRecords(static_cast<std::size_t>(count));
+    const auto records = test::VariedRecords(static_cast<std::size_t>(count));
     char outstr[kCsvLineBufferSize];
     char substr[1024];
     for (auto _ : state) {

@@ -63,7 +63,7 @@ std::int64_t PrepareFile(benchmark::State& state, const std::vector<LogRecord>& 
         state.SkipWithError(e.what());
         return 0;
     }
-    return static_cast<std::int64_t>(testing::ReadFileBytes(kReadPath).size());
+    return static_cast<std::int64_t>(test::ReadFileBytes(kReadPath).size());
 }
 
 // A parser that is fast but wrong is no result: each is checked once before it is timed.
@@ -72,7 +72,7 @@ bool Matches(benchmark::State& state, const CsvReadResult& result, const LogColu
         state.SkipWithError(error->message().c_str());
         return false;
     }
-    if (!testing::ColumnsDifference(std::get<LogColumns>(result), expected).empty()) {
+    if (!test::ColumnsDifference(std::get<LogColumns>(result), expected).empty()) {
         state.SkipWithError("the columns read differ from the records written");
         return false;
     }
@@ -80,9 +80,9 @@ bool Matches(benchmark::State& state, const CsvReadResult& result, const LogColu
 }
 
 void BM_ReadCsvFile(benchmark::State& state) {
-    const auto records = testing::VariedRecords(static_cast<std::size_t>(state.range(0)));
+    const auto records = test::VariedRecords(static_cast<std::size_t>(state.range(0)));
     const std::int64_t bytes = PrepareFile(state, records);
-    if (bytes == 0 || !Matches(state, ReadCsvFile(kReadPath), testing::ColumnsOf(records))) return;
+    if (bytes == 0 || !Matches(state, ReadCsvFile(kReadPath), test::ColumnsOf(records))) return;
     for (auto _ : state) {
         CsvReadResult result = ReadCsvFile(kReadPath);
         benchmark::DoNotOptimize(result);
@@ -94,9 +94,9 @@ void BM_ReadCsvFile(benchmark::State& state) {
 BENCHMARK(BM_ReadCsvFile)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCsv(benchmark::State& state) {
-    const auto records = testing::VariedRecords(static_cast<std::size_t>(state.range(0)));
-    const std::string csv = testing::ExpectedCsv(records);
-    if (!Matches(state, ParseCsv(csv, "bench.csv"), testing::ColumnsOf(records))) return;
+    const auto records = test::VariedRecords(static_cast<std::size_t>(state.range(0)));
+    const std::string csv = test::ExpectedCsv(records);
+    if (!Matches(state, ParseCsv(csv, "bench.csv"), test::ColumnsOf(records))) return;
     for (auto _ : state) {
         CsvReadResult result = ParseCsv(csv, "bench.csv");
         benchmark::DoNotOptimize(result);
@@ -107,9 +107,9 @@ void BM_ParseCsv(benchmark::State& state) {
 BENCHMARK(BM_ParseCsv)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 void BM_ReadCsvFileGetlineStod(benchmark::State& state) {
-    const auto records = testing::VariedRecords(static_cast<std::size_t>(state.range(0)));
+    const auto records = test::VariedRecords(static_cast<std::size_t>(state.range(0)));
     const std::int64_t bytes = PrepareFile(state, records);
-    if (bytes == 0 || !Matches(state, ReadWithGetlineAndStod(kReadPath), testing::ColumnsOf(records))) return;
+    if (bytes == 0 || !Matches(state, ReadWithGetlineAndStod(kReadPath), test::ColumnsOf(records))) return;
     for (auto _ : state) {
         LogColumns columns = ReadWithGetlineAndStod(kReadPath);
         benchmark::DoNotOptimize(columns);

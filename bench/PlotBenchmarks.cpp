@@ -26,7 +26,7 @@ enum DataKind { kSmooth, kJumpy };
 const LogColumns& Columns(int kind, std::size_t count) {
     static std::map<std::pair<int, std::size_t>, LogColumns> made;
     auto [it, inserted] = made.try_emplace({kind, count});
-    if (inserted) it->second = kind == kSmooth ? testing::RandomWalkColumns(count) : testing::JumpyColumns(count);
+    if (inserted) it->second = kind == kSmooth ? test::RandomWalkColumns(count) : test::JumpyColumns(count);
     return it->second;
 }
 

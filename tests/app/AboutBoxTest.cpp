@@ -13,7 +13,7 @@
 #include "tests/app/WindowFixture.h"
 #include "app/aboutdlg.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 std::vector<std::string> LabelTexts(const QWidget& w) {
@@ -125,4 +125,4 @@ TEST_F(AboutCommandTest, F1OpensTheAboutBox) {
 }
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test

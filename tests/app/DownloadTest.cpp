@@ -14,7 +14,7 @@
 #include "tests/app/ModalScript.h"
 #include "tests/app/WindowFixture.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 using DownloadTest = WindowFixture;
@@ -269,4 +269,4 @@ TEST_F(DownloadTest, TheWindowsOwnPauseKeepsEventsFlowingAndRefusesToClose) {
 }
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -10,7 +10,7 @@
 
 #include "tests/app/WindowFixture.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 using MainWindowTest = WindowFixture;
@@ -142,4 +142,4 @@ TEST_F(MainWindowTest, EnterOnAnotherFocusedButtonPressesThatButton) {
 }
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QMenu>
 
-namespace kx470::testing {
+namespace kx470::test {
 
 QWidget* TopModalWidget() {
     if (QWidget* popup = QApplication::activePopupWidget()) return popup;
@@ -59,4 +59,4 @@ void ModalScript::Poll() {
     step(top);
 }
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -13,7 +13,7 @@
 #include <deque>
 #include <functional>
 
-namespace kx470::testing {
+namespace kx470::test {
 
 class ModalScript : public QObject {
 public:
@@ -44,4 +44,4 @@ QWidget* TopModalWidget();
 // Closes every modal dialog and popup still open.
 void CloseLeftovers();
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -6,7 +6,7 @@
 #include "tests/app/ModalScript.h"
 #include "tests/app/WindowFixture.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 using ResetTest = WindowFixture;
@@ -93,4 +93,4 @@ TEST_F(ResetTest, AFailedResetSaysSo) {
 }
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test

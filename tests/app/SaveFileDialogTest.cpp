@@ -19,7 +19,7 @@
 #include "tests/app/WindowFixture.h"
 #include "app/savefiledialog.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 QFileDialog* AsFileDialog(QWidget* top) {
@@ -172,4 +172,4 @@ TEST_F(SaveAsDownloadTest, ADownloadThroughTheRealDialogWritesTheNamedFile) {
 }
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -10,7 +10,7 @@
 #include "tests/app/WindowFixture.h"
 #include "app/aboutdlg.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 QString SaveShot(QWidget& widget, const char* name) {
@@ -41,4 +41,4 @@ TEST_F(ScreenshotTest, WindowAndAboutBox) {
 }
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test

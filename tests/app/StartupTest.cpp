@@ -10,7 +10,7 @@
 #include "app/kx470.h"
 #include "app/kx470dlg.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 TEST(StartupTest, InitInstanceRunsTheWindowAndReturnsFalseWithTheLinkClosed) {
@@ -43,4 +43,4 @@ TEST(StartupTest, InitInstanceRunsTheWindowAndReturnsFalseWithTheLinkClosed) {
 }
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test

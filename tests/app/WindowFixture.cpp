@@ -7,7 +7,7 @@
 #include "tests/app/ModalScript.h"
 #include "app/responsivepause.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 
 void WindowFixture::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
@@ -88,4 +88,4 @@ std::vector<std::uint8_t> ResetPacket() {
     return packet;
 }
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -18,7 +18,7 @@
 #include "sim/VirtualLogger.h"
 #include "app/kx470dlg.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 
 class WindowFixture : public ::testing::Test {
 protected:
@@ -63,4 +63,4 @@ std::string ReadFileBytes(const QString& path);
 // The packet that tells the logger to clear its storage.
 std::vector<std::uint8_t> ResetPacket();
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) { return testing::ReadFileBytes(path.string()); }
-std::string CsvOf(const std::vector<LogRecord>& records) { return testing::ExpectedCsv(records); }
+std::string ReadAll(const fs::path& path) { return test::ReadFileBytes(path.string()); }
+std::string CsvOf(const std::vector<LogRecord>& records) { return test::ExpectedCsv(records); }
 
 bool IsResetPacket(const std::vector<std::uint8_t>& p) {
     std::vector<std::uint8_t> expected(68, 0);

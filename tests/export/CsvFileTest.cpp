@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) { return testing::ReadFileBytes(path.string()); }
-using testing::ExpectedCsv;
+std::string ReadAll(const fs::path& path) { return test::ReadFileBytes(path.string()); }
+using test::ExpectedCsv;
 
 class CsvFile : public ::testing::Test {
 protected:
@@ -85,7 +85,7 @@ private:
 };
 
 TEST_F(CsvFile, WritesHeaderAndOnlyTheGivenRecords) {
-    const auto records = testing::VariedRecords(512);
+    const auto records = test::VariedRecords(512);
     for (const int count : {0, 1, 257, 300}) {
         const fs::path path = dir / ("out" + std::to_string(count) + ".csv");
         WriteCsvFile(path.string(), First(records, count));
@@ -100,7 +100,7 @@ TEST_F(CsvFile, WritesHeaderAndOnlyTheGivenRecords) {
 TEST_F(CsvFile, ReplacesALongerExistingFileWholeAndLeavesNothingElse) {
     const fs::path path = dir / "existing.csv";
     std::ofstream(path, std::ios::binary) << std::string(100000, 'x');
-    const auto records = testing::VariedRecords(3);
+    const auto records = test::VariedRecords(3);
     WriteCsvFile(path.string(), records);
     EXPECT_EQ(ReadAll(path), ExpectedCsv(records, 3));
     EXPECT_EQ(Names(), std::vector<std::string>{"existing.csv"});
@@ -123,7 +123,7 @@ TEST_F(CsvFile, PathsThatCannotBeCreatedRaiseACreateErrorAndWriteNothing) {
         {"/proc/kx470-cannot-exist.csv", ENOENT, true},  // a directory nobody can create files in
         {"", ENOENT, true},
     };
-    const auto records = testing::VariedRecords(2);
+    const auto records = test::VariedRecords(2);
     for (const auto& c : cases) {
         if (!c.applies) continue;
         const FileError e = FailingSave([&] { WriteCsvFile(c.path, records); });
@@ -143,7 +143,7 @@ TEST_F(CsvFile, FileHeldByAnotherWriterIsRefusedAndLeftIntact) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
-    const auto records = testing::VariedRecords(2);
+    const auto records = test::VariedRecords(2);
     const FileError e = FailingSave([&] { WriteCsvFile(path.string(), records); });
     EXPECT_TRUE(e.nothingCreated());
     EXPECT_EQ(e.reason(), "another program is writing to it");
@@ -160,14 +160,14 @@ TEST_F(CsvFile, AReadOnlyFileIsNotReplaced) {
     const fs::path path = dir / "kept.csv";
     std::ofstream(path, std::ios::binary) << "precious";
     fs::permissions(path, fs::perms::owner_read);
-    const auto records = testing::VariedRecords(2);
+    const auto records = test::VariedRecords(2);
     const FileError e = FailingSave([&] { WriteCsvFile(path.string(), records); });
     EXPECT_EQ(e.errorNumber(), EACCES);
     EXPECT_EQ(ReadAll(path), "precious");
 }
 
 TEST_F(CsvFile, FullDeviceRaisesFileErrorWithPathAndReason) {
-    const auto records = testing::VariedRecords(2);
+    const auto records = test::VariedRecords(2);
     const FileError e = FailingSave([&] { WriteCsvFile("/dev/full", records); });
     EXPECT_EQ(e.path(), "/dev/full");
     EXPECT_EQ(e.step(), FileStep::Write);
@@ -177,7 +177,7 @@ TEST_F(CsvFile, FullDeviceRaisesFileErrorWithPathAndReason) {
 }
 
 TEST_F(CsvFile, DevNullIsWrittenInPlace) {
-    const auto records = testing::VariedRecords(2);
+    const auto records = test::VariedRecords(2);
     WriteCsvFile("/dev/null", records);
     struct stat st{};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
@@ -189,7 +189,7 @@ TEST_F(CsvFile, FifoIsWrittenInPlace) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    const auto records = testing::VariedRecords(1);  // small enough for the pipe's buffer
+    const auto records = test::VariedRecords(1);  // small enough for the pipe's buffer
     WriteCsvFile(fifo.string(), records);
     std::string got(4096, '\0');
     const ssize_t n = ::read(reader, got.data(), got.size());
@@ -203,7 +203,7 @@ TEST_F(CsvFile, FifoIsWrittenInPlace) {
 // A file system that fills up part-way: the size limit lets the header and a line through and
 // cuts the next. The error carries the system's reason, and the earlier file is as it was.
 TEST_F(CsvFile, DiskFillingUpMidwayKeepsTheEarlierFileWhole) {
-    const auto records = testing::VariedRecords(10);
+    const auto records = test::VariedRecords(10);
     const std::string full = ExpectedCsv(records, 10);
     const std::size_t firstLineEnd = full.find("\r\n", kCsvHeaderLength) + 2;
 
@@ -227,7 +227,7 @@ TEST_F(CsvFile, DiskFillingUpMidwayKeepsTheEarlierFileWhole) {
 TEST_F(CsvFile, AWriterDroppedBeforeCommitLeavesTheEarlierFileAndNothingElse) {
     const fs::path path = dir / "out.csv";
     std::ofstream(path, std::ios::binary) << "earlier";
-    const auto records = testing::VariedRecords(300);
+    const auto records = test::VariedRecords(300);
     {
         CsvFileWriter writer(path.string());
         writer.Append(records);  // a download that then fails
@@ -250,7 +250,7 @@ TEST_F(CsvFile, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     const fs::path dangling = dir / "dangling.csv";
     fs::create_symlink("data/new.csv", dangling);
 
-    const auto records = testing::VariedRecords(4);
+    const auto records = test::VariedRecords(4);
     WriteCsvFile(link.string(), records);
     WriteCsvFile(dangling.string(), records);
 
@@ -262,7 +262,7 @@ TEST_F(CsvFile, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
 }
 
 TEST_F(CsvFile, PermissionBitsAreThoseOfTheReplacedFileElseTheUmasks) {
-    const auto records = testing::VariedRecords(1);
+    const auto records = test::VariedRecords(1);
     const fs::path kept = dir / "kept.csv";
     std::ofstream(kept, std::ios::binary) << "old";
     ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
@@ -280,7 +280,7 @@ TEST_F(CsvFile, PermissionBitsAreThoseOfTheReplacedFileElseTheUmasks) {
 
 TEST_F(CsvFile, WithoutReplaceAFileThatAppearsMeanwhileIsKept) {
     const fs::path path = dir / "out.csv";
-    const auto records = testing::VariedRecords(2);
+    const auto records = test::VariedRecords(2);
     CsvFileWriter writer(path.string(), /*mayReplace=*/false);
     writer.Append(records);
     std::ofstream(path, std::ios::binary) << "someone else's";

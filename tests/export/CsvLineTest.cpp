@@ -28,7 +28,7 @@ std::string Repeat(const std::string& piece, int times) {
 }
 
 TEST(CsvHeader, IsTheFixed290ByteLine) {
-    const std::string expected = testing::kExpectedCsvHeader;
+    const std::string expected = test::kExpectedCsvHeader;
     EXPECT_EQ(std::string(kCsvHeader), expected);
     EXPECT_EQ(expected.size(), 290u);
 }
@@ -36,7 +36,7 @@ TEST(CsvHeader, IsTheFixed290ByteLine) {
 TEST(CsvLine, ZeroRecordGivesTheShortestLine) {
     const std::string expected = "0,0.000000,0.000000" + Repeat(",0.000000,0.000000,0", 2) +
                                  Repeat(",0.000000", 20) + "\r\n";
-    const std::string line = Line(testing::RecordOfBytes(0));
+    const std::string line = Line(test::RecordOfBytes(0));
     EXPECT_EQ(line, expected);
     EXPECT_EQ(line.size(), 241u);
 }
@@ -123,7 +123,7 @@ TEST(CsvLine, EachFieldIsReadFromItsOwnBytes) {
 }
 
 TEST(CsvLine, RpmAndRuntimeAreSignExtended) {
-    LogRecord r = testing::RecordOfBytes(0xFF);
+    LogRecord r = test::RecordOfBytes(0xFF);
     const std::string line = Line(r);
     EXPECT_EQ(line.substr(0, 3), "-1,");
     EXPECT_NE(line.find(",-0.010000,-0.010000,-1,"), std::string::npos) << line;
@@ -131,7 +131,7 @@ TEST(CsvLine, RpmAndRuntimeAreSignExtended) {
 }
 
 TEST(CsvLine, FirstFourBytesNeverChangeTheLine) {
-    for (const auto& record : testing::VariedRecords(50)) {
+    for (const auto& record : test::VariedRecords(50)) {
         LogRecord changed = record;
         changed.bytes[0] ^= 0xFF;
         changed.bytes[1] ^= 0x5A;
@@ -142,7 +142,7 @@ TEST(CsvLine, FirstFourBytesNeverChangeTheLine) {
 }
 
 TEST(CsvLine, MatchesTheSnprintfReferenceOnVariedRecords) {
-    for (const auto& record : testing::VariedRecords(5000)) {
+    for (const auto& record : test::VariedRecords(5000)) {
         ASSERT_EQ(Line(record), reference::LineWithSnprintf(record));
     }
 }

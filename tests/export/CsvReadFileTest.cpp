@@ -54,7 +54,7 @@ protected:
         for (std::size_t i = 0; i < records.size(); ++i) {
             ASSERT_EQ(columns->runtime[i], records[i].runtime()) << label << ", record " << i;
             for (std::size_t c = 0; c < kChannelCount; ++c) {
-                ASSERT_EQ(columns->channels[c][i], testing::ChannelValue(records[i], c))
+                ASSERT_EQ(columns->channels[c][i], test::ChannelValue(records[i], c))
                     << label << ", record " << i << ", " << kChannels[c].name;
             }
         }
@@ -83,13 +83,13 @@ TEST_F(CsvReadFile, ExtremesComeBackExactly) {
         {"zero", AllFields(0, 0, 0)},
         {"one hundredth", AllFields(1, 1, 1)},
         {"just below a whole", AllFields(99, -99, 99)},
-        {"all bytes 0xFF", testing::RecordOfBytes(0xFF)},
-        {"all bytes 0x80", testing::RecordOfBytes(0x80)},
+        {"all bytes 0xFF", test::RecordOfBytes(0xFF)},
+        {"all bytes 0x80", test::RecordOfBytes(0x80)},
     };
     for (const auto& c : cases) ExpectRoundTrip({c.record}, c.label);
 }
 
-TEST_F(CsvReadFile, VariedRecordsComeBackExactly) { ExpectRoundTrip(testing::VariedRecords(5000), "5000 varied records"); }
+TEST_F(CsvReadFile, VariedRecordsComeBackExactly) { ExpectRoundTrip(test::VariedRecords(5000), "5000 varied records"); }
 
 // A GUI toolkit switches the C library to the user's locale, where "," may be the decimal point.
 TEST_F(CsvReadFile, GermanLocaleReadsTheSameValues) {
@@ -101,21 +101,21 @@ TEST_F(CsvReadFile, GermanLocaleReadsTheSameValues) {
         std::setlocale(LC_ALL, saved.c_str());
         FAIL() << "the de_DE.UTF-8 locale is not installed (scripts/deps.sh installs it)";
     }
-    ExpectRoundTrip(testing::VariedRecords(300, 4711), "de_DE locale");
+    ExpectRoundTrip(test::VariedRecords(300, 4711), "de_DE locale");
     std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST_F(CsvReadFile, PipeIsReadToItsEnd) {
     const fs::path fifo = dir / "pipe.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto records = testing::VariedRecords(2000);  // several pipe buffers' worth
-    const std::string content = testing::ExpectedCsv(records);
+    const auto records = test::VariedRecords(2000);  // several pipe buffers' worth
+    const std::string content = test::ExpectedCsv(records);
     std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << content; });
     const CsvReadResult result = ReadCsvFile(fifo.string());
     writer.join();
     const auto* columns = std::get_if<LogColumns>(&result);
     ASSERT_NE(columns, nullptr) << std::get<CsvReadError>(result).message();
-    EXPECT_EQ(testing::ColumnsDifference(*columns, testing::ColumnsOf(records)), "");
+    EXPECT_EQ(test::ColumnsDifference(*columns, test::ColumnsOf(records)), "");
 }
 
 TEST_F(CsvReadFile, FilesThatCannotBeReadGiveTheSystemsReason) {
@@ -153,7 +153,7 @@ TEST_F(CsvReadFile, EmptyFileAndMalformedFileNameThePath) {
     const fs::path empty = dir / "empty.csv";
     std::ofstream(empty).close();
     const fs::path bad = dir / "bad.csv";
-    std::ofstream(bad, std::ios::binary) << testing::ExpectedCsv({}) << "1,2\r\n";
+    std::ofstream(bad, std::ios::binary) << test::ExpectedCsv({}) << "1,2\r\n";
 
     const struct {
         fs::path path;

@@ -15,9 +15,9 @@
 namespace kx470 {
 namespace {
 
-using testing::ColumnsDifference;
-using testing::ColumnsOf;
-using testing::ExpectedCsv;
+using test::ColumnsDifference;
+using test::ColumnsOf;
+using test::ExpectedCsv;
 
 const std::string kName = "data.csv";
 const std::string kBom = "\xEF\xBB\xBF";
@@ -95,9 +95,9 @@ std::vector<LogRecord> VariantRecords() {
     highest.temperature = highest.battery = INT16_MAX;
     for (auto& ac : highest.ac) ac = {INT16_MAX, INT16_MAX, INT16_MAX};
     for (auto& dc : highest.dc) dc = {INT16_MAX, INT16_MAX};
-    std::vector<LogRecord> records = {testing::RecordOfBytes(0), testing::RecordOfBytes(0xFF),
+    std::vector<LogRecord> records = {test::RecordOfBytes(0), test::RecordOfBytes(0xFF),
                                       LogRecord::FromValues(lowest), LogRecord::FromValues(highest)};
-    for (const LogRecord& r : testing::VariedRecords(40)) records.push_back(r);
+    for (const LogRecord& r : test::VariedRecords(40)) records.push_back(r);
     return records;
 }
 

@@ -13,7 +13,7 @@
 #include "plot/Decimate.h"
 #include "tests/support/LineImages.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 enum class Data { RandomWalk, Jumpy, Spikes, FlatRuns, Alternating };
@@ -160,4 +160,4 @@ INSTANTIATE_TEST_SUITE_P(Views, DecimationFidelity,
                          });
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test

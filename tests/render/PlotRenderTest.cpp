@@ -23,7 +23,7 @@ constexpr std::size_t kTemperature = 0;
 
 LogColumns Constant(std::size_t count, std::int16_t value) {
     LogColumns c;
-    c.runtime = testing::CountingRunTime(count);
+    c.runtime = test::CountingRunTime(count);
     for (auto& ch : c.channels) ch.assign(count, value);
     return c;
 }
@@ -96,7 +96,7 @@ TEST(PlotRender, PanesAppearForShownUnitsOnlyInTheirFixedOrder) {
         {ChannelSet().set(1).set(27), {Unit::Volts, Unit::Amps}},  // battery is in the volts pane
         {ChannelSet(), {}},
     };
-    const LogColumns c = testing::RandomWalkColumns(300);
+    const LogColumns c = test::RandomWalkColumns(300);
     for (const Case& k : cases) {
         const Drawn d = Draw(c, FitView(c, plot::XAxis::Record, k.shown));
         std::vector<Unit> got;
@@ -117,7 +117,7 @@ TEST(PlotRender, TheLegendHoldsEveryShownChannelBesideThePlot) {
         QSize size;
         bool besidePanes;
     };
-    const LogColumns c = testing::RandomWalkColumns(300);
+    const LogColumns c = test::RandomWalkColumns(300);
     for (const Case k : {Case{{1920, 1080}, true}, Case{{800, 400}, false}}) {
         const Drawn d = Draw(c, FitView(c, plot::XAxis::Record), k.size);
         const PlotLayout& l = d.frame.layout;
@@ -149,7 +149,7 @@ TEST(PlotRender, AnEmptyFileShowsItsPanesWithANote) {
 }
 
 TEST(PlotRender, RunTimeThatGoesBackwardsIsDrawnByRecord) {
-    LogColumns c = testing::RandomWalkColumns(1000);
+    LogColumns c = test::RandomWalkColumns(1000);
     const Drawn forward = Draw(c, FitView(c, plot::XAxis::RunTime));
     EXPECT_EQ(forward.frame.layout.axis, plot::XAxis::RunTime);
     EXPECT_EQ(forward.frame.layout.xTitle.toStdString(), "Run time");

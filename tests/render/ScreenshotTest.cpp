@@ -15,8 +15,8 @@ namespace kx470::render {
 namespace {
 
 TEST(PlotScreenshot, FullLogger) {
-    LogColumns c = testing::RandomWalkColumns(65535, 7);
-    const LogColumns jumpy = testing::JumpyColumns(65535, 8);
+    LogColumns c = test::RandomWalkColumns(65535, 7);
+    const LogColumns jumpy = test::JumpyColumns(65535, 8);
     c.channels[3] = jumpy.channels[3];    // ac1 amps: noise over the whole range
     c.channels[4][40000] = 32767;          // ac1 rpm: one record far above the rest
     c.channels[0][20000] = -20000;         // temperature: one record far below

@@ -12,7 +12,7 @@
 #include "export/LogRecord.h"
 #include "tests/support/RecordColumns.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 
 // Columns of records, the same values a file written from them holds.
 inline LogColumns ColumnsFromRecords(const std::vector<LogRecord>& records) { return ColumnsOf(records); }
@@ -53,4 +53,4 @@ inline LogColumns JumpyColumns(std::size_t count, std::uint32_t seed = 470) {
     return c;
 }
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -11,7 +11,7 @@
 #include "export/LogRecord.h"
 #include "tests/support/ReferenceCsvLine.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 
 inline std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,4 +39,4 @@ inline std::string ExpectedCsv(const std::vector<LogRecord>& records) {
     return ExpectedCsv(records, static_cast<int>(records.size()));
 }
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -9,7 +9,7 @@
 #include "plot/Decimate.h"
 #include "render/LineDrawing.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 
 inline constexpr int kLineImageHeight = 240;
 
@@ -70,4 +70,4 @@ inline PixelComparison ComparePixels(const QImage& reference, const QImage& cand
     return r;
 }
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -11,7 +11,7 @@
 #include "export/LogColumns.h"
 #include "export/LogRecord.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 
 inline std::int16_t ChannelValue(const LogRecord& r, std::size_t channel) {
     if (channel == 0) return r.temperature();
@@ -60,4 +60,4 @@ inline std::string ColumnsDifference(const LogColumns& actual, const LogColumns&
     return "";
 }
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

@@ -8,7 +8,7 @@
 
 #include "export/LogRecord.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 
 inline LogRecord RecordOfBytes(std::uint8_t fill) {
     LogRecord r{};
@@ -25,4 +25,4 @@ inline std::vector<LogRecord> VariedRecords(std::size_t count, std::uint32_t see
     return records;
 }
 
-}  // namespace kx470::testing
+}  // namespace kx470::test

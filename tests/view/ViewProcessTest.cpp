@@ -15,7 +15,7 @@
 #include "export/CsvWriter.h"
 #include "tests/support/RecordFixtures.h"
 
-namespace kx470::testing {
+namespace kx470::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,4 +73,4 @@ TEST_F(ViewProgram, ExitCodes) {
 }
 
 }  // namespace
-}  // namespace kx470::testing
+}  // namespace kx470::test
