@@ -13,6 +13,7 @@
 
 #include "tests/app/ModalScript.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/support/Faults.h"
 
 namespace kx470::test {
 namespace {
@@ -51,30 +52,19 @@ TEST_F(DownloadTest, ReplacesAnExistingFileAndConnectsAfreshEachTime) {
 
 struct FailureCase {
     const char* name;
-    std::function<void(SimBus&, VirtualLogger&)> inject;
+    Fault inject;
     const char* status;
 };
 
 TEST_F(DownloadTest, AFailedLoggerExchangeOffersNothingForSaving) {
     const FailureCase cases[] = {
-        {"no logger on the bus", [](SimBus& bus, VirtualLogger&) { bus.Unplug(kLogger); }, "Failed to connect to device"},
-        {"logger refuses to open",
-         [](SimBus& bus, VirtualLogger&) { bus.InjectOpenFailure(kLogger, FaultTrigger::Always()); },
-         "Failed to connect to device"},
+        {"no logger on the bus", faults::Unplugged(), "Failed to connect to device"},
+        {"logger refuses to open", faults::OpenRefused(), "Failed to connect to device"},
         // The first reply answers CMD_0100, the second would be the count.
-        {"count never answered", [](SimBus&, VirtualLogger& logger) { logger.InjectNoReply(FaultTrigger::Once(2)); },
-         "Failed to read record count"},
-        {"count command not written",
-         [](SimBus& bus, VirtualLogger&) { bus.InjectWriteFailure(kLogger, FaultTrigger::Once(2)); },
-         "Failed to read record count"},
-        {"second block fails",
-         [](SimBus& bus, VirtualLogger&) {
-             bus.InjectReadFailure(kLogger, FaultTrigger::Once(2), USBIO_ERR_IO, 16384);
-         },
-         "Failed to read data from device"},
-        {"first block comes short",
-         [](SimBus&, VirtualLogger& logger) { logger.InjectShortData(FaultTrigger::Once(1), 1000); },
-         "Failed to read data from device"},
+        {"count never answered", faults::NoReply(2), "Failed to read record count"},
+        {"count command not written", faults::WriteFails(2), "Failed to read record count"},
+        {"second block fails", faults::DataLost(2), "Failed to read data from device"},
+        {"first block comes short", faults::ShortData(1, 1000), "Failed to read data from device"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);

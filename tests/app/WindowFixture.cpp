@@ -6,6 +6,7 @@
 
 #include "tests/app/ModalScript.h"
 #include "app/responsivepause.h"
+#include "tests/support/Packets.h"
 
 namespace kx470::test {
 
@@ -77,15 +78,6 @@ std::string ReadFileBytes(const QString& path) { return ReadFileBytes(path.toStd
                                          << " were expected; first difference at byte " << at << ": \""
                                          << actual.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40)
                                          << "\"";
-}
-
-std::vector<std::uint8_t> ResetPacket() {
-    std::vector<std::uint8_t> packet(68, 0);
-    packet[0] = 0x58;
-    packet[1] = 0x00;
-    packet[2] = 0x0F;
-    packet[3] = 0x99;
-    return packet;
 }
 
 }  // namespace kx470::test

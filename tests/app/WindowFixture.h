@@ -16,6 +16,7 @@
 #include "tests/support/CsvExpectations.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
+#include "tests/support/Packets.h"
 #include "app/kx470dlg.h"
 
 namespace kx470::test {
@@ -60,7 +61,5 @@ std::string ReadFileBytes(const QString& path);
 
 // Compares file contents and, when they differ, tells where instead of printing both files.
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
-// The packet that tells the logger to clear its storage.
-std::vector<std::uint8_t> ResetPacket();
 
 }  // namespace kx470::test

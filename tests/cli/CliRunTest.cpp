@@ -12,6 +12,8 @@
 #include "tests/support/CsvExpectations.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
+#include "tests/support/Faults.h"
+#include "tests/support/Packets.h"
 
 namespace kx470::cli {
 namespace {
@@ -21,19 +23,8 @@ namespace fs = std::filesystem;
 std::string ReadAll(const fs::path& path) { return test::ReadFileBytes(path.string()); }
 std::string CsvOf(const std::vector<LogRecord>& records) { return test::ExpectedCsv(records); }
 
-bool IsResetPacket(const std::vector<std::uint8_t>& p) {
-    std::vector<std::uint8_t> expected(68, 0);
-    expected[0] = 0x58;
-    expected[2] = 0x0F;
-    expected[3] = 0x99;
-    return p == expected;
-}
-
-int ResetPackets(const VirtualLogger& logger) {
-    int n = 0;
-    for (const auto& p : logger.CommandPackets()) n += IsResetPacket(p) ? 1 : 0;
-    return n;
-}
+int ResetPackets(const VirtualLogger& logger) { return test::ResetPacketsReceived(logger); }
+bool IsResetPacket(const std::vector<std::uint8_t>& p) { return p == test::ResetPacket(); }
 
 class CliRun : public ::testing::Test {
 public:
@@ -180,14 +171,14 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
 TEST_F(CliRun, OneFaultAnywhereNeverLosesARecord) {
     const struct {
         const char* kind;
-        std::function<void(CliRun&, int)> inject;
+        test::Fault (*at)(int n);
     } kinds[] = {
-        {"no reply", [](CliRun& t, int n) { t.logger->InjectNoReply(FaultTrigger::Once(n)); }},
-        {"stall", [](CliRun& t, int n) { t.logger->InjectStall(FaultTrigger::Once(n)); }},
-        {"short reply", [](CliRun& t, int n) { t.logger->InjectShortReply(FaultTrigger::Once(n), 3); }},
-        {"no data", [](CliRun& t, int n) { t.bus->InjectReadFailure(0, FaultTrigger::Once(n), USBIO_ERR_TIMEOUT, 16384); }},
-        {"short data", [](CliRun& t, int n) { t.logger->InjectShortData(FaultTrigger::Once(n), 100); }},
-        {"unplug", [](CliRun& t, int n) { t.bus->InjectUnplug(0, FaultTrigger::Once(n)); }},
+        {"no reply", test::faults::NoReply},
+        {"stall", test::faults::Stall},
+        {"short reply", [](int n) { return test::faults::ShortReply(n, 3); }},
+        {"no data", [](int n) { return test::faults::DataLost(n, USBIO_ERR_TIMEOUT); }},
+        {"short data", [](int n) { return test::faults::ShortData(n, 100); }},
+        {"unplug", test::faults::UnplugAt},
     };
     // 300 records: two blocks; 13 commands and requests, 28 bulk transfers in all.
     constexpr int kPositions = 30;
@@ -196,7 +187,7 @@ TEST_F(CliRun, OneFaultAnywhereNeverLosesARecord) {
         for (int n = 1; n <= kPositions; ++n) {
             SCOPED_TRACE(std::string(k.kind) + " at event " + std::to_string(n));
             FreshLogger(300);
-            k.inject(*this, n);
+            k.at(n)(*bus, *logger);
             const int rc = Run({"download", "--reset", output.string()});
             if (rc == kExitSuccess || rc == kExitResetFailed) {
                 EXPECT_EQ(ReadAll(output), CsvOf(records));

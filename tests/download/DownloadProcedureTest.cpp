@@ -10,24 +10,12 @@
 #include "download/DownloadProcedure.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
+#include "tests/support/Faults.h"
+#include "tests/support/LoggerRig.h"
+#include "tests/support/Packets.h"
 
 namespace kx470 {
 namespace {
-
-// A command packet as "C:xxxx", a block request as "B".
-std::vector<std::string> Conversation(const VirtualLogger& logger) {
-    std::vector<std::string> said;
-    for (const auto& p : logger.CommandPackets()) {
-        if (p[0] == 0xA5) {
-            said.push_back("B");
-        } else {
-            char text[16];
-            std::snprintf(text, sizeof text, "C:%02X%02X", p[3], p[2]);
-            said.push_back(text);
-        }
-    }
-    return said;
-}
 
 std::vector<std::string> AddressCommands(int position) {
     std::vector<std::string> said;
@@ -40,24 +28,15 @@ std::vector<std::string> AddressCommands(int position) {
     return said;
 }
 
-struct Rig {
-    explicit Rig(int count, std::uint16_t bcd = 0x0100)
-        : records(VirtualLogger::GenerateRecords(count)),
-          logger(std::make_shared<VirtualLogger>(records, bcd)),
-          bus(SimBus::WithLogger(logger)),
-          device(bus) {
-        device.SetSleeper([this](std::chrono::milliseconds p) {
-            ++pauses;
-            if (p != std::chrono::milliseconds(30)) ++pausesNot30ms;
-        });
-    }
-    std::vector<LogRecord> records;
-    std::shared_ptr<VirtualLogger> logger;
-    std::shared_ptr<SimBus> bus;
-    CLoggerDevice device;
-    int pauses = 0;
-    int pausesNot30ms = 0;
-};
+using Rig = test::LoggerRig;
+using test::Conversation;
+namespace faults = test::faults;
+
+int PausesNot30ms(const Rig& rig) {
+    int n = 0;
+    for (const auto& p : rig.pauses) n += p.duration != std::chrono::milliseconds(30) ? 1 : 0;
+    return n;
+}
 
 TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
     const struct {
@@ -90,8 +69,8 @@ TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
         }
         EXPECT_EQ(Conversation(*rig.logger), expected) << c.count;
         // Every command paused for 30 ms, none really waited.
-        EXPECT_EQ(rig.pauses, 2 + 4 * c.blocks);
-        EXPECT_EQ(rig.pausesNot30ms, 0) << c.count;
+        EXPECT_EQ(rig.pauses.size(), static_cast<std::size_t>(2 + 4 * c.blocks));
+        EXPECT_EQ(PausesNot30ms(rig), 0) << c.count;
         ASSERT_EQ(progress.size(), static_cast<std::size_t>(c.blocks));
         if (c.blocks > 0) {
             EXPECT_EQ(progress.back(), c.count);
@@ -103,41 +82,31 @@ TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
 TEST(DownloadProcedure, FailuresHandOutNoRecordsAndStopTalking) {
     const struct {
         const char* name;
-        void (*arrange)(Rig&);
+        test::Fault fault;
         DownloadOutcome outcome;
         int countSeen;
         std::size_t packetsSent;
     } cases[] = {
-        {"no logger", [](Rig& r) { r.bus->Unplug(0); }, DownloadOutcome::ConnectFailed, -1, 0},
-        {"count write fails", [](Rig& r) { r.bus->InjectWriteFailure(0, FaultTrigger::Once(2)); },
-         DownloadOutcome::CountFailed, -1, 1},
-        {"count never answered", [](Rig& r) { r.logger->InjectNoReply(FaultTrigger::Once(2)); },
-         DownloadOutcome::CountFailed, -1, 2},
-        {"first block lost", [](Rig& r) { r.bus->InjectReadFailure(0, FaultTrigger::Once(1), USBIO_ERR_IO, 16384); },
-         DownloadOutcome::BlockFailed, 600, 3},
-        {"block request unanswered", [](Rig& r) { r.logger->InjectNoReply(FaultTrigger::Once(3)); },
-         DownloadOutcome::BlockFailed, 600, 3},
-        {"second block stalls", [](Rig& r) { r.bus->InjectReadFailure(0, FaultTrigger::Once(2), USBIO_ERR_STALL, 16384); },
-         DownloadOutcome::BlockFailed, 600, 3 + 4 + 1},
+        {"no logger", faults::Unplugged(), DownloadOutcome::ConnectFailed, -1, 0},
+        {"count write fails", faults::WriteFails(2), DownloadOutcome::CountFailed, -1, 1},
+        {"count never answered", faults::NoReply(2), DownloadOutcome::CountFailed, -1, 2},
+        {"first block lost", faults::DataLost(1), DownloadOutcome::BlockFailed, 600, 3},
+        {"block request unanswered", faults::NoReply(3), DownloadOutcome::BlockFailed, 600, 3},
+        {"second block stalls", faults::DataLost(2, USBIO_ERR_STALL), DownloadOutcome::BlockFailed, 600, 3 + 4 + 1},
         // 600 records: the last block must carry 88 of them.
-        {"last block short", [](Rig& r) { r.logger->InjectShortData(FaultTrigger::Once(3), 87 * 64); },
-         DownloadOutcome::BlockFailed, 600, 2 + 5 + 5 + 1},
-        {"middle block one byte short", [](Rig& r) { r.logger->InjectShortData(FaultTrigger::Once(2), 16383); },
-         DownloadOutcome::BlockFailed, 600, 3 + 4 + 1},
+        {"last block short", faults::ShortData(3, 87 * 64), DownloadOutcome::BlockFailed, 600, 2 + 5 + 5 + 1},
+        {"middle block one byte short", faults::ShortData(2, 16383), DownloadOutcome::BlockFailed, 600, 3 + 4 + 1},
         // A reply too short to hold the count would read as a smaller one.
-        {"count reply 3 bytes", [](Rig& r) { r.logger->InjectShortReply(FaultTrigger::Once(2), 3); },
-         DownloadOutcome::CountFailed, -1, 2},
+        {"count reply 3 bytes", faults::ShortReply(2, 3), DownloadOutcome::CountFailed, -1, 2},
         // Without CMD_0100 the read position is wherever an earlier conversation left it.
-        {"CMD_0100 unanswered", [](Rig& r) { r.logger->InjectNoReply(FaultTrigger::Once(1)); },
-         DownloadOutcome::CountFailed, -1, 1},
+        {"CMD_0100 unanswered", faults::NoReply(1), DownloadOutcome::CountFailed, -1, 1},
         // The second block would come from the first block's place: all four address
         // commands are still sent, then the download stops.
-        {"address command lost", [](Rig& r) { r.logger->InjectNoReply(FaultTrigger::Once(2 + 1 + 2)); },
-         DownloadOutcome::BlockFailed, 600, 3 + 4},
+        {"address command lost", faults::NoReply(2 + 1 + 2), DownloadOutcome::BlockFailed, 600, 3 + 4},
     };
     for (const auto& c : cases) {
         Rig rig(600);
-        c.arrange(rig);
+        c.fault(*rig.bus, *rig.logger);
         const DownloadResult result = DownloadRecords(rig.device);
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(result.count, c.countSeen) << c.name;

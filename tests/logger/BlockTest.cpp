@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/logger/LoggerRig.h"
+#include "tests/support/LoggerRig.h"
 
 namespace kx470::test {
 namespace {
@@ -34,10 +34,7 @@ protected:
 
 TEST_F(Blocks, RequestPacketAskFor32UnitsAndNoPauseFollows) {
     ASSERT_EQ(rig.device.ReadBlock(BlockOf(block)), kRecordsPerBlock);
-    std::vector<std::uint8_t> request(68, 0);
-    request[0] = 0xA5;
-    request[2] = 0x20;
-    EXPECT_THAT(rig.Logger(logger).CommandPackets(), ElementsAreArray({request}));
+    EXPECT_THAT(rig.Logger(logger).CommandPackets(), ElementsAreArray({BlockRequestPacket()}));
     EXPECT_TRUE(rig.pauses.empty());
     EXPECT_EQ(Bytes(block.data(), block.size()), RecordBytes(Records(), 0, 256));
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/logger/LoggerRig.h"
+#include "tests/support/LoggerRig.h"
 
 namespace kx470::test {
 namespace {
@@ -17,11 +17,7 @@ using ::testing::Each;
 using ::testing::Field;
 
 std::vector<std::uint8_t> CommandPacket(std::uint8_t low, std::uint8_t high) {
-    std::vector<std::uint8_t> p(68, 0);
-    p[0] = 0x58;
-    p[2] = low;
-    p[3] = high;
-    return p;
+    return test::CommandPacket(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
 class Commands : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/logger/LoggerRig.h"
+#include "tests/support/LoggerRig.h"
 
 namespace kx470::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/logger/LoggerRig.h"
+#include "tests/support/LoggerRig.h"
 
 namespace kx470::test {
 namespace {

@@ -19,23 +19,18 @@
 #include "logger/LoggerDevice.h"
 #include "tests/usbemu/UsbEmulation.h"
 #include "sim/VirtualLogger.h"
+#include "tests/support/Packets.h"
 
 namespace kx470::usbemu {
 namespace {
+
+using test::CommandPacket;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t kVendor = 0x5A6D;
 constexpr std::uint16_t kLoggerProduct = 0x5A06;
-
-std::vector<std::uint8_t> CommandPacket(std::uint16_t code) {
-    std::vector<std::uint8_t> p(68, 0);
-    p[0] = 0x58;
-    p[2] = static_cast<std::uint8_t>(code & 0xFF);
-    p[3] = static_cast<std::uint8_t>(code >> 8);
-    return p;
-}
 
 std::vector<std::uint8_t> EndpointsOf(const std::vector<TrafficEntry>& traffic, TrafficEntry::Direction direction,
                                       std::size_t size) {

@@ -12,9 +12,12 @@
 #include "sim/SimBus.h"
 #include "usb/UsbIo.h"
 #include "usb/UsbIoPipe.h"
+#include "tests/support/Packets.h"
 
 namespace kx470 {
 namespace {
+
+using test::CountPacket;
 
 constexpr UsbDeviceClass kLoggerKind{0x5A6D};
 
@@ -69,9 +72,7 @@ TEST_F(UsbLayer, PipesOpenTheInstanceThemselvesAndShareOneHandle) {
 
         // The pipes keep the instance (and its claimed interface) after the device object closes.
         io.Close();
-        std::vector<std::uint8_t> packet(68, 0);
-        packet[0] = 0x58;
-        packet[2] = 0x0F;
+        std::vector<std::uint8_t> packet = CountPacket();
         std::uint32_t length = 68;
         EXPECT_EQ(out.Write(packet.data(), length, 3000), USBIO_ERR_SUCCESS);
         EXPECT_EQ(length, 68u);

@@ -12,6 +12,7 @@
 #include "logger/LoggerDevice.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
+#include "tests/support/Packets.h"
 
 namespace kx470::test {
 
@@ -20,19 +21,31 @@ struct RecordedPause {
     std::size_t busEventsBefore;
 };
 
+// The one rig of the logger tests: a bus, its loggers, a device on it and a sleeper that only
+// records. Built with a record count it holds one logger (device 0) with generated records.
 struct LoggerRig {
     std::shared_ptr<SimBus> bus = SimBus::Create();
     std::vector<RecordedPause> pauses;
     CLoggerDevice device{bus};
+    // The first logger added and, when the rig made it, the records it was given.
+    std::shared_ptr<VirtualLogger> logger;
+    std::vector<LogRecord> records;
 
     LoggerRig() {
         device.SetSleeper([this](std::chrono::milliseconds d) { pauses.push_back({d, bus->Events().size()}); });
     }
+    explicit LoggerRig(int recordCount, std::uint16_t bcdDevice = 0x0100) : LoggerRig() {
+        records = VirtualLogger::GenerateRecords(recordCount);
+        logger = std::make_shared<VirtualLogger>(records, bcdDevice);
+        bus->AddLogger(logger);
+    }
     LoggerRig(const LoggerRig&) = delete;
     LoggerRig& operator=(const LoggerRig&) = delete;
 
-    SimDeviceId AddLogger(std::uint16_t bcdDevice = 0x0100, int records = 600) {
-        return bus->AddLogger(std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(records), bcdDevice));
+    SimDeviceId AddLogger(std::uint16_t bcdDevice = 0x0100, int recordCount = 600) {
+        auto added = std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(recordCount), bcdDevice);
+        if (!logger) logger = added;
+        return bus->AddLogger(std::move(added));
     }
     VirtualLogger& Logger(SimDeviceId id) { return *bus->Logger(id); }
 

@@ -7,9 +7,12 @@
 #include <set>
 
 #include "sim/VirtualLogger.h"
+#include "tests/support/Packets.h"
 
 namespace kx470 {
 namespace {
+
+using test::CountPacket;
 
 struct DescriptorCase {
     std::uint16_t bcdDevice;
@@ -93,9 +96,7 @@ TEST(GeneratedRecords, HavePlausibleValues) {
 
 TEST(TrafficLog, CanBeSwitchedOffWithoutChangingTheAnswers) {
     VirtualLogger logger(VirtualLogger::GenerateRecords(300), 0x0200);
-    std::vector<std::uint8_t> countCommand(68, 0);
-    countCommand[0] = 0x58;
-    countCommand[2] = 0x0F;
+    const std::vector<std::uint8_t> countCommand = CountPacket();
 
     ASSERT_TRUE(logger.HandleOut(logger.CommandOutEndpoint(), countCommand.data(), countCommand.size()));
     ASSERT_TRUE(logger.TakeIn(logger.ReplyInEndpoint(), 68).has_value());
