@@ -25,6 +25,7 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
+    setContextMenuPolicy(Qt::PreventContextMenu);  // the right button marks a range to zoom to
     m_band = new QRubberBand(QRubberBand::Rectangle, this);
 }
 

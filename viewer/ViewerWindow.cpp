@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QSvgGenerator>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <variant>
@@ -78,12 +79,14 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     m_table = new QTableWidget(0, kColCount);
     m_table->setObjectName(QStringLiteral("values"));
     m_table->setHorizontalHeaderLabels(
-        {tr("Channel"), tr("At cursor"), tr("Minimum"), tr("Maximum"), tr("Mean")});
+        {tr("Channel"), tr("At cursor"), tr("Min"), tr("Max"), tr("Mean")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->setWordWrap(false);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->setIconSize(QSize(10, 10));
     sideLayout->addWidget(m_cursorLabel);
     sideLayout->addWidget(m_table, 1);
 
@@ -94,7 +97,8 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 0);
-    m_splitter->setSizes({170, 600, 330});
+    m_splitter->setSizes({140, 560, 360});
+    m_splitter->setCollapsible(1, false);
     setCentralWidget(m_splitter);
 
     m_rangeLabel = new QLabel;
@@ -152,7 +156,13 @@ void ViewerWindow::CreateActions() {
     // The arrows also move in the channel list and the table: there the focused widget wins.
     for (QAction* a : {fit, zoomIn, zoomOut, left, right}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_plot->addActions({fit, zoomIn, zoomOut, left, right});
-    // F and Home fit from anywhere in the window.
+    QToolBar* tools = addToolBar(tr("Tools"));
+    tools->setObjectName(QStringLiteral("toolbar"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addActions({open, exportPicture});
+    tools->addSeparator();
+    tools->addActions({fit, zoomIn, zoomOut});
+    // F fits from anywhere in the window.
     QAction* fitAnywhere = new QAction(this);
     fitAnywhere->setShortcut(QKeySequence(Qt::Key_F));
     connect(fitAnywhere, &QAction::triggered, m_plot, &PlotWidget::Fit);
