@@ -322,7 +322,14 @@ TEST_F(ViewerTest, Screenshots) {
     const QImage empty = m_window->grab().toImage();
     EXPECT_TRUE(empty.save(Shot("viewer-empty")));
     ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("demo.csv"), 5000)));
-    Plot()->ZoomToPixels(Plot()->Frame().layout.areaLeft + 150, Plot()->Frame().layout.areaLeft + 330);
+    Item("AC 1", "Amps")->setCheckState(0, Qt::Checked);
+    Item("Temperature")->setCheckState(0, Qt::Checked);
+    // About 150 records, where single records can be told apart.
+    const LogColumns& c = *m_window->Columns();
+    render::PlotView v = Plot()->View();
+    v.x0 = c.runtime[2000];
+    v.x1 = c.runtime[2150];
+    Plot()->SetView(v);
     const render::PlotLayout& l = Plot()->Frame().layout;
     SendMouse(Plot(), QEvent::MouseMove, {l.areaLeft + l.x.width() / 2, l.panes.front().area.center().y()},
               Qt::NoButton, Qt::NoButton);
