@@ -143,7 +143,7 @@ void ViewerWindow::CreateActions() {
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* fit = view->addAction(tr("&Fit"), m_plot, &PlotWidget::Fit);
     fit->setObjectName(QStringLiteral("fit"));
-    fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::Key_Home)});
+    fit->setShortcut(QKeySequence(Qt::Key_F));  // from anywhere in the window; Home in the plot
     QAction* zoomIn = view->addAction(tr("Zoom &In"), m_plot, &PlotWidget::ZoomIn);
     zoomIn->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn});
     QAction* zoomOut = view->addAction(tr("Zoom &Out"), m_plot, &PlotWidget::ZoomOut);
@@ -153,20 +153,16 @@ void ViewerWindow::CreateActions() {
     left->setShortcut(QKeySequence(Qt::Key_Left));
     QAction* right = view->addAction(tr("Pan &Right"), m_plot, [this] { m_plot->PanBy(0.1); });
     right->setShortcut(QKeySequence(Qt::Key_Right));
-    // The arrows also move in the channel list and the table: there the focused widget wins.
-    for (QAction* a : {fit, zoomIn, zoomOut, left, right}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_plot->addActions({fit, zoomIn, zoomOut, left, right});
+    // The arrows, + and - also work in the channel list and the table: they act on the plot
+    // only while it has the focus.
+    for (QAction* a : {zoomIn, zoomOut, left, right}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_plot->addActions({zoomIn, zoomOut, left, right});
     QToolBar* tools = addToolBar(tr("Tools"));
     tools->setObjectName(QStringLiteral("toolbar"));
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tools->addActions({open, exportPicture});
     tools->addSeparator();
     tools->addActions({fit, zoomIn, zoomOut});
-    // F fits from anywhere in the window.
-    QAction* fitAnywhere = new QAction(this);
-    fitAnywhere->setShortcut(QKeySequence(Qt::Key_F));
-    connect(fitAnywhere, &QAction::triggered, m_plot, &PlotWidget::Fit);
-    addAction(fitAnywhere);
 }
 
 void ViewerWindow::CreateChannelList() {

@@ -200,6 +200,12 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
     QTest::keyClick(Plot(), Qt::Key_Home);
     EXPECT_EQ(Plot()->View().x0, fit.x0);
     EXPECT_EQ(Plot()->View().x1, fit.x1);
+    // F fits from anywhere in the window, here from the channel list.
+    QTest::keyClick(Plot(), Qt::Key_Plus);
+    Tree()->setFocus();
+    QTest::keyClick(Tree(), Qt::Key_F);
+    EXPECT_EQ(Plot()->View().x1 - Plot()->View().x0, fit.x1 - fit.x0);
+    Plot()->setFocus();
     // Panning stops at the ends, zooming out at the whole file.
     for (int i = 0; i < 5; ++i) QTest::keyClick(Plot(), Qt::Key_Minus);
     QTest::keyClick(Plot(), Qt::Key_Left);
