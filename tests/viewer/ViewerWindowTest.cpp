@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -135,6 +137,24 @@ TEST_F(ViewerTest, OpensFromTheCommandAndByDrop) {
     QApplication::sendEvent(m_window.get(), &drop);
     EXPECT_EQ(Title(), "second.csv - KX470 Viewer");
     EXPECT_EQ(m_window->Columns()->size(), 40u);
+}
+
+TEST_F(ViewerTest, FileOpenAsksWithTheFileDialog) {
+    const QString path = WriteLog(QStringLiteral("asked.csv"), 25);
+    QStringList filters;
+    ModalScript script;
+    script.Then([&](QWidget* top) {
+        auto* dialog = qobject_cast<QFileDialog*>(top);
+        ASSERT_NE(dialog, nullptr) << "expected the file dialog";
+        filters = dialog->nameFilters();
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    m_window->findChild<QAction*>(QStringLiteral("open"))->trigger();
+    EXPECT_TRUE(script.AllStepsRan());
+    EXPECT_EQ(filters, QStringList({QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")}));
+    EXPECT_EQ(Title(), "asked.csv - KX470 Viewer");
+    EXPECT_EQ(m_window->Columns()->size(), 25u);
 }
 
 TEST_F(ViewerTest, ChannelsToggleInTheListAndByGroup) {
