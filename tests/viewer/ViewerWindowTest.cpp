@@ -137,6 +137,15 @@ TEST_F(ViewerTest, OpensFromTheCommandAndByDrop) {
     QApplication::sendEvent(m_window.get(), &drop);
     EXPECT_EQ(Title(), "second.csv - KX470 Viewer");
     EXPECT_EQ(m_window->Columns()->size(), 40u);
+
+    // A file of no records (the header alone) opens too.
+    const QString none = WriteLog(QStringLiteral("none.csv"), 0);
+    ASSERT_TRUE(m_window->OpenFile(none));
+    EXPECT_EQ(m_window->Columns()->size(), 0u);
+    EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("range"))->text().toStdString(), "No records in view");
+    EXPECT_FALSE(m_window->grab().isNull());
+    SendMouse(Plot(), QEvent::MouseMove, Plot()->rect().center(), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(Plot()->CursorRecord().has_value());
 }
 
 TEST_F(ViewerTest, FileOpenAsksWithTheFileDialog) {
