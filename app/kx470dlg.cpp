@@ -21,6 +21,7 @@
 #include "app/dialogunits.h"
 #include "app/responsivepause.h"
 #include "app/savefiledialog.h"
+#include "viewer/ViewerWindow.h"
 
 namespace kx470 {
 
@@ -94,6 +95,12 @@ CKX470Dlg::CKX470Dlg(std::shared_ptr<IUsbBackend> backend, QWidget* parent)
     connect(m_pDownload, &QPushButton::clicked, this, &CKX470Dlg::OnDownload);
     connect(m_pReset, &QPushButton::clicked, this, &CKX470Dlg::OnReset);
 
+    // The records of the last download in the viewer window, from the same menu.
+    m_pViewAction = new QAction(QStringLiteral("&View Records..."), this);
+    m_pViewAction->setObjectName(QStringLiteral("IDM_VIEWRECORDS"));
+    connect(m_pViewAction, &QAction::triggered, this, &CKX470Dlg::OnViewRecords);
+    addAction(m_pViewAction);
+
     // The About command: in the menu a right click anywhere on the window opens, and on F1.
     m_pAboutAction = new QAction(QStringLiteral("&About KX470..."), this);
     m_pAboutAction->setObjectName(QStringLiteral("IDM_ABOUTBOX"));
@@ -158,6 +165,7 @@ void CKX470Dlg::OnDownload() {
         WriteCsvFile(QFile::encodeName(strPath).toStdString(), result.records);
         ShowStatus(QString::fromStdString(RecordsWrittenText(result.count)));
         m_bSaved = true;
+        m_strSavedPath = strPath;
     } catch (const FileError& e) {
         if (e.nothingCreated()) {
             ShowStatus(QString::fromUtf8(kTextFileCreationFailed));
@@ -198,6 +206,17 @@ void CKX470Dlg::OnAbout() {
     if (m_bBusy) return;
     CAboutDlg dlgAbout(this);
     dlgAbout.exec();
+}
+
+void CKX470Dlg::OnViewRecords() {
+    if (m_bBusy) return;
+    // One viewer per window: a child window, so that it takes input while this window runs
+    // modal, and goes when this window goes.
+    if (!m_pViewer) m_pViewer = new viewer::ViewerWindow(this);
+    m_pViewer->show();
+    m_pViewer->raise();
+    m_pViewer->activateWindow();
+    if (!m_strSavedPath.isEmpty()) m_pViewer->OpenFile(m_strSavedPath);
 }
 
 void CKX470Dlg::ReportError(const QString& text) {

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,6 +21,10 @@ class QLabel;
 class QPushButton;
 
 namespace kx470 {
+
+namespace viewer {
+class ViewerWindow;
+}
 
 class CKX470Dlg : public QDialog {
     Q_OBJECT
@@ -45,12 +50,14 @@ public:
     QIcon m_hIcon;
     CLoggerDevice m_device;
     bool m_bSaved = false;  // the latest download of this run was written to a file
+    QString m_strSavedPath;  // the file the last successful download of this run wrote
     QString m_strStatus;
 
 public slots:
     void OnDownload();
     void OnReset();
     void OnAbout();
+    void OnViewRecords();
 
     void accept() override;
     void done(int r) override;
@@ -68,6 +75,8 @@ private:
     QLabel* m_pStatus = nullptr;
     QPushButton* m_pReset = nullptr;
     QAction* m_pAboutAction = nullptr;
+    QAction* m_pViewAction = nullptr;
+    QPointer<viewer::ViewerWindow> m_pViewer;  // a child window, made on first use
     SaveAsQuestion m_askSaveAs;
     bool m_bBusy = false;
 };

@@ -8,9 +8,11 @@
 namespace kx470::view {
 
 const char kUsage[] =
-    "Usage: kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime] FILE.csv\n"
+    "Usage: kx470-view [FILE.csv]\n"
+    "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime] FILE.csv\n"
     "\n"
-    "Draws a log file's channels into a picture, without a display.\n"
+    "Without --render, opens the viewer window (on FILE.csv if given).\n"
+    "With --render, draws a log file's channels into a picture, without a display.\n"
     "  --size WxH       picture size in pixels (default 1920x1080)\n"
     "  --channels LIST  channels to draw, comma-separated: names with '-' for the space\n"
     "                   (temperature, battery, ac1-volts, ac1-amps, ac1-rpm, ..., dc10-amps)\n"
@@ -71,6 +73,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     ParsedOptions r;
     RenderRequest req;
     bool render = false;
+    std::string renderOnly;  // an option that means nothing without --render
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -92,6 +95,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             render = true;
         } else if (arg == "--size") {
             if (!value(v)) return r;
+            renderOnly = arg;
             const std::size_t x = v.find_first_of("xX");
             if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), req.width) ||
                 !ParseInt(std::string_view(v).substr(x + 1), req.height) || req.width < 64 || req.height < 64 ||
@@ -101,6 +105,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             }
         } else if (arg == "--channels") {
             if (!value(v)) return r;
+            renderOnly = arg;
             std::string bad;
             const auto set = ParseChannelList(v, bad);
             if (!set) {
@@ -110,6 +115,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             req.channels = *set;
         } else if (arg == "--x") {
             if (!value(v)) return r;
+            renderOnly = arg;
             if (v == "record") req.axis = plot::XAxis::Record;
             else if (v == "runtime") req.axis = plot::XAxis::RunTime;
             else {
@@ -125,7 +131,13 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     }
     if (r.options.help || r.options.version) return r;
     if (!render) {
-        r.error = "nothing to do: only --render is there so far";
+        if (!renderOnly.empty()) {
+            r.error = renderOnly + " goes with --render";
+        } else if (files.size() > 1) {
+            r.error = "more than one log file given";
+        } else if (!files.empty()) {
+            r.options.file = files.front();
+        }
         return r;
     }
     if (files.size() != 1) {

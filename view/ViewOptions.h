@@ -1,5 +1,6 @@
 #pragma once
 // The command line of kx470-view:
+//   kx470-view [FILE.csv]                 opens the viewer window
 //   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime] FILE.csv
 
 #include <optional>
@@ -22,6 +23,7 @@ struct ViewOptions {
     bool help = false;
     bool version = false;
     std::optional<RenderRequest> render;  // set when --render was given
+    std::string file;                     // without --render: the file the window opens, if any
 };
 
 // The options, or an error message for the user (print it with the usage).

@@ -1,9 +1,16 @@
-// kx470-view: draws a log file. So far only --render, which writes a picture with no display.
+// kx470-view: the viewer window for a log file, or with --render a picture of it written
+// without any display.
 
+#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <variant>
+
+#include "viewer/ViewerWindow.h"
+#include "kx470/Version.h"
 
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
@@ -21,8 +28,26 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (parsed.options.version) {
-        std::puts("kx470-view " KX470_VERSION);
+        std::printf("kx470-view %s\n", kVersion);
         return 0;
+    }
+    if (!parsed.options.render) {
+        // The window needs a screen; say so instead of Qt's abort.
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+            std::getenv("QT_QPA_PLATFORM") == nullptr) {
+            std::fputs("kx470-view: no display to open the window on; use --render for a picture\n", stderr);
+            return 1;
+        }
+        QApplication app(argc, argv);
+        QApplication::setOrganizationName(QStringLiteral("kx470"));
+        QApplication::setApplicationName(QStringLiteral("kx470-view"));
+        QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+        QApplication::setDesktopFileName(QStringLiteral("kx470-view"));
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kx470")));
+        viewer::ViewerWindow window;
+        window.show();
+        if (!parsed.options.file.empty()) window.OpenFile(QString::fromLocal8Bit(parsed.options.file.c_str()));
+        return app.exec();
     }
     const view::RenderRequest& request = *parsed.options.render;
 

@@ -88,10 +88,11 @@ TEST_F(AboutCommandTest, ARightClickAnywhereOffersTheAboutItem) {
                 auto* menu = qobject_cast<QMenu*>(top);
                 ASSERT_NE(menu, nullptr) << "expected the context menu";
                 const QList<QAction*> actions = menu->actions();
-                ASSERT_EQ(actions.size(), 1);
-                EXPECT_EQ(actions[0]->text().toStdString(), "&About KX470...");
+                ASSERT_EQ(actions.size(), 2);
+                EXPECT_EQ(actions[0]->text().toStdString(), "&View Records...");
+                EXPECT_EQ(actions[1]->text().toStdString(), "&About KX470...");
                 // Choose the item once this step has returned: the About box it opens blocks.
-                QTimer::singleShot(0, menu, [menu, action = actions[0]] {
+                QTimer::singleShot(0, menu, [menu, action = actions[1]] {
                     menu->setActiveAction(action);
                     QTest::keyClick(menu, Qt::Key_Return);
                 });

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -12,6 +14,9 @@ int main(int argc, char** argv) {
     // The layouts scale with the window font; a fixed font makes the pixel positions the tests
     // expect the same on every machine. DejaVu Sans 9 pt is Debian's default desktop font.
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    // The viewer window keeps settings; here they go to a folder of their own.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -34,10 +34,21 @@ TEST(ViewOptions, RenderRequestsAndTheirDefaults) {
     EXPECT_EQ(full.options.render->channels, render::ChannelSet().set(8).set(4).set(0));
 }
 
+TEST(ViewOptions, WithoutRenderTheWindowOpensAtMostOneFile) {
+    for (const auto& [args, file] : std::vector<std::pair<std::vector<const char*>, std::string>>{
+             {{}, ""}, {{"log.csv"}, "log.csv"}}) {
+        const ParsedOptions r = Parse(args);
+        EXPECT_TRUE(r.error.empty()) << r.error;
+        EXPECT_FALSE(r.options.render.has_value());
+        EXPECT_EQ(r.options.file, file);
+    }
+}
+
 TEST(ViewOptions, RefusesWhatItCannotDo) {
     const std::vector<std::vector<const char*>> refused = {
-        {},
-        {"log.csv"},                                          // only --render exists so far
+        {"a.csv", "b.csv"},                                   // the window opens one file
+        {"--size", "800x600", "log.csv"},                     // picture options need --render
+        {"--x", "runtime"},
         {"--render", "out.png"},                              // no file
         {"--render", "out.png", "a.csv", "b.csv"},
         {"--render", "out.jpg", "log.csv"},

@@ -1,0 +1,95 @@
+// Frame times of the viewer while zooming: a full logger (65,535 generated records, written to
+// a CSV file and opened as a user would), zoomed in step by step from the whole file to about
+// 100 records and back out, the plot widget rendered at every step (grab(): prepare, decimate,
+// paint). Prints the median and the slowest frame for the default channels and for all 28.
+//
+//   kx470-viewer-bench [WIDTHxHEIGHT]   (window size, default 1000x600)
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "viewer/Channels.h"
+#include "export/CsvWriter.h"
+#include "viewer/PlotWidget.h"
+#include "viewer/ViewerWindow.h"
+#include "sim/VirtualLogger.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double RecordsInView(const kx470::viewer::ViewerWindow& w) {
+    const auto [first, last] = kx470::viewer::RecordsInView(*w.Columns(), w.Plot()->View());
+    return static_cast<double>(last - first);
+}
+
+void Sweep(kx470::viewer::ViewerWindow& window, const char* what) {
+    kx470::viewer::PlotWidget* plot = window.Plot();
+    plot->Fit();
+    std::vector<double> frames;
+    auto frame = [&] {
+        const auto start = Clock::now();
+        const QPixmap pixmap = plot->grab();
+        frames.push_back(Ms(Clock::now() - start));
+        return pixmap.isNull();
+    };
+    frame();
+    int in = 0;
+    while (RecordsInView(window) > 100) {
+        plot->ZoomIn();
+        frame();
+        ++in;
+    }
+    const double narrowest = RecordsInView(window);
+    for (int i = 0; i < in; ++i) {
+        plot->ZoomOut();
+        frame();
+    }
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("%-26s %3zu frames (in to %.0f records and out): median %6.2f ms, max %6.2f ms\n", what,
+                frames.size(), narrowest, sorted[sorted.size() / 2], sorted.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int width = 1000, height = 600;
+    if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "usage: kx470-viewer-bench [WIDTHxHEIGHT]\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    const QString path = dir.filePath(QStringLiteral("full.csv"));
+    kx470::WriteCsvFile(QFile::encodeName(path).toStdString(), kx470::VirtualLogger::GenerateRecords(65535));
+
+    kx470::viewer::ViewerWindow window;
+    window.resize(width, height);
+    window.show();
+    QApplication::processEvents();
+    const auto openStart = Clock::now();
+    if (!window.OpenFile(path)) return 2;
+    const double openMs = Ms(Clock::now() - openStart);
+    QApplication::processEvents();
+    std::printf("window %dx%d, plot %dx%d; opening the file (read, decimation cache): %.1f ms\n", width, height,
+                window.Plot()->width(), window.Plot()->height(), openMs);
+
+    Sweep(window, "default channels (12 V)");
+    window.SetShown(kx470::render::ChannelSet().set());
+    Sweep(window, "all 28 channels");
+    return 0;
+}

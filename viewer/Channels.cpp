@@ -1,0 +1,129 @@
+#include "viewer/Channels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "render/ChannelStyle.h"
+#include "plot/RecordX.h"
+
+namespace kx470::viewer {
+
+namespace {
+
+constexpr std::size_t kTemperature = 0;
+constexpr std::size_t kBattery = 1;
+constexpr std::size_t kFirstAc = 2;  // volts, amps, rpm per AC channel
+constexpr std::size_t kFirstDc = 8;  // volts, amps per DC channel
+
+bool IsAcOrDcVolts(std::size_t c) {
+    return c != kBattery && kChannels[c].unit == Unit::Volts;
+}
+
+}  // namespace
+
+const std::vector<ChannelGroup>& ChannelGroups() {
+    static const std::vector<ChannelGroup> groups = [] {
+        std::vector<ChannelGroup> g;
+        for (std::size_t ac = 0; ac < 2; ++ac) {
+            const std::size_t first = kFirstAc + 3 * ac;
+            g.push_back({QStringLiteral("AC %1").arg(ac + 1), {first, first + 1, first + 2}});
+        }
+        for (std::size_t dc = 0; dc < 10; ++dc) {
+            const std::size_t first = kFirstDc + 2 * dc;
+            g.push_back({QStringLiteral("DC %1").arg(dc + 1), {first, first + 1}});
+        }
+        g.push_back({QStringLiteral("Temperature"), {kTemperature}});
+        g.push_back({QStringLiteral("Battery"), {kBattery}});
+        return g;
+    }();
+    return groups;
+}
+
+QString ChannelName(std::size_t channel) {
+    const std::string_view name = kChannels[channel].name;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString ChannelShortName(std::size_t channel) {
+    if (channel == kTemperature) return QStringLiteral("Temperature");
+    if (channel == kBattery) return QStringLiteral("Battery");
+    switch (kChannels[channel].unit) {
+    case Unit::Volts: return QStringLiteral("Volts");
+    case Unit::Amps: return QStringLiteral("Amps");
+    case Unit::Rpm: return QStringLiteral("Speed");
+    case Unit::Celsius: break;
+    }
+    return ChannelName(channel);
+}
+
+QString UnitSymbol(Unit unit) {
+    switch (unit) {
+    case Unit::Volts: return QStringLiteral("V");
+    case Unit::Amps: return QStringLiteral("A");
+    case Unit::Rpm: return QStringLiteral("rpm");
+    case Unit::Celsius: return QStringLiteral("\u00b0C");
+    }
+    return {};
+}
+
+render::ChannelSet DefaultChannels(const LogColumns& columns) {
+    render::ChannelSet changing;
+    render::ChannelSet volts;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        if (!IsAcOrDcVolts(c)) continue;
+        volts.set(c);
+        const auto& v = columns.channels[c];
+        if (!v.empty() && std::any_of(v.begin(), v.end(), [&](std::int16_t x) { return x != v.front(); })) {
+            changing.set(c);
+        }
+    }
+    return changing.any() ? changing : volts;
+}
+
+QString FormatValue(std::size_t channel, std::int16_t stored) {
+    const QString unit = UnitSymbol(kChannels[channel].unit);
+    if (!kChannels[channel].hundredths) return QStringLiteral("%1 %2").arg(stored).arg(unit);
+    const int magnitude = std::abs(static_cast<int>(stored));
+    return QStringLiteral("%1%2.%3 %4")
+        .arg(stored < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'))
+        .arg(unit);
+}
+
+QString FormatMean(std::size_t channel, double storedMean) {
+    const int decimals = kChannels[channel].hundredths ? 3 : 1;
+    const double shown = storedMean * render::DisplayScale(channel);
+    return QStringLiteral("%1 %2").arg(shown, 0, 'f', decimals).arg(UnitSymbol(kChannels[channel].unit));
+}
+
+ChannelStats StatsOf(const std::vector<std::int16_t>& values, std::size_t first, std::size_t last) {
+    ChannelStats s;
+    s.min = s.max = values[first];
+    std::int64_t sum = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const std::int16_t v = values[i];
+        s.min = std::min(s.min, v);
+        s.max = std::max(s.max, v);
+        sum += v;
+    }
+    s.mean = static_cast<double>(sum) / static_cast<double>(last - first);
+    return s;
+}
+
+std::pair<std::size_t, std::size_t> RecordsInView(const LogColumns& columns, const render::PlotView& view) {
+    const std::size_t n = columns.size();
+    if (view.axis == plot::XAxis::Record) {
+        const auto clampTo = [n](double x) {
+            return static_cast<std::size_t>(std::clamp(std::ceil(x), 0.0, static_cast<double>(n)));
+        };
+        return {clampTo(view.x0), clampTo(view.x1)};
+    }
+    const auto& t = columns.runtime;
+    const auto first = std::lower_bound(t.begin(), t.end(), view.x0, [](std::int32_t a, double b) { return a < b; });
+    const auto last = std::lower_bound(first, t.end(), view.x1, [](std::int32_t a, double b) { return a < b; });
+    return {static_cast<std::size_t>(first - t.begin()), static_cast<std::size_t>(last - t.begin())};
+}
+
+}  // namespace kx470::viewer

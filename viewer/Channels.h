@@ -1,0 +1,55 @@
+#pragma once
+// The viewer's view of a file's channels: the groups the logger has (AC 1, AC 2, DC 1 to DC 10,
+// temperature, battery), the channels shown when a file is opened, values as text with their
+// unit, and a channel's minimum, maximum and mean over a range of records.
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "export/LogColumns.h"
+#include "render/PlotLayout.h"
+
+namespace kx470::viewer {
+
+struct ChannelGroup {
+    QString title;                      // "AC 1", "DC 10", "Temperature"
+    std::vector<std::size_t> channels;  // indices into kChannels
+};
+
+// In the order the logger's front panel and manual list them: AC 1, AC 2, DC 1..DC 10,
+// temperature, battery.
+const std::vector<ChannelGroup>& ChannelGroups();
+
+// A channel's name as the file's header has it ("ac1 volts").
+QString ChannelName(std::size_t channel);
+// Its name inside its group ("Volts", "Amps", "Speed"; "Temperature", "Battery" alone).
+QString ChannelShortName(std::size_t channel);
+// "V", "A", "rpm", "\u00b0C".
+QString UnitSymbol(Unit unit);
+
+// Channels shown when a file is opened and nothing was chosen before: the AC and DC volts that
+// change in the file; when none changes, all AC and DC volts.
+render::ChannelSet DefaultChannels(const LogColumns& columns);
+
+// A stored value as the file means it, with its unit: hundredths with two decimals
+// ("12.34 V", "-0.05 A", "25.00 \u00b0C"), rpm as an integer ("1500 rpm"). Exact: no floating
+// point is involved.
+QString FormatValue(std::size_t channel, std::int16_t stored);
+// A mean of stored values, one decimal more than the values have.
+QString FormatMean(std::size_t channel, double storedMean);
+
+struct ChannelStats {
+    std::int16_t min = 0;
+    std::int16_t max = 0;
+    double mean = 0.0;  // of the stored values
+};
+// Over records [first, last); needs first < last <= values.size().
+ChannelStats StatsOf(const std::vector<std::int16_t>& values, std::size_t first, std::size_t last);
+
+// The records whose x lies inside the view's [x0, x1): [first, last), possibly empty.
+std::pair<std::size_t, std::size_t> RecordsInView(const LogColumns& columns, const render::PlotView& view);
+
+}  // namespace kx470::viewer

@@ -1,0 +1,429 @@
+#include "viewer/ViewerWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <variant>
+
+#include "render/ChannelStyle.h"
+#include "viewer/Channels.h"
+#include "export/CsvReader.h"
+#include "render/PlotPainter.h"
+#include "viewer/PlotWidget.h"
+#include "plot/RecordX.h"
+
+namespace kx470::viewer {
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("KX470 Viewer");
+constexpr int kChannelRole = Qt::UserRole + 1;
+enum TableColumn { kColChannel, kColCursor, kColMin, kColMax, kColMean, kColCount };
+
+QSettings Settings() { return QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")); }
+
+QIcon Swatch(std::size_t channel) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(render::ChannelColor(channel));
+    return QIcon(pixmap);
+}
+
+QString LocalFileOf(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return {};
+    const QUrl url = mime->urls().front();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("KX470Viewer"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
+
+    m_plot = new PlotWidget;
+    m_plot->setObjectName(QStringLiteral("plot"));
+
+    m_channels = new QTreeWidget;
+    m_channels->setObjectName(QStringLiteral("channels"));
+    CreateChannelList();
+
+    auto* side = new QWidget;
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_cursorLabel = new QLabel;
+    m_cursorLabel->setObjectName(QStringLiteral("cursor"));
+    m_cursorLabel->setTextFormat(Qt::PlainText);
+    m_cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_table = new QTableWidget(0, kColCount);
+    m_table->setObjectName(QStringLiteral("values"));
+    m_table->setHorizontalHeaderLabels(
+        {tr("Channel"), tr("At cursor"), tr("Min"), tr("Max"), tr("Mean")});
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->setIconSize(QSize(10, 10));
+    sideLayout->addWidget(m_cursorLabel);
+    sideLayout->addWidget(m_table, 1);
+
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->addWidget(m_channels);
+    m_splitter->addWidget(m_plot);
+    m_splitter->addWidget(side);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(2, 0);
+    m_splitter->setSizes({140, 560, 360});
+    m_splitter->setCollapsible(1, false);
+    setCentralWidget(m_splitter);
+
+    m_rangeLabel = new QLabel;
+    m_rangeLabel->setObjectName(QStringLiteral("range"));
+    statusBar()->addPermanentWidget(m_rangeLabel);
+
+    CreateActions();
+    connect(m_plot, &PlotWidget::viewChanged, this, &ViewerWindow::UpdateTable);
+    connect(m_plot, &PlotWidget::cursorChanged, this, &ViewerWindow::UpdateCursor);
+
+    resize(1100, 650);
+    RestoreSettings();
+    SyncChannelList();
+    UpdateTitle();
+    UpdateTable();
+    UpdateCursor();
+    m_plot->setFocus();
+}
+
+ViewerWindow::~ViewerWindow() {
+    // The plot points at the columns; it goes first.
+    delete m_splitter;
+}
+
+void ViewerWindow::CreateActions() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* open = file->addAction(tr("&Open..."), this, &ViewerWindow::OnOpen);
+    open->setObjectName(QStringLiteral("open"));
+    open->setShortcut(QKeySequence::Open);
+    QAction* exportPicture = file->addAction(tr("&Export Picture..."), this, &ViewerWindow::OnExport);
+    exportPicture->setObjectName(QStringLiteral("export"));
+    exportPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    file->addSeparator();
+    QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* copy = edit->addAction(tr("&Copy Picture"), this, &ViewerWindow::CopyPicture);
+    copy->setObjectName(QStringLiteral("copy"));
+    copy->setShortcut(QKeySequence::Copy);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QAction* fit = view->addAction(tr("&Fit"), m_plot, &PlotWidget::Fit);
+    fit->setObjectName(QStringLiteral("fit"));
+    fit->setShortcut(QKeySequence(Qt::Key_F));  // from anywhere in the window; Home in the plot
+    QAction* zoomIn = view->addAction(tr("Zoom &In"), m_plot, &PlotWidget::ZoomIn);
+    zoomIn->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn});
+    QAction* zoomOut = view->addAction(tr("Zoom &Out"), m_plot, &PlotWidget::ZoomOut);
+    zoomOut->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
+    view->addSeparator();
+    QAction* left = view->addAction(tr("Pan &Left"), m_plot, [this] { m_plot->PanBy(-0.1); });
+    left->setShortcut(QKeySequence(Qt::Key_Left));
+    QAction* right = view->addAction(tr("Pan &Right"), m_plot, [this] { m_plot->PanBy(0.1); });
+    right->setShortcut(QKeySequence(Qt::Key_Right));
+    // The arrows, + and - also work in the channel list and the table: they act on the plot
+    // only while it has the focus.
+    for (QAction* a : {zoomIn, zoomOut, left, right}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_plot->addActions({zoomIn, zoomOut, left, right});
+    QToolBar* tools = addToolBar(tr("Tools"));
+    tools->setObjectName(QStringLiteral("toolbar"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tools->addActions({open, exportPicture});
+    tools->addSeparator();
+    tools->addActions({fit, zoomIn, zoomOut});
+}
+
+void ViewerWindow::CreateChannelList() {
+    m_channels->setHeaderHidden(true);
+    m_channels->setRootIsDecorated(true);
+    for (const ChannelGroup& group : ChannelGroups()) {
+        auto* top = new QTreeWidgetItem(m_channels, {group.title});
+        if (group.channels.size() == 1) {
+            // Temperature and battery: the group is the channel.
+            const std::size_t c = group.channels.front();
+            top->setData(0, kChannelRole, static_cast<int>(c));
+            top->setIcon(0, Swatch(c));
+            top->setFlags(top->flags() | Qt::ItemIsUserCheckable);
+            top->setCheckState(0, Qt::Unchecked);
+            continue;
+        }
+        top->setFlags(top->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+        for (const std::size_t c : group.channels) {
+            auto* item = new QTreeWidgetItem(top, {ChannelShortName(c)});
+            item->setData(0, kChannelRole, static_cast<int>(c));
+            item->setIcon(0, Swatch(c));
+            item->setToolTip(0, ChannelName(c));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+        }
+        top->setExpanded(true);
+    }
+    connect(m_channels, &QTreeWidget::itemChanged, this, &ViewerWindow::OnChannelItemChanged);
+}
+
+void ViewerWindow::SyncChannelList() {
+    m_syncing = true;
+    for (QTreeWidgetItemIterator it(m_channels); *it; ++it) {
+        const QVariant c = (*it)->data(0, kChannelRole);
+        if (c.isValid()) (*it)->setCheckState(0, m_shown.test(static_cast<std::size_t>(c.toInt())) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_syncing = false;
+}
+
+void ViewerWindow::OnChannelItemChanged(QTreeWidgetItem* item) {
+    if (m_syncing) return;
+    const QVariant c = item->data(0, kChannelRole);
+    if (!c.isValid()) return;  // a group's box follows its channels
+    const bool on = item->checkState(0) == Qt::Checked;
+    const std::size_t channel = static_cast<std::size_t>(c.toInt());
+    if (m_shown.test(channel) == on) return;
+    m_shown.set(channel, on);
+    m_shownChosen = true;
+    m_plot->SetShown(m_shown);
+    UpdateTable();
+    SaveSettings();
+}
+
+void ViewerWindow::SetShown(const render::ChannelSet& shown) {
+    m_shown = shown;
+    m_shownChosen = true;
+    SyncChannelList();
+    m_plot->SetShown(m_shown);
+    UpdateTable();
+    SaveSettings();
+}
+
+bool ViewerWindow::OpenFile(const QString& path) {
+    CsvReadResult read = ReadCsvFile(QFile::encodeName(path).toStdString());
+    if (const auto* error = std::get_if<CsvReadError>(&read)) {
+        QMessageBox::warning(this, kAppTitle,
+                             tr("The file could not be opened.\n\n%1").arg(QString::fromStdString(error->message())));
+        return false;
+    }
+    Install(std::make_unique<LogColumns>(std::move(std::get<LogColumns>(read))), path);
+    return true;
+}
+
+void ViewerWindow::ShowColumns(LogColumns columns, const QString& name) {
+    Install(std::make_unique<LogColumns>(std::move(columns)), name);
+}
+
+void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path) {
+    auto cache = std::make_unique<plot::DecimationCache>(*columns);
+    if (!m_shownChosen) {
+        m_shown = DefaultChannels(*columns);
+        SyncChannelList();
+    }
+    m_plot->SetShown(m_shown);
+    m_plot->SetColumns(columns.get(), cache.get());
+    // The old file goes only now that nothing points at it.
+    m_columns = std::move(columns);
+    m_cache = std::move(cache);
+    m_path = path;
+    UpdateTitle();
+    UpdateTable();
+    UpdateCursor();
+}
+
+void ViewerWindow::OnOpen() {
+    const QString start = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Log File"), start,
+                                                      tr("CSV Files (*.csv);;All Files (*)"));
+    if (!path.isEmpty()) OpenFile(path);
+}
+
+void ViewerWindow::OnExport() {
+    if (!m_columns) {
+        QMessageBox::information(this, kAppTitle, tr("Open a log file first."));
+        return;
+    }
+    QString suggestion = m_path.isEmpty() ? QStringLiteral("plot.png") : QFileInfo(m_path).completeBaseName() + ".png";
+    if (!m_path.isEmpty()) suggestion = QFileInfo(m_path).absoluteDir().filePath(suggestion);
+    QString selected;
+    QString path = QFileDialog::getSaveFileName(this, tr("Export Picture"), suggestion,
+                                                tr("PNG Pictures (*.png);;SVG Pictures (*.svg)"), &selected);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += selected.contains(QLatin1String("svg")) ? ".svg" : ".png";
+    if (!ExportPicture(path)) {
+        QMessageBox::warning(this, kAppTitle, tr("The picture \"%1\" could not be written.").arg(path));
+    }
+}
+
+bool ViewerWindow::ExportPicture(const QString& path) {
+    if (!m_columns) return false;
+    const QSize size = m_plot->size();
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName());
+        QPainter p;
+        if (!p.begin(&svg)) return false;
+        p.setFont(m_plot->font());
+        render::PlotView view = m_plot->View();
+        view.quickLines = false;
+        render::RenderPlot(p, QRect(QPoint(0, 0), size), *m_columns, view, m_cache.get());
+        p.end();
+        // QSvgGenerator says nothing when its file cannot be created.
+        return QFile::exists(path) && QFile(path).size() > 0;
+    }
+    return m_plot->Picture(size).save(path, "PNG");
+}
+
+void ViewerWindow::CopyPicture() {
+    if (!m_columns) return;
+    QApplication::clipboard()->setImage(m_plot->Picture(m_plot->size()));
+    statusBar()->showMessage(tr("Picture copied"), 3000);
+}
+
+void ViewerWindow::UpdateTitle() {
+    setWindowTitle(m_path.isEmpty() ? kAppTitle : QFileInfo(m_path).fileName() + QStringLiteral(" - ") + kAppTitle);
+    setWindowFilePath(m_path);
+}
+
+void ViewerWindow::UpdateTable() {
+    std::vector<std::size_t> rows;
+    for (const ChannelGroup& g : ChannelGroups()) {
+        for (const std::size_t c : g.channels) {
+            if (m_shown.test(c)) rows.push_back(c);
+        }
+    }
+    m_table->setRowCount(static_cast<int>(rows.size()));
+    std::size_t first = 0;
+    std::size_t last = 0;
+    if (m_columns) std::tie(first, last) = RecordsInView(*m_columns, m_plot->View());
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const std::size_t c = rows[static_cast<std::size_t>(r)];
+        auto set = [&](int column, const QString& text) {
+            QTableWidgetItem* item = m_table->item(r, column);
+            if (!item) {
+                item = new QTableWidgetItem;
+                m_table->setItem(r, column, item);
+            }
+            item->setText(text);
+            if (column != kColChannel) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            return item;
+        };
+        QTableWidgetItem* name = set(kColChannel, ChannelName(c));
+        name->setIcon(Swatch(c));
+        name->setData(kChannelRole, static_cast<int>(c));
+        if (first < last) {
+            const ChannelStats s = StatsOf(m_columns->channels[c], first, last);
+            set(kColMin, FormatValue(c, s.min));
+            set(kColMax, FormatValue(c, s.max));
+            set(kColMean, FormatMean(c, s.mean));
+        } else {
+            set(kColMin, QString());
+            set(kColMax, QString());
+            set(kColMean, QString());
+        }
+    }
+    m_rangeLabel->setText(!m_columns ? QString()
+                          : first < last
+                              ? tr("Records %1 to %2 of %3 in view").arg(first + 1).arg(last).arg(m_columns->size())
+                              : tr("No records in view"));
+    UpdateCursor();
+}
+
+void ViewerWindow::UpdateCursor() {
+    const std::optional<std::size_t> record = m_columns ? m_plot->CursorRecord() : std::nullopt;
+    if (record) {
+        m_cursorLabel->setText(tr("Record %1, run time %2").arg(*record + 1).arg(m_columns->runtime[*record]));
+    } else {
+        m_cursorLabel->setText(m_columns ? tr("Point at the plot for the values of a record.") : QString());
+    }
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        QTableWidgetItem* name = m_table->item(r, kColChannel);
+        QTableWidgetItem* cell = m_table->item(r, kColCursor);
+        if (!cell) {
+            cell = new QTableWidgetItem;
+            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_table->setItem(r, kColCursor, cell);
+        }
+        if (!record || !name) {
+            cell->setText(QString());
+            continue;
+        }
+        const auto c = static_cast<std::size_t>(name->data(kChannelRole).toInt());
+        cell->setText(FormatValue(c, m_columns->channels[c][*record]));
+    }
+}
+
+void ViewerWindow::SaveSettings() const {
+    QSettings s = Settings();
+    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    s.setValue(QStringLiteral("splitter"), m_splitter->saveState());
+    if (m_shownChosen) {
+        QStringList names;
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            if (m_shown.test(c)) names << ChannelName(c);
+        }
+        s.setValue(QStringLiteral("channels"), names);
+    }
+}
+
+void ViewerWindow::RestoreSettings() {
+    QSettings s = Settings();
+    if (s.contains(QStringLiteral("geometry"))) restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
+    if (s.contains(QStringLiteral("splitter"))) m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
+    if (s.contains(QStringLiteral("channels"))) {
+        const QStringList names = s.value(QStringLiteral("channels")).toStringList();
+        m_shown.reset();
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            if (names.contains(ChannelName(c))) m_shown.set(c);
+        }
+        m_shownChosen = true;
+    }
+    m_plot->SetShown(m_shown);
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    SaveSettings();
+    QMainWindow::closeEvent(event);
+}
+
+void ViewerWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFileOf(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ViewerWindow::dropEvent(QDropEvent* event) {
+    const QString path = LocalFileOf(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenFile(path);
+}
+
+}  // namespace kx470::viewer
