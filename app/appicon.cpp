@@ -4,9 +4,7 @@
 
 // The icons are compiled into the kx470_app library; a static library's resources must be
 // registered by hand before the first use. Q_INIT_RESOURCE cannot be used inside a namespace.
-static void RegisterAppResources() {
-    Q_INIT_RESOURCE(kx470);
-}
+static void RegisterAppResources() { Q_INIT_RESOURCE(kx470); }
 
 namespace kx470 {
 

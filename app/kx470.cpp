@@ -15,9 +15,7 @@ CKX470App theApp;
 CKX470App::CKX470App() = default;
 CKX470App::~CKX470App() = default;
 
-void CKX470App::SetBackend(std::shared_ptr<IUsbBackend> backend) {
-    m_backend = std::move(backend);
-}
+void CKX470App::SetBackend(std::shared_ptr<IUsbBackend> backend) { m_backend = std::move(backend); }
 
 bool CKX470App::InitInstance() {
     // The program keeps no settings and needs no further platform set-up: Qt draws its

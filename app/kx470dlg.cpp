@@ -49,8 +49,8 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QPushButton* AddButton(QWidget* parent, const DialogBaseUnits& units, const char* name, const char* text, int x,
-                       int y, int width) {
+QPushButton* AddButton(QWidget* parent, const DialogBaseUnits& units, const char* name, const char* text, int x, int y,
+                       int width) {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(MapDialogRect(units, x, y, width, 14));
@@ -174,9 +174,9 @@ void CKX470Dlg::OnDownload() {
         // Qt lets no exception through its event loop, so the command's edge reports a failed
         // write itself; the window goes on, and an earlier file of that name is as it was.
         ShowStatus(strBefore);
-        ReportError(QStringLiteral("The file \"%1\" could not be written: %2.")
-                        .arg(QFile::decodeName(QByteArray::fromStdString(e.path())),
-                             QString::fromLocal8Bit(e.reason())));
+        ReportError(
+            QStringLiteral("The file \"%1\" could not be written: %2.")
+                .arg(QFile::decodeName(QByteArray::fromStdString(e.path())), QString::fromLocal8Bit(e.reason())));
     } catch (const std::bad_alloc&) {
         ShowStatus(strBefore);
         const QString reason = QString::fromLocal8Bit(std::strerror(ENOMEM));
@@ -219,9 +219,7 @@ void CKX470Dlg::OnViewRecords() {
     if (!m_strSavedPath.isEmpty()) m_pViewer->OpenFile(m_strSavedPath);
 }
 
-void CKX470Dlg::ReportError(const QString& text) {
-    QMessageBox::critical(this, windowTitle(), text);
-}
+void CKX470Dlg::ReportError(const QString& text) { QMessageBox::critical(this, windowTitle(), text); }
 
 void CKX470Dlg::accept() {
     if (m_bBusy) return;

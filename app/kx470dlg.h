@@ -49,7 +49,7 @@ public:
     // look at it the way the commands see it.
     QIcon m_hIcon;
     CLoggerDevice m_device;
-    bool m_bSaved = false;  // the latest download of this run was written to a file
+    bool m_bSaved = false;   // the latest download of this run was written to a file
     QString m_strSavedPath;  // the file the last successful download of this run wrote
     QString m_strStatus;
 

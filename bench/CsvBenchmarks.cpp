@@ -42,7 +42,8 @@ void BM_FormatRecordLine(benchmark::State& state) {
     v.ac[0] = {23012, 153, 1500};
     v.ac[1] = {-11999, -7, -3000};
     for (std::size_t i = 0; i < v.dc.size(); ++i) {
-        v.dc[i] = {static_cast<std::int16_t>(1200 * static_cast<int>(i) - 5000), static_cast<std::int16_t>(-37 * static_cast<int>(i))};
+        v.dc[i] = {static_cast<std::int16_t>(1200 * static_cast<int>(i) - 5000),
+                   static_cast<std::int16_t>(-37 * static_cast<int>(i))};
     }
     const LogRecord record = LogRecord::FromValues(v);
     char outstr[kCsvLineBufferSize];
@@ -96,7 +97,8 @@ void BM_WriteCsvFileSnprintf(benchmark::State& state) {
     for (auto _ : state) {
         WriteLines(count, [&](int i) {
             if (i < 0) return std::pair<const char*, std::size_t>(kCsvHeader, kCsvHeaderLength);
-            const std::size_t n = reference::FormatLineWithSnprintf(records[static_cast<std::size_t>(i)], outstr, substr);
+            const std::size_t n =
+                reference::FormatLineWithSnprintf(records[static_cast<std::size_t>(i)], outstr, substr);
             return std::pair<const char*, std::size_t>(outstr, n);
         });
     }

@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
         std::printf("download procedure         %.3f s\n", procedure);
         std::printf("procedure / pauses         %.4fx\n", procedure / pausesSeconds);
         std::sort(overshootUs.begin(), overshootUs.end());
-        const auto at = [&](double q) { return overshootUs[static_cast<std::size_t>(q * static_cast<double>(overshootUs.size() - 1))]; };
+        const auto at = [&](double q) {
+            return overshootUs[static_cast<std::size_t>(q * static_cast<double>(overshootUs.size() - 1))];
+        };
         std::printf("pause overshoot            min %.0f us, median %.0f us, p99 %.0f us, max %.0f us (%zu pauses)\n",
                     overshootUs.front(), at(0.5), at(0.99), overshootUs.back(), overshootUs.size());
     }
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
         ::_exit(127);
     }
     int status = 0;
-    struct rusage usage{};
+    struct rusage usage {};
     if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
         std::perror("run");
         return 1;

@@ -57,8 +57,8 @@ void Sweep(kx470::viewer::ViewerWindow& window, const char* what) {
     }
     std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("%-26s %3zu frames (in to %.0f records and out): median %6.2f ms, max %6.2f ms\n", what,
-                frames.size(), narrowest, sorted[sorted.size() / 2], sorted.back());
+    std::printf("%-26s %3zu frames (in to %.0f records and out): median %6.2f ms, max %6.2f ms\n", what, frames.size(),
+                narrowest, sorted[sorted.size() / 2], sorted.back());
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ std::string BlockFailureText(const DownloadFailure& failure) {
 // Whether path names the file that descriptor writes to (for instance /dev/stdout, or the
 // file standard output was sent to).
 bool IsSameFile(const std::string& path, int descriptor) {
-    struct stat a{};
-    struct stat b{};
+    struct stat a {};
+    struct stat b {};
     return ::stat(path.c_str(), &a) == 0 && ::fstat(descriptor, &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
@@ -362,7 +362,8 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
     CLoggerDevice device(std::move(backend));
     if (context.sleeper) device.SetSleeper(context.sleeper);
 
-    return options.command == Command::Download ? RunDownload(options, device, context, outError) : RunInfo(device, context);
+    return options.command == Command::Download ? RunDownload(options, device, context, outError)
+                                                : RunInfo(device, context);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ std::variant<std::vector<LogRecord>, LoadError> LoadRawRecords(const std::string
     // Non-blocking, so that a pipe or FIFO with no writer is refused instead of waited on.
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) return LoadError{CannotRead(path, errno)};
-    struct stat info{};
+    struct stat info {};
     if (::fstat(file.get(), &info) != 0) return LoadError{CannotRead(path, errno)};
     if (!S_ISREG(info.st_mode)) {
         return LoadError{"cannot read " + path + ": " + NotRegularKind(info.st_mode) +

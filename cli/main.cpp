@@ -19,7 +19,7 @@ void NoteSignal(int signal) { g_signal = signal; }
 // The download stops at the end of the transfer under way and cleans up after itself, so a
 // termination signal only sets a flag. No SA_RESTART: a pause cut short notices it at once.
 void CatchTerminationSignals() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
@@ -32,7 +32,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     CatchTerminationSignals();
     kx470::ReduceTimerSlack();
-    kx470::cli::CliContext context{std::cout, std::cerr, {}, {}, ::isatty(STDERR_FILENO) == 1, STDOUT_FILENO,
+    kx470::cli::CliContext context{std::cout,
+                                   std::cerr,
+                                   {},
+                                   {},
+                                   ::isatty(STDERR_FILENO) == 1,
+                                   STDOUT_FILENO,
                                    [] { return static_cast<int>(g_signal); }};
     return kx470::cli::RunCli(args, context);
 }

@@ -6,8 +6,7 @@
 namespace kx470 {
 namespace {
 // A block's records go to the logger link as raw bytes; they must be exactly one block.
-static_assert(kBlockBytes == kRecordsPerBlock * LogRecord::kSize,
-              "a block is 256 records of LogRecord::kSize bytes");
+static_assert(kBlockBytes == kRecordsPerBlock * LogRecord::kSize, "a block is 256 records of LogRecord::kSize bytes");
 // A reply carries its value in bytes 2 and 3; anything shorter cannot hold a count.
 constexpr std::uint32_t kCountReplyMinimum = 4;
 }  // namespace
@@ -110,8 +109,6 @@ DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& pr
     return result;
 }
 
-bool ResetStorage(CLoggerDevice& device) {
-    return device.SendCommand(CMD_RESET_STORAGE) >= 0;
-}
+bool ResetStorage(CLoggerDevice& device) { return device.SendCommand(CMD_RESET_STORAGE) >= 0; }
 
 }  // namespace kx470

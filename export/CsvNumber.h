@@ -11,9 +11,9 @@ namespace kx470::csv {
 
 enum class NumberStatus {
     Ok,
-    NotANumber,   // no digits, or not of the form [+-]digits[.digits]
-    TooPrecise,   // a non-zero digit beyond the kept decimals
-    OutOfRange,   // outside [min, max]
+    NotANumber,  // no digits, or not of the form [+-]digits[.digits]
+    TooPrecise,  // a non-zero digit beyond the kept decimals
+    OutOfRange,  // outside [min, max]
 };
 
 struct ScannedNumber {
@@ -52,7 +52,8 @@ inline ScannedNumber ScanNumber(const char* p, std::int64_t min, std::int64_t ma
     bool finer = false;
     if (*p == '.') {
         const char* const fraction = ++p;
-        for (; kept < Decimals && IsDigit(*p); ++kept, ++p) magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+        for (; kept < Decimals && IsDigit(*p); ++kept, ++p)
+            magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
         while (*p == '0') ++p;
         if (IsDigit(*p)) {
             finer = true;
@@ -98,7 +99,8 @@ inline std::uint64_t DigitsValue(std::uint64_t chunk, int n) {
     std::uint64_t v = ((chunk - 0x30 * kOnes) << (8 * (8 - n)));  // the digits at the top, zeros below
     v = v * 10 + (v >> 8);
     return (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-            (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+            (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
 }
 
 }  // namespace swar

@@ -56,8 +56,8 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string FieldsFound(std::size_t found) {
-    return std::to_string(found) + (found == 1 ? " field" : " fields") + " found, " +
-           std::to_string(kFieldCount) + " expected";
+    return std::to_string(found) + (found == 1 ? " field" : " fields") + " found, " + std::to_string(kFieldCount) +
+           " expected";
 }
 
 // Bytes that may be read past a line's end by the number scanner's eight-byte loads.
@@ -111,7 +111,8 @@ public:
             ++lineNumber;
             line = LineAt(p, end, m_spare);
             // A spreadsheet's copy appended to a file brings its byte-order mark along.
-            if (std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)).starts_with(kByteOrderMark)) {
+            if (std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin))
+                    .starts_with(kByteOrderMark)) {
                 line.begin += kByteOrderMark.size();
             }
             if (auto error = CheckLength(line, lineNumber)) return *error;
@@ -125,7 +126,8 @@ public:
                 continue;
             }
             if (count == m_maxRecords) {
-                return Error(lineNumber, 0, "more than " + std::to_string(m_maxRecords) + " records, too many for one file");
+                return Error(lineNumber, 0,
+                             "more than " + std::to_string(m_maxRecords) + " records, too many for one file");
             }
             if (count == m_capacity) Reserve(std::min(2 * m_capacity, m_maxRecords));
             if (auto error = ParseRecord(line, lineNumber, count)) return *error;
@@ -163,7 +165,8 @@ private:
                 const std::string_view found = TrimSpaces(std::string_view(p, static_cast<std::size_t>(comma - p)));
                 if (found != ColumnName(field)) {
                     return Error(lineNumber, field + 1,
-                                 "wrong header: " + Quoted(found) + " found, \"" + std::string(ColumnName(field)) + "\" expected");
+                                 "wrong header: " + Quoted(found) + " found, \"" + std::string(ColumnName(field)) +
+                                     "\" expected");
                 }
             }
             if (comma == line.end) break;
@@ -229,8 +232,7 @@ private:
         const bool hundredths = IsHundredths(field);
         const std::int64_t min = field == 0 ? kInt32Min : kInt16Min;
         const std::int64_t max = field == 0 ? kInt32Max : kInt16Max;
-        const auto scanned = hundredths ? ScanNumber<2>(fieldBegin, min, max)
-                                        : ScanNumber<0>(fieldBegin, min, max);
+        const auto scanned = hundredths ? ScanNumber<2>(fieldBegin, min, max) : ScanNumber<0>(fieldBegin, min, max);
         std::string what = Quoted(text);
         if (scanned.status == NumberStatus::NotANumber || scanned.stop != fieldEnd) {
             what += " is not a number";

@@ -25,12 +25,12 @@ inline constexpr std::size_t kCsvMaxLineLength = 4096;
 inline constexpr std::size_t kCsvMaxFileBytes = std::size_t{512} << 20;
 
 struct CsvReadError {
-    std::string file;         // as given by the caller
-    std::size_t line = 0;     // 1-based; 0 when the error concerns the file as a whole
-    std::size_t column = 0;   // 1-based; 0 when it concerns the whole line
-    std::string columnName;   // the column's header name without spaces; empty when column is 0
-    std::string what;         // what was wrong or expected, e.g. "\"12.3x\" is not a number"
-    int errorNumber = 0;      // the system's error number when opening or reading failed
+    std::string file;        // as given by the caller
+    std::size_t line = 0;    // 1-based; 0 when the error concerns the file as a whole
+    std::size_t column = 0;  // 1-based; 0 when it concerns the whole line
+    std::string columnName;  // the column's header name without spaces; empty when column is 0
+    std::string what;        // what was wrong or expected, e.g. "\"12.3x\" is not a number"
+    int errorNumber = 0;     // the system's error number when opening or reading failed
 
     // One human-readable line, e.g.
     // data.csv, line 12, column 5 (ac1 amps): "12.3x" is not a number

@@ -36,9 +36,7 @@ std::size_t FormatRecordLine(const LogRecord& record, char* outstr) {
     return static_cast<std::size_t>(p - outstr);
 }
 
-CsvFileWriter::CsvFileWriter(const std::string& path, bool mayReplace) : m_file(path, mayReplace) {
-    WriteHeader();
-}
+CsvFileWriter::CsvFileWriter(const std::string& path, bool mayReplace) : m_file(path, mayReplace) { WriteHeader(); }
 
 CsvFileWriter::CsvFileWriter(int descriptor, const std::string& name) : m_file(descriptor, name) { WriteHeader(); }
 

@@ -14,9 +14,9 @@ namespace kx470 {
 enum class Unit { Volts, Amps, Rpm, Celsius };
 
 struct ChannelInfo {
-    std::string_view name;   // the column's name in the header, without its leading space
+    std::string_view name;  // the column's name in the header, without its leading space
     Unit unit;
-    bool hundredths;         // stored in hundredths (shown as value / 100)
+    bool hundredths;  // stored in hundredths (shown as value / 100)
     // The header has a space before this name. The irregular spaces after some commas are part
     // of the format that readers of these files already rely on.
     bool spaceBefore = false;
@@ -30,21 +30,20 @@ inline constexpr std::string_view kRuntimeColumn = "runtime";
 // The measurement columns in the file's order (columns 2 to 29).
 inline constexpr std::size_t kChannelCount = 28;
 inline constexpr std::array<ChannelInfo, kChannelCount> kChannels{{
-    {"temperature", Unit::Celsius, true}, {"battery", Unit::Volts, true},
-    {"ac1 volts", Unit::Volts, true},
-    {"ac1 amps", Unit::Amps, true, kSpaced}, {"ac1 rpm", Unit::Rpm, false, kSpaced},
-    {"ac2 volts", Unit::Volts, true, kSpaced}, {"ac2 amps", Unit::Amps, true, kSpaced},
-    {"ac2 rpm", Unit::Rpm, false, kSpaced},
-    {"dc1 volts", Unit::Volts, true},     {"dc1 amps", Unit::Amps, true, kSpaced},
-    {"dc2 volts", Unit::Volts, true},     {"dc2 amps", Unit::Amps, true, kSpaced},
-    {"dc3 volts", Unit::Volts, true},     {"dc3 amps", Unit::Amps, true, kSpaced},
-    {"dc4 volts", Unit::Volts, true},     {"dc4 amps", Unit::Amps, true, kSpaced},
-    {"dc5 volts", Unit::Volts, true},     {"dc5 amps", Unit::Amps, true, kSpaced},
-    {"dc6 volts", Unit::Volts, true},     {"dc6 amps", Unit::Amps, true, kSpaced},
-    {"dc7 volts", Unit::Volts, true},     {"dc7 amps", Unit::Amps, true, kSpaced},
-    {"dc8 volts", Unit::Volts, true},     {"dc8 amps", Unit::Amps, true, kSpaced},
-    {"dc9 volts", Unit::Volts, true},     {"dc9 amps", Unit::Amps, true, kSpaced},
-    {"dc10 volts", Unit::Volts, true},    {"dc10 amps", Unit::Amps, true, kSpaced},
+    {"temperature", Unit::Celsius, true},    {"battery", Unit::Volts, true},
+    {"ac1 volts", Unit::Volts, true},        {"ac1 amps", Unit::Amps, true, kSpaced},
+    {"ac1 rpm", Unit::Rpm, false, kSpaced},  {"ac2 volts", Unit::Volts, true, kSpaced},
+    {"ac2 amps", Unit::Amps, true, kSpaced}, {"ac2 rpm", Unit::Rpm, false, kSpaced},
+    {"dc1 volts", Unit::Volts, true},        {"dc1 amps", Unit::Amps, true, kSpaced},
+    {"dc2 volts", Unit::Volts, true},        {"dc2 amps", Unit::Amps, true, kSpaced},
+    {"dc3 volts", Unit::Volts, true},        {"dc3 amps", Unit::Amps, true, kSpaced},
+    {"dc4 volts", Unit::Volts, true},        {"dc4 amps", Unit::Amps, true, kSpaced},
+    {"dc5 volts", Unit::Volts, true},        {"dc5 amps", Unit::Amps, true, kSpaced},
+    {"dc6 volts", Unit::Volts, true},        {"dc6 amps", Unit::Amps, true, kSpaced},
+    {"dc7 volts", Unit::Volts, true},        {"dc7 amps", Unit::Amps, true, kSpaced},
+    {"dc8 volts", Unit::Volts, true},        {"dc8 amps", Unit::Amps, true, kSpaced},
+    {"dc9 volts", Unit::Volts, true},        {"dc9 amps", Unit::Amps, true, kSpaced},
+    {"dc10 volts", Unit::Volts, true},       {"dc10 amps", Unit::Amps, true, kSpaced},
 }};
 
 namespace detail {

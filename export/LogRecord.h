@@ -38,8 +38,8 @@ struct LogRecord {
 
     // Byte offsets of the fields inside a record.
     static constexpr std::size_t kRuntimeOffset = 4;
-    static constexpr std::size_t kDcOffset = 8;        // 10 x (volts, amps)
-    static constexpr std::size_t kAcOffset = 48;       // 2 x (volts, amps, rpm)
+    static constexpr std::size_t kDcOffset = 8;   // 10 x (volts, amps)
+    static constexpr std::size_t kAcOffset = 48;  // 2 x (volts, amps, rpm)
     static constexpr std::size_t kTemperatureOffset = 60;
     static constexpr std::size_t kBatteryOffset = 62;
 
@@ -60,14 +60,11 @@ struct LogRecord {
     static LogRecord FromValues(const LogValues& v);
 
 private:
-    std::uint16_t u16(std::size_t at) const {
-        return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-    }
+    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
     std::int16_t s16(std::size_t at) const { return static_cast<std::int16_t>(u16(at)); }
     std::uint32_t u32(std::size_t at) const {
         return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-               (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
-               (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+               (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
     }
 };
 

@@ -32,7 +32,7 @@ std::string NameOf(const std::string& path) {
 int FollowLinks(const std::string& path, std::string& resolved) {
     resolved = path;
     for (int hops = 0; hops < kMaxLinks; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(resolved.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
         if (!S_ISLNK(st.st_mode)) return 0;
         char target[PATH_MAX];
@@ -68,11 +68,10 @@ int CreateTemporary(const std::string& finalPath, std::string& tempPath) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path, bool mayReplace)
-    : m_path(std::move(path)), m_mayReplace(mayReplace) {
+ReplacingFile::ReplacingFile(std::string path, bool mayReplace) : m_path(std::move(path)), m_mayReplace(mayReplace) {
     if (m_path.empty()) throw FileError(m_path, FileStep::Create, ENOENT);
 
-    struct stat target{};
+    struct stat target {};
     const bool exists = ::stat(m_path.c_str(), &target) == 0;
     if (!exists && errno != ENOENT) throw FileError(m_path, FileStep::Create, errno);
 
@@ -185,7 +184,7 @@ void ReplacingFile::Commit() {
         renamed = ::link(m_tempPath.c_str(), m_finalPath.c_str());
         if (renamed != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
             // A file system without hard links: check, then rename (the gap is short).
-            struct stat st{};
+            struct stat st {};
             if (::lstat(m_finalPath.c_str(), &st) == 0) {
                 errno = EEXIST;
             } else {

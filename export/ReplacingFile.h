@@ -46,11 +46,11 @@ public:
 private:
     void Discard() noexcept;
 
-    std::string m_path;        // as the caller named it, for messages
-    std::string m_finalPath;   // the file that is replaced (links followed)
-    std::string m_tempPath;    // empty when writing in place
-    int m_fd = -1;             // where the content goes
-    int m_lockFd = -1;         // the existing target, locked while it is being replaced
+    std::string m_path;       // as the caller named it, for messages
+    std::string m_finalPath;  // the file that is replaced (links followed)
+    std::string m_tempPath;   // empty when writing in place
+    int m_fd = -1;            // where the content goes
+    int m_lockFd = -1;        // the existing target, locked while it is being replaced
     bool m_mayReplace = true;
     bool m_committed = false;
 };

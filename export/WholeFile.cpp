@@ -48,7 +48,7 @@ WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return Failure(errno, "cannot open");
 
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Failure(errno, "cannot read");
     // A directory opens without complaint; say so in the system's words instead of leaving it
     // to whatever the first read reports.

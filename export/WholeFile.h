@@ -11,8 +11,8 @@ namespace kx470 {
 struct WholeFile {
     std::unique_ptr<char[]> data;  // not NUL-terminated
     std::size_t size = 0;
-    std::string failure;   // empty on success, else e.g. "cannot open: No such file or directory"
-    int errorNumber = 0;   // the system's error number behind failure, when there is one
+    std::string failure;  // empty on success, else e.g. "cannot open: No such file or directory"
+    int errorNumber = 0;  // the system's error number behind failure, when there is one
 
     std::string_view bytes() const { return {data.get(), size}; }
 };

@@ -118,14 +118,16 @@ bool CLoggerDevice::Note(LoggerTransfer transfer, const CUsbIoPipe& pipe, UsbSta
 bool CLoggerDevice::WritePacket(const std::uint8_t* data, std::uint32_t len) {
     std::uint32_t length = len;
     if (!ReadyFor(LoggerTransfer::CommandWrite, m_pipeCommandOut)) return false;
-    return Note(LoggerTransfer::CommandWrite, m_pipeCommandOut, m_pipeCommandOut.Write(data, length, kTransferTimeoutMs));
+    return Note(LoggerTransfer::CommandWrite, m_pipeCommandOut,
+                m_pipeCommandOut.Write(data, length, kTransferTimeoutMs));
 }
 
 bool CLoggerDevice::ReadReply(std::uint8_t* data, std::uint32_t len, std::uint32_t* bytesMoved) {
     std::uint32_t length = len;
     if (bytesMoved != nullptr) *bytesMoved = 0;
     if (!ReadyFor(LoggerTransfer::ReplyRead, m_pipeReplyIn)) return false;
-    const bool ok = Note(LoggerTransfer::ReplyRead, m_pipeReplyIn, m_pipeReplyIn.Read(data, length, kTransferTimeoutMs));
+    const bool ok =
+        Note(LoggerTransfer::ReplyRead, m_pipeReplyIn, m_pipeReplyIn.Read(data, length, kTransferTimeoutMs));
     if (bytesMoved != nullptr) *bytesMoved = length;
     return ok;
 }

@@ -46,7 +46,7 @@ inline constexpr std::uint8_t PKT_COMMAND = 0x58;
 inline constexpr std::uint8_t PKT_BLOCK_REQUEST = 0xA5;
 
 inline constexpr std::size_t kPacketSize = 68;
-inline constexpr std::uint8_t kBlockUnits = 32;     // byte 2 of a block request
+inline constexpr std::uint8_t kBlockUnits = 32;  // byte 2 of a block request
 inline constexpr std::size_t kBlockUnitSize = 512;
 inline constexpr std::size_t kBlockBytes = kBlockUnits * kBlockUnitSize;  // 16384
 inline constexpr std::size_t kRecordSize = 64;

@@ -18,8 +18,10 @@ Buckets BucketRecords(const RecordX& x, const XMapping& mapping) {
         std::size_t hi = count;
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            if (mapping.ToPixel(x.At(mid)) < 0.5 * c) lo = mid + 1;
-            else hi = mid;
+            if (mapping.ToPixel(x.At(mid)) < 0.5 * c)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         b.starts[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(lo);
         from = lo;

@@ -34,7 +34,6 @@ inline Extremes ScanExtremes(const std::int16_t* values, std::size_t begin, std:
     return e;
 }
 
-
 class MinMaxPyramid {
 public:
     MinMaxPyramid() = default;

@@ -7,8 +7,8 @@ namespace {
 // Chosen by hand to stay apart on white: related channels (a volts/amps pair) get
 // neighbouring hues only where they sit in different panes anyway.
 constexpr std::array<QRgb, kChannelCount> kColors{
-    0xd62728,  // temperature
-    0x2f2f2f,  // battery
+    0xd62728,                      // temperature
+    0x2f2f2f,                      // battery
     0x1f77b4, 0xff7f0e, 0x2ca02c,  // ac1 volts, amps, rpm
     0x9467bd, 0x8c564b, 0xe377c2,  // ac2 volts, amps, rpm
     0x17becf, 0xbcbd22,            // dc1
@@ -29,10 +29,10 @@ QColor ChannelColor(std::size_t channel) { return QColor::fromRgb(kColors[channe
 
 QString PaneTitle(Unit unit) {
     switch (unit) {
-    case Unit::Volts: return QStringLiteral("Volts (V)");
-    case Unit::Amps: return QStringLiteral("Current (A)");
-    case Unit::Rpm: return QStringLiteral("Speed (rpm)");
-    case Unit::Celsius: return QStringLiteral("Temperature (\u00b0C)");
+        case Unit::Volts: return QStringLiteral("Volts (V)");
+        case Unit::Amps: return QStringLiteral("Current (A)");
+        case Unit::Rpm: return QStringLiteral("Speed (rpm)");
+        case Unit::Celsius: return QStringLiteral("Temperature (\u00b0C)");
     }
     return {};
 }

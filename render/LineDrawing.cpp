@@ -51,12 +51,15 @@ constexpr std::ptrdiff_t kDenseColumn = 4;
 
 }  // namespace
 
-void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color) {
+void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
+                  const QColor& color) {
     if (points.empty()) return;
     const std::vector<QPointF> pixels = ToPixels(g, points);
     LinePainter lp(painter, g.area, color);
-    if (pixels.size() == 1) painter.drawPoint(pixels.front());
-    else painter.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
+    if (pixels.size() == 1)
+        painter.drawPoint(pixels.front());
+    else
+        painter.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
 }
 
 void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
@@ -107,7 +110,8 @@ void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vect
     if (!strokes.empty()) painter.drawLines(strokes.data(), static_cast<int>(strokes.size()));
 }
 
-void DrawQuickLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color) {
+void DrawQuickLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
+                   const QColor& color) {
     if (points.empty()) return;
     const std::vector<QPointF> pixels = ToPixels(g, points);
     LinePainter lp(painter, g.area, color);

@@ -22,7 +22,8 @@ struct LineGeometry {
 };
 
 // A plain polyline through the points: what drawing every record means.
-void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color);
+void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
+                  const QColor& color);
 
 // How a decimated line is drawn.
 enum class LineStyle {
@@ -40,6 +41,7 @@ void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vect
 // stroke from its lowest to its highest row, including the rows of the step from the column
 // before; those rows belong half to that column in the full line, so they may lie one pixel off.
 // Columns with fewer points are drawn as the polyline. Meant for a window while the user drags.
-void DrawQuickLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points, const QColor& color);
+void DrawQuickLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
+                   const QColor& color);
 
 }  // namespace kx470::render

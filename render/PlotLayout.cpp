@@ -18,8 +18,10 @@ std::size_t FirstAtOrAfter(const plot::RecordX& x, double value) {
     std::size_t hi = x.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (x.At(mid) < value) lo = mid + 1;
-        else hi = mid;
+        if (x.At(mid) < value)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -32,12 +34,12 @@ struct ValueSpan {
 // The shown values' extremes over records [begin, end), the value axis's range. It does not
 // depend on the pixel width, so it can be known before the axis labels decide the width.
 ValueSpan ChannelSpan(const LogColumns& columns, std::size_t channel, std::size_t begin, std::size_t end,
-                         const plot::DecimationCache* cache) {
+                      const plot::DecimationCache* cache) {
     ValueSpan s;
     if (begin >= end) return s;
     const std::vector<std::int16_t>& v = columns.channels[channel];
-    const plot::Extremes e = cache != nullptr ? cache->pyramid(channel).Query(begin, end)
-                                              : plot::ScanExtremes(v.data(), begin, end);
+    const plot::Extremes e =
+        cache != nullptr ? cache->pyramid(channel).Query(begin, end) : plot::ScanExtremes(v.data(), begin, end);
     s.lo = v[e.minAt] * DisplayScale(channel);
     s.hi = v[e.maxAt] * DisplayScale(channel);
     return s;
@@ -146,8 +148,8 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
         shownCount += p.channels.size();
         fitsBeside &= static_cast<int>(p.channels.size()) <= rowsBeside;
         for (const std::size_t c : p.channels) {
-            nameWidth = std::max(nameWidth, fm.horizontalAdvance(QString::fromLatin1(kChannels[c].name.data(),
-                                                                                     static_cast<int>(kChannels[c].name.size()))));
+            nameWidth = std::max(nameWidth, fm.horizontalAdvance(QString::fromLatin1(
+                                                kChannels[c].name.data(), static_cast<int>(kChannels[c].name.size()))));
         }
     }
     const int legendColumnWidth = 24 + nameWidth + 12;
@@ -156,8 +158,9 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     l.legendBesidePanes = fitsBeside;
     l.legendRows = fitsBeside ? rowsBeside : rowsFlowing;
     l.legendColumnWidth = legendColumnWidth;
-    const int legendColumns =
-        shownCount == 0 ? 0 : fitsBeside ? 1 : (static_cast<int>(shownCount) + rowsFlowing - 1) / rowsFlowing;
+    const int legendColumns = shownCount == 0 ? 0
+                              : fitsBeside    ? 1
+                                              : (static_cast<int>(shownCount) + rowsFlowing - 1) / rowsFlowing;
     const int legendWidth = legendColumns * legendColumnWidth;
 
     // Value ranges come from the records in view, so they are known before the width is.
@@ -178,7 +181,8 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
         const ValueRange range = NiceRange(e.lo, e.hi, maxYIntervals);
         p.ticks = range.ticks;
         p.y = {range.lo, range.hi, y, paneHeight};
-        for (const double v : p.ticks.values) labelWidth = std::max(labelWidth, fm.horizontalAdvance(TickLabel(v, p.ticks.step)));
+        for (const double v : p.ticks.values)
+            labelWidth = std::max(labelWidth, fm.horizontalAdvance(TickLabel(v, p.ticks.step)));
         y += paneHeight + gap;
     }
 
@@ -188,7 +192,8 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     for (Pane& p : l.panes) p.area = QRect(l.areaLeft, p.y.top(), areaWidth, paneHeight);
     l.legend = QRect(l.areaLeft + areaWidth + 8, top, legendWidth, std::max(0, y - gap - top));
 
-    const int xLabelWidth = std::max(fm.horizontalAdvance(TickLabel(x0, 1.0)), fm.horizontalAdvance(TickLabel(x1, 1.0)));
+    const int xLabelWidth =
+        std::max(fm.horizontalAdvance(TickLabel(x0, 1.0)), fm.horizontalAdvance(TickLabel(x1, 1.0)));
     l.xTicks = NiceTicks(x0, x1, std::max(1, areaWidth / (xLabelWidth + 3 * lh)), 1.0);
 
     if (frame.noRecords) return;

@@ -77,7 +77,7 @@ struct PlotLayout {
     int areaLeft = 0;
     AxisTicks xTicks;
     QString xTitle;
-    QRect legend;  // right of the panes
+    QRect legend;                   // right of the panes
     bool legendBesidePanes = true;  // each pane's entries beside it, else one list down the legend
     int legendRows = 1;             // entries a legend column holds
     int legendColumnWidth = 0;

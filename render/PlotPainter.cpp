@@ -67,7 +67,8 @@ void PaintLegend(QPainter& p, const PlotLayout& l, int lh) {
     for (const Pane& pane : l.panes) {
         for (std::size_t i = 0; i < pane.channels.size(); ++i) {
             if (l.legendBesidePanes) {
-                PaintLegendEntry(p, l, pane.channels[i], l.legend.left(), pane.area.top() + static_cast<int>(i) * entryHeight, lh);
+                PaintLegendEntry(p, l, pane.channels[i], l.legend.left(),
+                                 pane.area.top() + static_cast<int>(i) * entryHeight, lh);
             } else {
                 PaintLegendEntry(p, l, pane.channels[i], l.legend.left() + flowing / l.legendRows * l.legendColumnWidth,
                                  l.legend.top() + flowing % l.legendRows * entryHeight, lh);
@@ -104,9 +105,12 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
         PaintPaneFrame(painter, l, pane, lh);
         for (const std::size_t c : pane.channels) {
             const LineGeometry g{pane.area, &x, l.x, l.areaLeft, pane.y, DisplayScale(c)};
-            if (!frame.decimated) DrawPolyline(painter, g, frame.lines[c], ChannelColor(c));
-            else if (frame.quickLines) DrawQuickLine(painter, g, frame.lines[c], ChannelColor(c));
-            else DrawDecimatedLine(painter, g, frame.lines[c], ChannelColor(c));
+            if (!frame.decimated)
+                DrawPolyline(painter, g, frame.lines[c], ChannelColor(c));
+            else if (frame.quickLines)
+                DrawQuickLine(painter, g, frame.lines[c], ChannelColor(c));
+            else
+                DrawDecimatedLine(painter, g, frame.lines[c], ChannelColor(c));
         }
         if (frame.noRecords) {
             painter.setPen(kText);

@@ -16,13 +16,24 @@ std::array<std::uint8_t, 18> MakeDeviceDescriptor(std::uint16_t vendorId, std::u
                                                   std::uint16_t bcdDevice) {
     auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
     auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
-    return {18,   0x01,          // bLength, DEVICE
-            0x00, 0x02,          // bcdUSB 2.00
-            0x00, 0x00, 0x00,    // class per interface
-            64,                  // bMaxPacketSize0
-            lo(vendorId), hi(vendorId), lo(productId), hi(productId), lo(bcdDevice), hi(bcdDevice),
-            0,    0,    0,       // no strings
-            1};                  // bNumConfigurations
+    return {18,
+            0x01,  // bLength, DEVICE
+            0x00,
+            0x02,  // bcdUSB 2.00
+            0x00,
+            0x00,
+            0x00,  // class per interface
+            64,    // bMaxPacketSize0
+            lo(vendorId),
+            hi(vendorId),
+            lo(productId),
+            hi(productId),
+            lo(bcdDevice),
+            hi(bcdDevice),
+            0,
+            0,
+            0,   // no strings
+            1};  // bNumConfigurations
 }
 
 std::vector<std::uint8_t> MakeConfigurationDescriptor(const std::vector<std::uint8_t>& bulkEndpoints) {

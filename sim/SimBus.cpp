@@ -154,7 +154,8 @@ void SimBus::InjectListFailure(FaultTrigger when, UsbStatus status) {
 
 std::vector<BusEvent> SimBus::EventsOf(BusOp op) const {
     std::vector<BusEvent> out;
-    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(out), [op](const BusEvent& e) { return e.op == op; });
+    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(out),
+                 [op](const BusEvent& e) { return e.op == op; });
     return out;
 }
 
@@ -167,7 +168,8 @@ UsbStatus SimBus::ListDevices(std::uint16_t vendorId, std::vector<std::shared_pt
     if (m_listFault.Strikes()) return m_listFaultStatus;
     std::vector<std::shared_ptr<Attachment>> present;
     for (const auto& device : m_devices)
-        if (device->attachment && DescriptorVendorId(device->descriptor) == vendorId) present.push_back(device->attachment);
+        if (device->attachment && DescriptorVendorId(device->descriptor) == vendorId)
+            present.push_back(device->attachment);
     std::sort(present.begin(), present.end(), [](const auto& a, const auto& b) { return a->slot < b->slot; });
     for (auto& attachment : present) out.push_back(std::make_shared<SimListedDevice>(shared_from_this(), attachment));
     return USBIO_ERR_SUCCESS;

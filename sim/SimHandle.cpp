@@ -89,7 +89,8 @@ UsbStatus SimHandle::BulkWrite(std::uint8_t endpointAddress, const std::uint8_t*
     if ((endpointAddress & kDirectionIn) != 0 || !Usable(endpointAddress))
         return Log(BusOp::kBulkOut, endpointAddress, USBIO_ERR_NOT_FOUND);
     if (device.writeFault.Strikes()) return Log(BusOp::kBulkOut, endpointAddress, device.writeFault.status);
-    if (!device.logger->HandleOut(endpointAddress, data, wanted)) return Log(BusOp::kBulkOut, endpointAddress, USBIO_ERR_STALL);
+    if (!device.logger->HandleOut(endpointAddress, data, wanted))
+        return Log(BusOp::kBulkOut, endpointAddress, USBIO_ERR_STALL);
     length = wanted;
     return Log(BusOp::kBulkOut, endpointAddress, USBIO_ERR_SUCCESS);
 }

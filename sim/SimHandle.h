@@ -27,7 +27,7 @@ struct FaultWithStatus {
 struct SimBus::Device {
     SimDeviceId id;
     std::array<std::uint8_t, 18> descriptor;
-    std::shared_ptr<VirtualLogger> logger;  // null for a device that is not a logger
+    std::shared_ptr<VirtualLogger> logger;   // null for a device that is not a logger
     std::shared_ptr<Attachment> attachment;  // null while unplugged
     std::vector<std::shared_ptr<Attachment>> history;
 

@@ -32,7 +32,9 @@ std::array<std::uint8_t, 18> VirtualLogger::DeviceDescriptor() const {
     return MakeDeviceDescriptor(kVendorId, kProductId, m_bcdDevice);
 }
 
-std::vector<std::uint8_t> VirtualLogger::ConfigurationDescriptor() const { return MakeConfigurationDescriptor(Endpoints()); }
+std::vector<std::uint8_t> VirtualLogger::ConfigurationDescriptor() const {
+    return MakeConfigurationDescriptor(Endpoints());
+}
 
 void VirtualLogger::SetConfiguration(std::uint8_t value) {
     // Selecting a configuration puts every interface back to setting 0 and clears halts.

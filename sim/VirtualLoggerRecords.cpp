@@ -11,7 +11,8 @@ std::vector<LogRecord> VirtualLogger::GenerateRecords(int count, std::uint32_t s
     // values are derived from the raw numbers to stay the same on every platform.
     std::mt19937 rng(seed);
     auto around = [&rng](int centre, int spread) {
-        return static_cast<std::int16_t>(centre + static_cast<int>(rng() % static_cast<unsigned>(2 * spread + 1)) - spread);
+        return static_cast<std::int16_t>(centre + static_cast<int>(rng() % static_cast<unsigned>(2 * spread + 1)) -
+                                         spread);
     };
     std::vector<LogRecord> records;
     records.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);

@@ -134,7 +134,8 @@ UsbStatus LibusbDevice::Bulk(std::uint8_t endpointAddress, std::uint8_t* data, s
     int transferred = 0;
     // On a time-out libusb cancels the transfer and waits for the cancellation to finish
     // before it returns, so the caller's buffer is free again either way.
-    const int rc = libusb_bulk_transfer(m_handle, endpointAddress, data, static_cast<int>(length), &transferred, timeout);
+    const int rc =
+        libusb_bulk_transfer(m_handle, endpointAddress, data, static_cast<int>(length), &transferred, timeout);
     length = transferred < 0 ? 0u : static_cast<std::uint32_t>(transferred);
     return UsbStatusFromLibusb(rc);
 }

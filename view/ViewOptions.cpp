@@ -59,7 +59,8 @@ std::optional<render::ChannelSet> ParseChannelList(const std::string& list, std:
         }
         std::string name = Lower(item);
         std::replace(name.begin(), name.end(), '-', ' ');
-        const auto it = std::find_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& c) { return c.name == name; });
+        const auto it =
+            std::find_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& c) { return c.name == name; });
         if (name.empty() || it == kChannels.end()) {
             bad = item;
             return std::nullopt;
@@ -116,8 +117,10 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         } else if (arg == "--x") {
             if (!value(v)) return r;
             renderOnly = arg;
-            if (v == "record") req.axis = plot::XAxis::Record;
-            else if (v == "runtime") req.axis = plot::XAxis::RunTime;
+            if (v == "record")
+                req.axis = plot::XAxis::Record;
+            else if (v == "runtime")
+                req.axis = plot::XAxis::RunTime;
             else {
                 r.error = "--x wants record or runtime: " + v;
                 return r;

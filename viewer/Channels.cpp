@@ -16,9 +16,7 @@ constexpr std::size_t kBattery = 1;
 constexpr std::size_t kFirstAc = 2;  // volts, amps, rpm per AC channel
 constexpr std::size_t kFirstDc = 8;  // volts, amps per DC channel
 
-bool IsAcOrDcVolts(std::size_t c) {
-    return c != kBattery && kChannels[c].unit == Unit::Volts;
-}
+bool IsAcOrDcVolts(std::size_t c) { return c != kBattery && kChannels[c].unit == Unit::Volts; }
 
 }  // namespace
 
@@ -49,20 +47,20 @@ QString ChannelShortName(std::size_t channel) {
     if (channel == kTemperature) return QStringLiteral("Temperature");
     if (channel == kBattery) return QStringLiteral("Battery");
     switch (kChannels[channel].unit) {
-    case Unit::Volts: return QStringLiteral("Volts");
-    case Unit::Amps: return QStringLiteral("Amps");
-    case Unit::Rpm: return QStringLiteral("Speed");
-    case Unit::Celsius: break;
+        case Unit::Volts: return QStringLiteral("Volts");
+        case Unit::Amps: return QStringLiteral("Amps");
+        case Unit::Rpm: return QStringLiteral("Speed");
+        case Unit::Celsius: break;
     }
     return ChannelName(channel);
 }
 
 QString UnitSymbol(Unit unit) {
     switch (unit) {
-    case Unit::Volts: return QStringLiteral("V");
-    case Unit::Amps: return QStringLiteral("A");
-    case Unit::Rpm: return QStringLiteral("rpm");
-    case Unit::Celsius: return QStringLiteral("\u00b0C");
+        case Unit::Volts: return QStringLiteral("V");
+        case Unit::Amps: return QStringLiteral("A");
+        case Unit::Rpm: return QStringLiteral("rpm");
+        case Unit::Celsius: return QStringLiteral("\u00b0C");
     }
     return {};
 }

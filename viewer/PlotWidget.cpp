@@ -249,13 +249,13 @@ void PlotWidget::wheelEvent(QWheelEvent* event) {
 
 void PlotWidget::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: ZoomIn(); break;
-    case Qt::Key_Minus: ZoomOut(); break;
-    case Qt::Key_Left: PanBy(-kPanStep); break;
-    case Qt::Key_Right: PanBy(kPanStep); break;
-    case Qt::Key_Home: Fit(); break;
-    default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: ZoomIn(); break;
+        case Qt::Key_Minus: ZoomOut(); break;
+        case Qt::Key_Left: PanBy(-kPanStep); break;
+        case Qt::Key_Right: PanBy(kPanStep); break;
+        case Qt::Key_Home: Fit(); break;
+        default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }

@@ -78,8 +78,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     m_cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_table = new QTableWidget(0, kColCount);
     m_table->setObjectName(QStringLiteral("values"));
-    m_table->setHorizontalHeaderLabels(
-        {tr("Channel"), tr("At cursor"), tr("Min"), tr("Max"), tr("Mean")});
+    m_table->setHorizontalHeaderLabels({tr("Channel"), tr("At cursor"), tr("Min"), tr("Max"), tr("Mean")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -197,7 +196,8 @@ void ViewerWindow::SyncChannelList() {
     m_syncing = true;
     for (QTreeWidgetItemIterator it(m_channels); *it; ++it) {
         const QVariant c = (*it)->data(0, kChannelRole);
-        if (c.isValid()) (*it)->setCheckState(0, m_shown.test(static_cast<std::size_t>(c.toInt())) ? Qt::Checked : Qt::Unchecked);
+        if (c.isValid())
+            (*it)->setCheckState(0, m_shown.test(static_cast<std::size_t>(c.toInt())) ? Qt::Checked : Qt::Unchecked);
     }
     m_syncing = false;
 }
@@ -259,8 +259,8 @@ void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& p
 
 void ViewerWindow::OnOpen() {
     const QString start = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open Log File"), start,
-                                                      tr("CSV Files (*.csv);;All Files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open Log File"), start, tr("CSV Files (*.csv);;All Files (*)"));
     if (!path.isEmpty()) OpenFile(path);
 }
 
@@ -398,7 +398,8 @@ void ViewerWindow::SaveSettings() const {
 void ViewerWindow::RestoreSettings() {
     QSettings s = Settings();
     if (s.contains(QStringLiteral("geometry"))) restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
-    if (s.contains(QStringLiteral("splitter"))) m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
+    if (s.contains(QStringLiteral("splitter")))
+        m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
     if (s.contains(QStringLiteral("channels"))) {
         const QStringList names = s.value(QStringLiteral("channels")).toStringList();
         m_shown.reset();

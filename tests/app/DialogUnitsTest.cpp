@@ -20,10 +20,7 @@ TEST(DialogUnitsTest, MulDivRoundsHalvesAwayFromZero) {
         {85, 14, 8, 149},   // 148.75
         {99, 14, 8, 173},   // 173.25
         {-14, 7, 4, -25},   // -24.5
-        {14, -7, 4, -25},
-        {-14, -7, -4, -25},
-        {0, 7, 4, 0},
-        {8, 14, 8, 14},
+        {14, -7, 4, -25},  {-14, -7, -4, -25}, {0, 7, 4, 0}, {8, 14, 8, 14},
     };
     for (const MulDivCase& c : cases) {
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
@@ -51,7 +48,8 @@ TEST(DialogUnitsTest, RectanglesMapBothEdges) {
         {113, 41, 50, 14, QRect(198, 72, 87, 24)},
     };
     for (const RectCase& c : cases) {
-        EXPECT_EQ(MapDialogRect(units, c.x, c.y, c.w, c.h), c.expected) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        EXPECT_EQ(MapDialogRect(units, c.x, c.y, c.w, c.h), c.expected)
+            << c.x << "," << c.y << " " << c.w << "x" << c.h;
     }
     EXPECT_EQ(MapDialogSize(units, 305, 106), QSize(534, 186));
     EXPECT_EQ(MapDialogSize(units, 170, 62), QSize(298, 109));

@@ -199,8 +199,8 @@ TEST_F(DownloadTest, TheStatusLineCountsTheRecordsReadAfterEveryBlock) {
         });
         m_dlg->OnDownload();
         if (count == 700) {
-            EXPECT_EQ(shownInPauses, (std::vector<std::string>{"", "Reading records: 256 of 700",
-                                                                "Reading records: 512 of 700"}));
+            EXPECT_EQ(shownInPauses,
+                      (std::vector<std::string>{"", "Reading records: 256 of 700", "Reading records: 512 of 700"}));
             EXPECT_EQ(shownAtSaveAs, "Reading records: 700 of 700");
         } else {
             EXPECT_EQ(shownInPauses, std::vector<std::string>{""}) << "no progress for an empty logger";

@@ -29,9 +29,7 @@ const ControlCase kControls[] = {
     {"IDC_RESET", "Reset Data", QRect(119, 100, 268, 24)},
 };
 
-QWidget* Control(const CKX470Dlg& dlg, const char* name) {
-    return dlg.findChild<QWidget*>(QString::fromLatin1(name));
-}
+QWidget* Control(const CKX470Dlg& dlg, const char* name) { return dlg.findChild<QWidget*>(QString::fromLatin1(name)); }
 
 TEST_F(MainWindowTest, StartsEmptyWithItsCaptionTextsAndIcon) {
     OpenWindow(10);
@@ -41,7 +39,8 @@ TEST_F(MainWindowTest, StartsEmptyWithItsCaptionTextsAndIcon) {
     EXPECT_EQ(Status(), "");
     EXPECT_EQ(StatusShown(), "");
     EXPECT_TRUE(Button("IDOK")->isDefault());
-    for (const char* other : {"IDCANCEL", "IDC_DOWNLOAD", "IDC_RESET"}) EXPECT_FALSE(Button(other)->isDefault()) << other;
+    for (const char* other : {"IDCANCEL", "IDC_DOWNLOAD", "IDC_RESET"})
+        EXPECT_FALSE(Button(other)->isDefault()) << other;
     for (const ControlCase& c : kControls) {
         if (auto* button = qobject_cast<QPushButton*>(Control(*m_dlg, c.name))) {
             EXPECT_EQ(button->text().toStdString(), c.text) << c.name;
@@ -77,8 +76,8 @@ TEST_F(MainWindowTest, ControlsStayPutWhenTheWindowIsResized) {
         QApplication::processEvents();
         EXPECT_EQ(m_dlg->size(), size) << "the window is resizable";
         for (const ControlCase& c : kControls) {
-            EXPECT_EQ(Control(*m_dlg, c.name)->geometry(), c.pixels) << c.name << " at " << size.width() << "x"
-                                                                    << size.height();
+            EXPECT_EQ(Control(*m_dlg, c.name)->geometry(), c.pixels)
+                << c.name << " at " << size.width() << "x" << size.height();
         }
     }
 }
@@ -108,12 +107,32 @@ TEST_F(MainWindowTest, OkCancelEnterSpaceEscapeAndTheCloseBoxEndTheWindow) {
         ASSERT_EQ(QApplication::focusWidget(), dlg.findChild<QPushButton*>(QStringLiteral("IDOK")));
     };
     const EndCase cases[] = {
-        {"Enter", [&](CKX470Dlg& d) { focusOk(d); QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, QDialog::Accepted},
-        {"keypad Enter", [&](CKX470Dlg& d) { focusOk(d); QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter); }, QDialog::Accepted},
-        {"Space on OK", [&](CKX470Dlg& d) { focusOk(d); QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); },
+        {"Enter",
+         [&](CKX470Dlg& d) {
+             focusOk(d);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         },
          QDialog::Accepted},
-        {"Escape", [&](CKX470Dlg& d) { focusOk(d); QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, QDialog::Rejected},
-        {"OK", [](CKX470Dlg& d) { QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton); },
+        {"keypad Enter",
+         [&](CKX470Dlg& d) {
+             focusOk(d);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+         },
+         QDialog::Accepted},
+        {"Space on OK",
+         [&](CKX470Dlg& d) {
+             focusOk(d);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+         },
+         QDialog::Accepted},
+        {"Escape",
+         [&](CKX470Dlg& d) {
+             focusOk(d);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         },
+         QDialog::Rejected},
+        {"OK",
+         [](CKX470Dlg& d) { QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton); },
          QDialog::Accepted},
         {"Cancel",
          [](CKX470Dlg& d) { QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("IDCANCEL")), Qt::LeftButton); },

@@ -64,8 +64,8 @@ struct ResetFailure {
 
 TEST_F(ResetTest, AFailedResetSaysSo) {
     const ResetFailure cases[] = {
-        {"packet not written", [](SimBus& bus, VirtualLogger&) { bus.InjectWriteFailure(kLogger, FaultTrigger::Always()); },
-         0},
+        {"packet not written",
+         [](SimBus& bus, VirtualLogger&) { bus.InjectWriteFailure(kLogger, FaultTrigger::Always()); }, 0},
         {"no reply", [](SimBus&, VirtualLogger& logger) { logger.InjectNoReply(FaultTrigger::Always()); }, 1},
         {"logger unplugged", [](SimBus& bus, VirtualLogger&) { bus.Unplug(kLogger); }, 0},
     };

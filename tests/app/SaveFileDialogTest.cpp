@@ -101,11 +101,8 @@ struct NameCase {
 
 TEST(SaveFileDialogTest, AddsTheSuffixAndAsksBeforeReplacingAFile) {
     const NameCase cases[] = {
-        {"fresh", nullptr, "fresh.csv"},
-        {"fresh.csv", nullptr, "fresh.csv"},
-        {"notes.txt", nullptr, "notes.txt"},
-        {"existing", "Yes", "existing.csv"},
-        {"existing", "No", nullptr},
+        {"fresh", nullptr, "fresh.csv"},     {"fresh.csv", nullptr, "fresh.csv"}, {"notes.txt", nullptr, "notes.txt"},
+        {"existing", "Yes", "existing.csv"}, {"existing", "No", nullptr},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " / " + (c.overwriteAnswer ? c.overwriteAnswer : "-"));

@@ -10,9 +10,7 @@
 
 namespace kx470::test {
 
-void WindowFixture::SetUp() {
-    ASSERT_TRUE(m_dir.isValid());
-}
+void WindowFixture::SetUp() { ASSERT_TRUE(m_dir.isValid()); }
 
 void WindowFixture::TearDown() {
     CloseLeftovers();

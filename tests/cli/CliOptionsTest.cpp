@@ -18,7 +18,14 @@ TEST(CliOptions, AcceptedCommandLines) {
         std::string output;
     } cases[] = {
         {{"download", "out.csv"}, Command::Download, false, false, false, -1, "", "out.csv"},
-        {{"download", "--reset", "--force", "--quiet", "out.csv"}, Command::Download, true, true, true, -1, "", "out.csv"},
+        {{"download", "--reset", "--force", "--quiet", "out.csv"},
+         Command::Download,
+         true,
+         true,
+         true,
+         -1,
+         "",
+         "out.csv"},
         {{"download", "out.csv", "--virtual"}, Command::Download, false, false, false, 1000, "", "out.csv"},
         {{"download", "--virtual=0", "o"}, Command::Download, false, false, false, 0, "", "o"},
         {{"download", "--virtual=65535", "o"}, Command::Download, false, false, false, 65535, "", "o"},
@@ -78,8 +85,10 @@ TEST(ProgressBar, ShowsRecordsAndTimeLeft) {
     using std::chrono::milliseconds;
     EXPECT_EQ(FormatProgress(0, 1000, milliseconds(0)), "[..............................] 0/1000 records");
     // Half done after 15 s: 15 s left.
-    EXPECT_EQ(FormatProgress(500, 1000, milliseconds(15000)), "[###############...............] 500/1000 records, 0:15 left");
-    EXPECT_EQ(FormatProgress(256, 65535, milliseconds(120)), "[..............................] 256/65535 records, 0:31 left");
+    EXPECT_EQ(FormatProgress(500, 1000, milliseconds(15000)),
+              "[###############...............] 500/1000 records, 0:15 left");
+    EXPECT_EQ(FormatProgress(256, 65535, milliseconds(120)),
+              "[..............................] 256/65535 records, 0:31 left");
     EXPECT_EQ(FormatProgress(1000, 1000, milliseconds(30000)), "[##############################] 1000/1000 records");
     EXPECT_EQ(FormatProgress(0, 0, milliseconds(0)), "[##############################] 0/0 records");
 }

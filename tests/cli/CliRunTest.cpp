@@ -45,12 +45,16 @@ public:
     int Run(std::vector<std::string> args) {
         out.str("");
         err.str("");
-        CliContext context{out, err, [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
+        CliContext context{out,
+                           err,
+                           [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
                            [this](std::chrono::milliseconds) {
                                ++pauses;
                                if (onPause) onPause();
                            },
-                           false, 1, {}};
+                           false,
+                           1,
+                           {}};
         return RunCli(args, context);
     }
 
@@ -76,9 +80,11 @@ TEST_F(CliRun, DownloadWritesEveryRecordAndSaysHowMany) {
 TEST_F(CliRun, DownloadFromARawRecordFileServesThoseBytes) {
     const auto raw = VirtualLogger::GenerateRecords(300, 99);
     const fs::path input = dir / "records.bin";
-    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size() * 64));
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size() * 64));
     const fs::path output = dir / "from-file.csv";
-    EXPECT_EQ(Run({"download", "--quiet", "--virtual-from", input.string(), output.string()}), kExitSuccess) << err.str();
+    EXPECT_EQ(Run({"download", "--quiet", "--virtual-from", input.string(), output.string()}), kExitSuccess)
+        << err.str();
     EXPECT_EQ(ReadAll(output), CsvOf(raw));
     EXPECT_EQ(out.str(), "300 Records Written\n");
 }
@@ -135,14 +141,17 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         {"count reply short", [](CliRun& t) { t.logger->InjectShortReply(FaultTrigger::Once(2), 3); }, "b.csv",
          kExitReadFailed, "Failed to read record count: the logger's reply was 3 bytes, too short for a count\n"},
         {"command not taken", [](CliRun& t) { t.bus->InjectWriteFailure(0, FaultTrigger::Once(1), USBIO_ERR_TIMEOUT); },
-         "b.csv", kExitReadFailed, "Failed to read record count: the logger took no command within 3 s on the command pipe\n"},
+         "b.csv", kExitReadFailed,
+         "Failed to read record count: the logger took no command within 3 s on the command pipe\n"},
         {"data block lost", [](CliRun& t) { t.bus->InjectReadFailure(0, FaultTrigger::Once(2), USBIO_ERR_IO, 16384); },
-         "c.csv", kExitReadFailed, "Failed to read data from device: input/output error on the data pipe (block 2 of 3)\n"},
+         "c.csv", kExitReadFailed,
+         "Failed to read data from device: input/output error on the data pipe (block 2 of 3)\n"},
         {"data block timed out",
          [](CliRun& t) { t.bus->InjectReadFailure(0, FaultTrigger::Once(3), USBIO_ERR_TIMEOUT, 16384); }, "c.csv",
          kExitReadFailed, "Failed to read data from device: no reply within 3 s on the data pipe (block 3 of 3)\n"},
         {"short data block", [](CliRun& t) { t.logger->InjectShortData(FaultTrigger::Once(3), 64 * 10); }, "d.csv",
-         kExitReadFailed, "Failed to read data from device: the data pipe brought 10 of the 88 records needed (block 3 of 3)\n"},
+         kExitReadFailed,
+         "Failed to read data from device: the data pipe brought 10 of the 88 records needed (block 3 of 3)\n"},
         // Replies: CMD_0100, count, the first block's, then its first address command's.
         {"read position lost", [](CliRun& t) { t.logger->InjectNoReply(FaultTrigger::Once(4)); }, "d.csv",
          kExitReadFailed, "Failed to read data from device: no reply within 3 s on the reply pipe (block 2 of 3)\n"},
@@ -247,12 +256,16 @@ TEST_F(CliRun, ASignalStopsAtTheNextTransferRemovesTheTemporaryFileAndNeverReset
         pauses = 0;
         out.str("");
         err.str("");
-        CliContext context{out, err, [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
+        CliContext context{out,
+                           err,
+                           [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
                            [this](std::chrono::milliseconds) {
                                ++pauses;
                                if (onPause) onPause();
                            },
-                           false, 1, {}};
+                           false,
+                           1,
+                           {}};
         context.pendingSignal = [&] { return arrived; };
         EXPECT_EQ(RunCli({"download", "--force", "--reset", output.string()}, context), 128 + signal);
         EXPECT_EQ(logger->CommandPackets().size(), packetsAtSignal) << "no transfer after the signal";
@@ -321,7 +334,8 @@ TEST_F(CliRun, InfoShowsReleaseLayoutAndCount) {
         std::uint16_t bcd;
         const char* release;
         const char* layout;
-    } cases[] = {{0x0200, "bcdDevice: 0x0200", "two pipes"}, {0x0000, "bcdDevice: 0x0000", "four pipes"},
+    } cases[] = {{0x0200, "bcdDevice: 0x0200", "two pipes"},
+                 {0x0000, "bcdDevice: 0x0000", "four pipes"},
                  {0x0401, "bcdDevice: 0x0401", "four pipes"}};
     for (const auto& c : cases) {
         bus = SimBus::WithLogger(std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(42), c.bcd));
@@ -348,7 +362,8 @@ TEST_F(CliRun, InfoWhoseCountFailsShowsTheReleaseThenSaysWhy) {
         c.arrange(*this);
         EXPECT_EQ(Run({"info"}), kExitReadFailed) << c.name;
         EXPECT_EQ(err.str(), c.message) << c.name;
-        EXPECT_EQ(out.str(), "bcdDevice: 0x0200\nEndpoint layout: two pipes (commands OUT 0x06, replies and data IN 0x85)\n")
+        EXPECT_EQ(out.str(),
+                  "bcdDevice: 0x0200\nEndpoint layout: two pipes (commands OUT 0x06, replies and data IN 0x85)\n")
             << c.name;
     }
 }
@@ -384,8 +399,13 @@ TEST_F(CliRun, AStandardOutputThatCannotBeWrittenIsNoticed) {
         FailingBuffer failing;
         std::ostream brokenOut(&failing);
         err.str("");
-        CliContext context{brokenOut, err, [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
-                           [](std::chrono::milliseconds) {}, false, 1, {}};
+        CliContext context{brokenOut,
+                           err,
+                           [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
+                           [](std::chrono::milliseconds) {},
+                           false,
+                           1,
+                           {}};
         std::vector<std::string> args;
         for (const auto& a : c.args) {
             if (a == "NO-COUNT")

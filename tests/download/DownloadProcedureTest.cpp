@@ -43,16 +43,15 @@ TEST(DownloadProcedure, ReadsWholeBlocksAndMovesTheReadAddressAfterEach) {
         int count;
         int blocks;
         std::uint16_t bcd;
-    } cases[] = {{0, 0, 0x0100}, {1, 1, 0x0200}, {256, 1, 0x0100}, {257, 2, 0x0200}, {1000, 4, 0x0000},
-                 {65535, 256, 0x0100}, {65535, 256, 0x0200}};
+    } cases[] = {{0, 0, 0x0100},    {1, 1, 0x0200},       {256, 1, 0x0100},    {257, 2, 0x0200},
+                 {1000, 4, 0x0000}, {65535, 256, 0x0100}, {65535, 256, 0x0200}};
     for (const auto& c : cases) {
         Rig rig(c.count, c.bcd);
         std::vector<int> progress;
-        const DownloadResult result =
-            DownloadRecords(rig.device, [&](int done, int total) {
-                EXPECT_EQ(total, c.count);
-                progress.push_back(done);
-            });
+        const DownloadResult result = DownloadRecords(rig.device, [&](int done, int total) {
+            EXPECT_EQ(total, c.count);
+            progress.push_back(done);
+        });
 
         ASSERT_EQ(result.outcome, DownloadOutcome::Success) << c.count;
         EXPECT_EQ(result.count, c.count);

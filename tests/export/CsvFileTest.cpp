@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    struct rlimit m_saved{};
+    struct rlimit m_saved {};
     void (*m_oldHandler)(int) = nullptr;
 };
 
@@ -179,7 +179,7 @@ TEST_F(CsvFile, FullDeviceRaisesFileErrorWithPathAndReason) {
 TEST_F(CsvFile, DevNullIsWrittenInPlace) {
     const auto records = test::VariedRecords(2);
     WriteCsvFile("/dev/null", records);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null must stay a device";
 }
@@ -267,7 +267,7 @@ TEST_F(CsvFile, PermissionBitsAreThoseOfTheReplacedFileElseTheUmasks) {
     std::ofstream(kept, std::ios::binary) << "old";
     ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
     WriteCsvFile(kept.string(), records);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(kept.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 

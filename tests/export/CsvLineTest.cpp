@@ -34,8 +34,8 @@ TEST(CsvHeader, IsTheFixed290ByteLine) {
 }
 
 TEST(CsvLine, ZeroRecordGivesTheShortestLine) {
-    const std::string expected = "0,0.000000,0.000000" + Repeat(",0.000000,0.000000,0", 2) +
-                                 Repeat(",0.000000", 20) + "\r\n";
+    const std::string expected =
+        "0,0.000000,0.000000" + Repeat(",0.000000,0.000000,0", 2) + Repeat(",0.000000", 20) + "\r\n";
     const std::string line = Line(test::RecordOfBytes(0));
     EXPECT_EQ(line, expected);
     EXPECT_EQ(line.size(), 241u);
@@ -47,8 +47,7 @@ TEST(CsvLine, SmallestValuesGiveTheLongestLine) {
     v.temperature = v.battery = INT16_MIN;
     for (auto& ac : v.ac) ac = {INT16_MIN, INT16_MIN, INT16_MIN};
     for (auto& dc : v.dc) dc = {INT16_MIN, INT16_MIN};
-    const std::string expected = "-2147483648,-327.680000,-327.680000" +
-                                 Repeat(",-327.680000,-327.680000,-32768", 2) +
+    const std::string expected = "-2147483648,-327.680000,-327.680000" + Repeat(",-327.680000,-327.680000,-32768", 2) +
                                  Repeat(",-327.680000", 20) + "\r\n";
     const std::string line = Line(LogRecord::FromValues(v));
     EXPECT_EQ(line, expected);
@@ -63,7 +62,9 @@ TEST(CsvLine, ColumnsComeInFileOrderNotRecordOrder) {
     v.battery = 1275;
     v.ac[0] = {23000, 150, 1500};
     v.ac[1] = {-23000, -150, -1};
-    for (int i = 0; i < 10; ++i) v.dc[static_cast<std::size_t>(i)] = {static_cast<std::int16_t>(i + 1), static_cast<std::int16_t>(-(i + 1) * 100)};
+    for (int i = 0; i < 10; ++i)
+        v.dc[static_cast<std::size_t>(i)] = {static_cast<std::int16_t>(i + 1),
+                                             static_cast<std::int16_t>(-(i + 1) * 100)};
     const std::string expected =
         "123456,21.500000,12.750000,230.000000,1.500000,1500,-230.000000,-1.500000,-1,"
         "0.010000,-1.000000,0.020000,-2.000000,0.030000,-3.000000,0.040000,-4.000000,"

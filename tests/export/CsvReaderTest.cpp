@@ -44,7 +44,8 @@ std::string LineWith(std::size_t field, const std::string& text) {
 std::string LineOfFields(std::size_t count) { return Join(std::vector<std::string>(count, "0")); }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
     return s;
 }
 
@@ -95,8 +96,8 @@ std::vector<LogRecord> VariantRecords() {
     highest.temperature = highest.battery = INT16_MAX;
     for (auto& ac : highest.ac) ac = {INT16_MAX, INT16_MAX, INT16_MAX};
     for (auto& dc : highest.dc) dc = {INT16_MAX, INT16_MAX};
-    std::vector<LogRecord> records = {test::RecordOfBytes(0), test::RecordOfBytes(0xFF),
-                                      LogRecord::FromValues(lowest), LogRecord::FromValues(highest)};
+    std::vector<LogRecord> records = {test::RecordOfBytes(0), test::RecordOfBytes(0xFF), LogRecord::FromValues(lowest),
+                                      LogRecord::FromValues(highest)};
     for (const LogRecord& r : test::VariedRecords(40)) records.push_back(r);
     return records;
 }
@@ -119,7 +120,8 @@ TEST(CsvReader, ReadsTheFileAsWrittenAndAsSpreadsheetsSaveIt) {
         {"trailing blank lines", written + "\r\n\r\n\n"},
         {"two downloads concatenated", ExpectedCsv(firstTen) + ExpectedCsv(rest)},
         {"download followed by an empty one", written + Header()},
-        {"spreadsheet copy appended", AsSpreadsheetSaves(ExpectedCsv(firstTen)) + "\n" + AsSpreadsheetSaves(ExpectedCsv(rest))},
+        {"spreadsheet copy appended",
+         AsSpreadsheetSaves(ExpectedCsv(firstTen)) + "\n" + AsSpreadsheetSaves(ExpectedCsv(rest))},
     };
     const LogColumns expected = ColumnsOf(records);
     for (const auto& c : cases) {
@@ -147,18 +149,37 @@ TEST(CsvReader, NumberFormsReadAsTheValueTheyWrite) {
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {kTemperature, "12.34", 1234},   {kTemperature, "12.3", 1230},    {kTemperature, "12", 1200},
-        {kTemperature, "-0.5", -50},     {kTemperature, "+1.00", 100},    {kTemperature, ".5", 50},
-        {kTemperature, "5.", 500},       {kTemperature, "-.01", -1},      {kTemperature, "-0", 0},
-        {kTemperature, "007.50", 750},   {kTemperature, "12.340000000000", 1234},
-        {kDc10Amps, "327.67", 32767},    {kDc10Amps, "-327.68", -32768},  {kDc10Amps, "-327.680000", -32768},
-        {kAc1Rpm, "5", 5},               {kAc1Rpm, "5.000000", 5},        {kAc1Rpm, "+5", 5},
-        {kAc1Rpm, "5.", 5},              {kAc1Rpm, "-32768", -32768},     {kAc2Rpm, "32767", 32767},
-        {kRuntime, "2147483647", INT32_MAX}, {kRuntime, "-2147483648", INT32_MIN}, {kRuntime, "12.0", 12},
+        {kTemperature, "12.34", 1234},
+        {kTemperature, "12.3", 1230},
+        {kTemperature, "12", 1200},
+        {kTemperature, "-0.5", -50},
+        {kTemperature, "+1.00", 100},
+        {kTemperature, ".5", 50},
+        {kTemperature, "5.", 500},
+        {kTemperature, "-.01", -1},
+        {kTemperature, "-0", 0},
+        {kTemperature, "007.50", 750},
+        {kTemperature, "12.340000000000", 1234},
+        {kDc10Amps, "327.67", 32767},
+        {kDc10Amps, "-327.68", -32768},
+        {kDc10Amps, "-327.680000", -32768},
+        {kAc1Rpm, "5", 5},
+        {kAc1Rpm, "5.000000", 5},
+        {kAc1Rpm, "+5", 5},
+        {kAc1Rpm, "5.", 5},
+        {kAc1Rpm, "-32768", -32768},
+        {kAc2Rpm, "32767", 32767},
+        {kRuntime, "2147483647", INT32_MAX},
+        {kRuntime, "-2147483648", INT32_MIN},
+        {kRuntime, "12.0", 12},
         // Digit runs around eight characters, the width scanned at once.
-        {kRuntime, "1234567", 1234567},  {kRuntime, "12345678", 12345678}, {kRuntime, "-123456789", -123456789},
+        {kRuntime, "1234567", 1234567},
+        {kRuntime, "12345678", 12345678},
+        {kRuntime, "-123456789", -123456789},
         {kRuntime, "0000000000000000000012", 12},
-        {kTemperature, "0.1000000", 10}, {kTemperature, "0.10000000", 10}, {kTemperature, "-1.0000000000", -100},
+        {kTemperature, "0.1000000", 10},
+        {kTemperature, "0.10000000", 10},
+        {kTemperature, "-1.0000000000", -100},
         {kTemperature, "0000000000000000000001.5", 150},
     };
     for (const auto& c : cases) {
@@ -196,19 +217,28 @@ TEST(CsvReader, MalformedInputNamesFileLineColumnAndWhatWasExpected) {
          "data.csv, line 1: wrong header: 30 fields found, 29 expected"},
         {"no header, records only", zeros, 1, 1,
          "data.csv, line 1, column 1 (runtime): wrong header: \"0\" found, \"runtime\" expected"},
-        {"binary file", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), 1, 1,
-         "data.csv, line 1, column 1 (runtime): wrong header: \"\\x7FELF\\x02\\x01\\x01\\x00\\x00\" found, \"runtime\" expected"},
+        {"binary file",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0",
+                     9),
+         1, 1,
+         "data.csv, line 1, column 1 (runtime): wrong header: \"\\x7FELF\\x02\\x01\\x01\\x00\\x00\" found, \"runtime\" "
+         "expected"},
         {"28 fields", header + zeros + LineOfFields(28), 3, 0, "data.csv, line 3: 28 fields found, 29 expected"},
         {"30 fields", header + LineOfFields(30), 2, 0, "data.csv, line 2: 30 fields found, 29 expected"},
         {"one field", header + "12\r\n", 2, 0, "data.csv, line 2: 1 field found, 29 expected"},
-        {"decimal comma", header + LineWith(kTemperature, "12,34"), 2, 0, "data.csv, line 2: 30 fields found, 29 expected"},
-        {"letters", header + LineWith(kAc1Amps, "abc"), 2, 5, "data.csv, line 2, column 5 (ac1 amps): \"abc\" is not a number"},
+        {"decimal comma", header + LineWith(kTemperature, "12,34"), 2, 0,
+         "data.csv, line 2: 30 fields found, 29 expected"},
+        {"letters", header + LineWith(kAc1Amps, "abc"), 2, 5,
+         "data.csv, line 2, column 5 (ac1 amps): \"abc\" is not a number"},
         {"trailing letter", header + LineWith(kAc1Amps, "12.3x"), 2, 5,
          "data.csv, line 2, column 5 (ac1 amps): \"12.3x\" is not a number"},
-        {"sign only", header + LineWith(kBattery, "-"), 2, 3, "data.csv, line 2, column 3 (battery): \"-\" is not a number"},
+        {"sign only", header + LineWith(kBattery, "-"), 2, 3,
+         "data.csv, line 2, column 3 (battery): \"-\" is not a number"},
         {"two points", header + LineWith(kBattery, "1.2.3"), 2, 3,
          "data.csv, line 2, column 3 (battery): \"1.2.3\" is not a number"},
-        {"exponent", header + LineWith(kBattery, "1e2"), 2, 3, "data.csv, line 2, column 3 (battery): \"1e2\" is not a number"},
+        {"exponent", header + LineWith(kBattery, "1e2"), 2, 3,
+         "data.csv, line 2, column 3 (battery): \"1e2\" is not a number"},
         {"space before a number", header + LineWith(kBattery, " 1.00"), 2, 3,
          "data.csv, line 2, column 3 (battery): \" 1.00\" is not a number"},
         {"quoted number", header + LineWith(kBattery, "\"1.00\""), 2, 3,
@@ -243,16 +273,22 @@ TEST(CsvReader, MalformedInputNamesFileLineColumnAndWhatWasExpected) {
          "data.csv, line 2, column 7 (ac2 volts): empty field, expected a number"},
         {"empty last field", header + LineWith(kDc10Amps, ""), 2, 29,
          "data.csv, line 2, column 29 (dc10 amps): empty field, expected a number"},
-        {"embedded NUL", header + LineWith(kTemperature, std::string("1\0" "5", 3)), 2, 2,
-         "data.csv, line 2, column 2 (temperature): \"1\\x005\" is not a number"},
+        {"embedded NUL",
+         header + LineWith(kTemperature, std::string("1\0"
+                                                     "5",
+                                                     3)),
+         2, 2, "data.csv, line 2, column 2 (temperature): \"1\\x005\" is not a number"},
         {"CR inside a line", header + LineWith(kTemperature, "1\r5"), 2, 2,
          "data.csv, line 2, column 2 (temperature): \"1\\x0D5\" is not a number"},
-        {"huge line", header + std::string(100000, '1') + "\r\n", 2, 0, "data.csv, line 2: line longer than 4096 bytes"},
+        {"huge line", header + std::string(100000, '1') + "\r\n", 2, 0,
+         "data.csv, line 2: line longer than 4096 bytes"},
         {"huge header", std::string(5000, 'r'), 1, 0, "data.csv, line 1: line longer than 4096 bytes"},
         {"long field is cut short in the message", header + LineWith(kBattery, hugeField + "x"), 2, 3,
          "data.csv, line 2, column 3 (battery): \"" + hugeField.substr(0, 40) + "...\" is not a number"},
-        {"empty line between records", header + zeros + "\r\n" + zeros, 3, 0, "data.csv, line 3: empty line between records"},
-        {"blank line right after the header", header + "\n" + zeros, 2, 0, "data.csv, line 2: empty line between records"},
+        {"empty line between records", header + zeros + "\r\n" + zeros, 3, 0,
+         "data.csv, line 3: empty line between records"},
+        {"blank line right after the header", header + "\n" + zeros, 2, 0,
+         "data.csv, line 2: empty line between records"},
         {"misspelt repeated header", header + zeros + Replace(header, "battery", "batery"), 3, 3,
          "data.csv, line 3, column 3 (battery): wrong header: \"batery\" found, \"battery\" expected"},
         {"more records than allowed", header + zeros + zeros + header + zeros, 5, 0,
@@ -266,7 +302,10 @@ TEST(CsvReader, MalformedInputNamesFileLineColumnAndWhatWasExpected) {
         EXPECT_EQ(error->file, kName) << c.name;
         EXPECT_EQ(error->line, c.line) << c.name;
         EXPECT_EQ(error->column, c.column) << c.name;
-        EXPECT_EQ(error->columnName, c.column == 0 ? "" : c.column == 1 ? "runtime" : kChannels[c.column - 2].name) << c.name;
+        EXPECT_EQ(error->columnName, c.column == 0   ? ""
+                                     : c.column == 1 ? "runtime"
+                                                     : kChannels[c.column - 2].name)
+            << c.name;
         EXPECT_TRUE(c.message.ends_with(": " + error->what)) << c.name;
         EXPECT_EQ(error->errorNumber, 0) << c.name;
     }

@@ -35,17 +35,16 @@ TEST(NumberFormat, HundredthsOfTheNamedValues) {
         std::int16_t value;
         const char* text;
     } cases[] = {
-        {0, "0.000000"},         {5, "0.050000"},         {-1, "-0.010000"},
-        {1234, "12.340000"},     {32767, "327.670000"},   {-32768, "-327.680000"},
-        {-100, "-1.000000"},     {100, "1.000000"},       {-99, "-0.990000"},
+        {0, "0.000000"},         {5, "0.050000"},     {-1, "-0.010000"}, {1234, "12.340000"}, {32767, "327.670000"},
+        {-32768, "-327.680000"}, {-100, "-1.000000"}, {100, "1.000000"}, {-99, "-0.990000"},
     };
     for (const auto& c : cases) EXPECT_EQ(Hundredths(c.value), c.text) << c.value;
 }
 
 TEST(NumberFormat, DecimalMatchesCLocalePrintf) {
-    const std::int32_t values[] = {0,       1,        -1,        9,         10,        -10,
-                                   32767,   -32768,   65535,     99999,     100000,    1234567890,
-                                   INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1};
+    const std::int32_t values[] = {
+        0,     1,     -1,     9,          10,        -10,       32767,         -32768,
+        65535, 99999, 100000, 1234567890, INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1};
     for (const std::int32_t v : values) {
         char expected[32];
         std::snprintf(expected, sizeof expected, "%d", v);

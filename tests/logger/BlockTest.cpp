@@ -67,8 +67,8 @@ TEST_F(Blocks, PastTheLastRecordTheStorageReadsAsErased) {
 struct BlockFailureCase {
     std::string name;
     std::function<void(SimBus&, VirtualLogger&, SimDeviceId)> inject;
-    bool dataRead;  // whether the data read was started
-    bool recovers;  // whether the next block comes through without reconnecting
+    bool dataRead;            // whether the data read was started
+    bool recovers;            // whether the next block comes through without reconnecting
     TransferFailure failure;  // what LastTransferFailure() says
 };
 
@@ -78,8 +78,8 @@ TEST_P(BlockFailure, LeavesTheDestinationUnchanged) {
     GetParam().inject(*rig.bus, rig.Logger(logger), logger);
     EXPECT_EQ(rig.device.ReadBlock(BlockOf(block)), -1);
     EXPECT_THAT(block, Each(0xAB));
-    const bool dataReadStarted = !rig.bus->EventsOf(BusOp::kBulkIn).empty() &&
-                                 rig.bus->EventsOf(BusOp::kBulkIn).back().value == 0x88;
+    const bool dataReadStarted =
+        !rig.bus->EventsOf(BusOp::kBulkIn).empty() && rig.bus->EventsOf(BusOp::kBulkIn).back().value == 0x88;
     EXPECT_EQ(dataReadStarted, GetParam().dataRead);
     const TransferFailure& failure = rig.device.LastTransferFailure();
     EXPECT_EQ(failure.transfer, GetParam().failure.transfer);
@@ -97,50 +97,55 @@ TEST_P(BlockFailure, LeavesTheDestinationUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BlockFailure,
     ::testing::Values(
-        BlockFailureCase{"BindFails",
-                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
-                             bus.InjectBindFailure(id, 0x88, FaultTrigger::Once(1));
-                         },
-                         false, true,
-                         {LoggerTransfer::CommandWrite, 0x88, USBIO_ERR_NOT_FOUND, true}},
-        BlockFailureCase{"RequestWriteFails",
-                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
-                             bus.InjectWriteFailure(id, FaultTrigger::Once(1));
-                         },
-                         false, true,
-                         {LoggerTransfer::CommandWrite, 0x02, USBIO_ERR_IO, false}},
-        BlockFailureCase{"ReplyNeverComes",
-                         [](SimBus&, VirtualLogger& logger, SimDeviceId) {
-                             logger.InjectNoReply(FaultTrigger::Once(1));
-                         },
-                         false, true,
-                         {LoggerTransfer::ReplyRead, 0x86, USBIO_ERR_TIMEOUT, false}},
-        BlockFailureCase{"ReplyReadFails",
-                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
-                             bus.InjectReadFailure(id, FaultTrigger::Once(1));
-                         },
-                         false, true,
-                         {LoggerTransfer::ReplyRead, 0x86, USBIO_ERR_IO, false}},
+        BlockFailureCase{
+            "BindFails",
+            [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectBindFailure(id, 0x88, FaultTrigger::Once(1)); },
+            false,
+            true,
+            {LoggerTransfer::CommandWrite, 0x88, USBIO_ERR_NOT_FOUND, true}},
+        BlockFailureCase{
+            "RequestWriteFails",
+            [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectWriteFailure(id, FaultTrigger::Once(1)); },
+            false,
+            true,
+            {LoggerTransfer::CommandWrite, 0x02, USBIO_ERR_IO, false}},
+        BlockFailureCase{
+            "ReplyNeverComes",
+            [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectNoReply(FaultTrigger::Once(1)); },
+            false,
+            true,
+            {LoggerTransfer::ReplyRead, 0x86, USBIO_ERR_TIMEOUT, false}},
+        BlockFailureCase{
+            "ReplyReadFails",
+            [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectReadFailure(id, FaultTrigger::Once(1)); },
+            false,
+            true,
+            {LoggerTransfer::ReplyRead, 0x86, USBIO_ERR_IO, false}},
         BlockFailureCase{"DataReadFails",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectReadFailure(id, FaultTrigger::Once(1), USBIO_ERR_IO, kBlockBytes);
                          },
-                         true, true,
+                         true,
+                         true,
                          {LoggerTransfer::DataRead, 0x88, USBIO_ERR_IO, false}},
         BlockFailureCase{"DataReadTimesOut",
                          [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                              bus.InjectReadFailure(id, FaultTrigger::Once(1), USBIO_ERR_TIMEOUT, kBlockBytes);
                          },
-                         true, true,
+                         true,
+                         true,
                          {LoggerTransfer::DataRead, 0x88, USBIO_ERR_TIMEOUT, false}},
         BlockFailureCase{"DataPipeStalls",
                          [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectStall(FaultTrigger::Once(3)); },
-                         true, false,
+                         true,
+                         false,
                          {LoggerTransfer::DataRead, 0x88, USBIO_ERR_STALL, false}},
-        BlockFailureCase{"UnpluggedBeforeTheData",
-                         [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectUnplug(id, FaultTrigger::Once(3)); },
-                         true, false,
-                         {LoggerTransfer::DataRead, 0x88, USBIO_ERR_NO_DEVICE, false}}),
+        BlockFailureCase{
+            "UnpluggedBeforeTheData",
+            [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectUnplug(id, FaultTrigger::Once(3)); },
+            true,
+            false,
+            {LoggerTransfer::DataRead, 0x88, USBIO_ERR_NO_DEVICE, false}}),
     [](const auto& info) { return info.param.name; });
 
 struct ShortDataCase {

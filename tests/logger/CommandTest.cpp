@@ -11,9 +11,9 @@
 namespace kx470::test {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::Each;
 using ::testing::Field;
 
 std::vector<std::uint8_t> CommandPacket(std::uint8_t low, std::uint8_t high) {
@@ -62,8 +62,9 @@ TEST_P(ReplyValue, IsTheUnsigned16BitNumberOfBytes2And3) {
     EXPECT_EQ(rig.device.SendCommand(CMD_GET_RECORD_COUNT), GetParam().records);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, ReplyValue, ::testing::Values(CountCase{0}, CountCase{1}, CountCase{255},
-                                                               CountCase{256}, CountCase{0x8000}, CountCase{65535}),
+INSTANTIATE_TEST_SUITE_P(Counts, ReplyValue,
+                         ::testing::Values(CountCase{0}, CountCase{1}, CountCase{255}, CountCase{256},
+                                           CountCase{0x8000}, CountCase{65535}),
                          [](const auto& info) { return "Records" + std::to_string(info.param.records); });
 
 struct ShortReplyCase {
@@ -113,11 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                         bus.InjectBindFailure(id, 0x02, FaultTrigger::Always());
                     },
                     -1, false},
-        FailureCase{"WriteFails",
-                    [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
-                        bus.InjectWriteFailure(id, FaultTrigger::Once(1));
-                    },
-                    -1, false},
+        FailureCase{
+            "WriteFails",
+            [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectWriteFailure(id, FaultTrigger::Once(1)); }, -1,
+            false},
         FailureCase{"WriteTimesOut",
                     [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
                         bus.InjectWriteFailure(id, FaultTrigger::Once(1), USBIO_ERR_TIMEOUT);
@@ -126,17 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReplyNeverComes",
                     [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectNoReply(FaultTrigger::Once(1)); },
                     -1, true},
-        FailureCase{"ReplyReadFails",
-                    [](SimBus& bus, VirtualLogger&, SimDeviceId id) {
-                        bus.InjectReadFailure(id, FaultTrigger::Once(1));
-                    },
-                    -1, true},
+        FailureCase{
+            "ReplyReadFails",
+            [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.InjectReadFailure(id, FaultTrigger::Once(1)); }, -1,
+            true},
         FailureCase{"CommandPipeStalls",
-                    [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectStall(FaultTrigger::Once(1)); },
-                    -1, false},
+                    [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectStall(FaultTrigger::Once(1)); }, -1,
+                    false},
         FailureCase{"ReplyPipeStalls",
-                    [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectStall(FaultTrigger::Once(2)); },
-                    -1, true},
+                    [](SimBus&, VirtualLogger& logger, SimDeviceId) { logger.InjectStall(FaultTrigger::Once(2)); }, -1,
+                    true},
         FailureCase{"Unplugged", [](SimBus& bus, VirtualLogger&, SimDeviceId id) { bus.Unplug(id); }, -1, false}),
     [](const auto& info) { return info.param.name; });
 
@@ -185,16 +184,17 @@ TEST_P(ReadAddress, SendsFourCommandsLowByteFirst) {
     EXPECT_EQ(rig.pauses.size(), 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, ReadAddress,
-    ::testing::Values(
-        AddressCase{256, {CommandPacket(0x1F, 0x00), CommandPacket(0x2F, 0x01), CommandPacket(0x3F, 0x00),
-                          CommandPacket(0x4F, 0x00)}},
-        AddressCase{0x12345678, {CommandPacket(0x1F, 0x78), CommandPacket(0x2F, 0x56), CommandPacket(0x3F, 0x34),
-                                 CommandPacket(0x4F, 0x12)}},
-        AddressCase{-1, {CommandPacket(0x1F, 0xFF), CommandPacket(0x2F, 0xFF), CommandPacket(0x3F, 0xFF),
-                         CommandPacket(0x4F, 0xFF)}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Positions, ReadAddress,
+                         ::testing::Values(AddressCase{256,
+                                                       {CommandPacket(0x1F, 0x00), CommandPacket(0x2F, 0x01),
+                                                        CommandPacket(0x3F, 0x00), CommandPacket(0x4F, 0x00)}},
+                                           AddressCase{0x12345678,
+                                                       {CommandPacket(0x1F, 0x78), CommandPacket(0x2F, 0x56),
+                                                        CommandPacket(0x3F, 0x34), CommandPacket(0x4F, 0x12)}},
+                                           AddressCase{-1,
+                                                       {CommandPacket(0x1F, 0xFF), CommandPacket(0x2F, 0xFF),
+                                                        CommandPacket(0x3F, 0xFF), CommandPacket(0x4F, 0xFF)}}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(Commands, AFailedAddressCommandDoesNotStopTheOthers) {
     rig.bus->InjectWriteFailure(logger, FaultTrigger::Once(2));

@@ -69,17 +69,16 @@ TEST_P(Layout, BoundPipesCauseNoFurtherBusTraffic) {
     EXPECT_EQ(rig.bus->Events().size(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReleaseNumbers, Layout,
-    ::testing::Values(LayoutCase{0x0000, 1, false, kFourPipes, kFourPipes, 0x88},
-                      LayoutCase{0x0100, 0, false, kFourPipes, kFourPipes, 0x88},
-                      LayoutCase{0x0401, 0, false, kFourPipes, kFourPipes, 0x88},
-                      LayoutCase{0x0200, 0, true, kTwoPipes, {}, 0x85},
-                      LayoutCase{0x0300, 0, true, kTwoPipes, {}, 0x85},
-                      LayoutCase{0x0301, 0, true, kTwoPipes, {}, 0x85},
-                      LayoutCase{0x0303, 0, true, kTwoPipes, {}, 0x85},
-                      LayoutCase{0x0600, 0, true, kTwoPipes, {}, 0x85}),
-    [](const auto& info) { return Hex(info.param.bcdDevice); });
+INSTANTIATE_TEST_SUITE_P(ReleaseNumbers, Layout,
+                         ::testing::Values(LayoutCase{0x0000, 1, false, kFourPipes, kFourPipes, 0x88},
+                                           LayoutCase{0x0100, 0, false, kFourPipes, kFourPipes, 0x88},
+                                           LayoutCase{0x0401, 0, false, kFourPipes, kFourPipes, 0x88},
+                                           LayoutCase{0x0200, 0, true, kTwoPipes, {}, 0x85},
+                                           LayoutCase{0x0300, 0, true, kTwoPipes, {}, 0x85},
+                                           LayoutCase{0x0301, 0, true, kTwoPipes, {}, 0x85},
+                                           LayoutCase{0x0303, 0, true, kTwoPipes, {}, 0x85},
+                                           LayoutCase{0x0600, 0, true, kTwoPipes, {}, 0x85}),
+                         [](const auto& info) { return Hex(info.param.bcdDevice); });
 
 struct PartialBindCase {
     std::uint16_t bcdDevice;

@@ -13,12 +13,12 @@ namespace {
 using ::testing::ElementsAreArray;
 
 enum class Kind {
-    kLogger,            // bcdDevice 0x0100
-    kSecondLogger,      // bcdDevice 0x0200, to tell the two apart
-    kOtherProduct,      // same vendor, another product
-    kForeignVendor,     // another vendor altogether
-    kUnopenableOther,   // same vendor, open refused
-    kUnopenableLogger,  // the logger, open refused
+    kLogger,               // bcdDevice 0x0100
+    kSecondLogger,         // bcdDevice 0x0200, to tell the two apart
+    kOtherProduct,         // same vendor, another product
+    kForeignVendor,        // another vendor altogether
+    kUnopenableOther,      // same vendor, open refused
+    kUnopenableLogger,     // the logger, open refused
     kLoggerBadDescriptor,  // the logger, but its descriptor read fails once
 };
 
@@ -51,12 +51,12 @@ struct SearchCase {
     std::string name;
     std::vector<Kind> devices;  // plugged in this order; SimDeviceId = position here
     bool found;
-    int index;                          // DeviceIndex() afterwards
-    std::vector<SimDeviceId> opened;    // open attempts, in order
-    std::vector<SimDeviceId> closed;    // handles closed during the search
+    int index;                        // DeviceIndex() afterwards
+    std::vector<SimDeviceId> opened;  // open attempts, in order
+    std::vector<SimDeviceId> closed;  // handles closed during the search
     UsbStatus lastStatus;
     bool listedButNotOpened;
-    std::uint16_t bcdDevice;            // of the logger found
+    std::uint16_t bcdDevice;  // of the logger found
 };
 
 class SearchOrder : public ::testing::TestWithParam<SearchCase> {};
@@ -95,23 +95,69 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"NoDevices", {}, false, 0, {}, {}, USBIO_ERR_NO_SUCH_INSTANCE, false, 0},
         SearchCase{"LoggerAlone", {Kind::kLogger}, true, 0, {0}, {}, USBIO_ERR_SUCCESS, false, 0x0100},
         SearchCase{"OtherProductsAreOpenedReadAndClosed",
-                   {Kind::kOtherProduct, Kind::kOtherProduct, Kind::kLogger}, true, 2, {0, 1, 2}, {0, 1},
-                   USBIO_ERR_SUCCESS, false, 0x0100},
-        SearchCase{"OnlyOtherProducts", {Kind::kOtherProduct, Kind::kOtherProduct}, false, 0, {0, 1}, {0, 1},
-                   USBIO_ERR_NO_SUCH_INSTANCE, false, 0},
-        SearchCase{"ForeignVendorsAreNeverOpened", {Kind::kForeignVendor, Kind::kLogger, Kind::kForeignVendor},
-                   true, 0, {1}, {}, USBIO_ERR_SUCCESS, false, 0x0100},
-        SearchCase{"TwoLoggersFirstOneTaken", {Kind::kSecondLogger, Kind::kLogger}, true, 0, {0}, {},
-                   USBIO_ERR_SUCCESS, false, 0x0200},
-        SearchCase{"UnopenableInstanceHidesTheLoggerAfterIt",
-                   {Kind::kOtherProduct, Kind::kUnopenableOther, Kind::kLogger}, false, 0, {0, 1}, {0},
-                   USBIO_ERR_ACCESS_DENIED, true, 0},
-        SearchCase{"UnopenableLogger", {Kind::kUnopenableLogger}, false, 0, {0}, {}, USBIO_ERR_ACCESS_DENIED, true,
+                   {Kind::kOtherProduct, Kind::kOtherProduct, Kind::kLogger},
+                   true,
+                   2,
+                   {0, 1, 2},
+                   {0, 1},
+                   USBIO_ERR_SUCCESS,
+                   false,
+                   0x0100},
+        SearchCase{"OnlyOtherProducts",
+                   {Kind::kOtherProduct, Kind::kOtherProduct},
+                   false,
+                   0,
+                   {0, 1},
+                   {0, 1},
+                   USBIO_ERR_NO_SUCH_INSTANCE,
+                   false,
                    0},
-        SearchCase{"UnopenableOtherProductOnly", {Kind::kUnopenableOther}, false, 0, {0}, {},
-                   USBIO_ERR_ACCESS_DENIED, false, 0},
-        SearchCase{"UnreadableDescriptorCountsAsMismatch", {Kind::kLoggerBadDescriptor, Kind::kSecondLogger}, true,
-                   1, {0, 1}, {0}, USBIO_ERR_SUCCESS, false, 0x0200}),
+        SearchCase{"ForeignVendorsAreNeverOpened",
+                   {Kind::kForeignVendor, Kind::kLogger, Kind::kForeignVendor},
+                   true,
+                   0,
+                   {1},
+                   {},
+                   USBIO_ERR_SUCCESS,
+                   false,
+                   0x0100},
+        SearchCase{"TwoLoggersFirstOneTaken",
+                   {Kind::kSecondLogger, Kind::kLogger},
+                   true,
+                   0,
+                   {0},
+                   {},
+                   USBIO_ERR_SUCCESS,
+                   false,
+                   0x0200},
+        SearchCase{"UnopenableInstanceHidesTheLoggerAfterIt",
+                   {Kind::kOtherProduct, Kind::kUnopenableOther, Kind::kLogger},
+                   false,
+                   0,
+                   {0, 1},
+                   {0},
+                   USBIO_ERR_ACCESS_DENIED,
+                   true,
+                   0},
+        SearchCase{"UnopenableLogger", {Kind::kUnopenableLogger}, false, 0, {0}, {}, USBIO_ERR_ACCESS_DENIED, true, 0},
+        SearchCase{"UnopenableOtherProductOnly",
+                   {Kind::kUnopenableOther},
+                   false,
+                   0,
+                   {0},
+                   {},
+                   USBIO_ERR_ACCESS_DENIED,
+                   false,
+                   0},
+        SearchCase{"UnreadableDescriptorCountsAsMismatch",
+                   {Kind::kLoggerBadDescriptor, Kind::kSecondLogger},
+                   true,
+                   1,
+                   {0, 1},
+                   {0},
+                   USBIO_ERR_SUCCESS,
+                   false,
+                   0x0200}),
     [](const auto& info) { return info.param.name; });
 
 struct LimitCase {

@@ -27,24 +27,24 @@ LogColumns MakeColumns(Data kind, std::size_t count) {
     std::mt19937 rng(29);
     std::vector<std::int16_t>& v = c.channels[0];
     switch (kind) {
-    case Data::RandomWalk:
-    case Data::Jumpy: break;
-    case Data::Spikes:
-        // Flat, with lone records far above it: the spikes tests look for.
-        std::fill(v.begin(), v.end(), std::int16_t{0});
-        for (std::size_t i = 37; i < count; i += 997) v[i] = kSpike;
-        break;
-    case Data::FlatRuns: {
-        std::int16_t level = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (rng() % 200 == 0) level = static_cast<std::int16_t>(rng());
-            v[i] = level;
+        case Data::RandomWalk:
+        case Data::Jumpy: break;
+        case Data::Spikes:
+            // Flat, with lone records far above it: the spikes tests look for.
+            std::fill(v.begin(), v.end(), std::int16_t{0});
+            for (std::size_t i = 37; i < count; i += 997) v[i] = kSpike;
+            break;
+        case Data::FlatRuns: {
+            std::int16_t level = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (rng() % 200 == 0) level = static_cast<std::int16_t>(rng());
+                v[i] = level;
+            }
+            break;
         }
-        break;
-    }
-    case Data::Alternating:
-        for (std::size_t i = 0; i < count; ++i) v[i] = (i % 2 == 0) ? std::int16_t{32767} : std::int16_t{-32768};
-        break;
+        case Data::Alternating:
+            for (std::size_t i = 0; i < count; ++i) v[i] = (i % 2 == 0) ? std::int16_t{32767} : std::int16_t{-32768};
+            break;
     }
     std::int32_t t = 1000;
     for (auto& r : c.runtime) {
@@ -68,11 +68,11 @@ struct FidelityCase {
 
 const char* DataName(Data d) {
     switch (d) {
-    case Data::RandomWalk: return "random walk";
-    case Data::Jumpy: return "jumpy";
-    case Data::Spikes: return "spikes";
-    case Data::FlatRuns: return "flat runs";
-    case Data::Alternating: return "alternating extremes";
+        case Data::RandomWalk: return "random walk";
+        case Data::Jumpy: return "jumpy";
+        case Data::Spikes: return "spikes";
+        case Data::FlatRuns: return "flat runs";
+        case Data::Alternating: return "alternating extremes";
     }
     return "";
 }
@@ -101,7 +101,8 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
     const QImage decimated = DrawDecimated(x, mapping, scanned[0], style);
     const PixelComparison diff = ComparePixels(every, decimated);
     std::printf("[ pixels   ] %s, %s%s: %d of %d inked pixels differ (%zu of %zu points kept)\n", fc.name,
-                DataName(fc.data), quick ? ", quick lines" : "", diff.differing, diff.referenceInk, scanned[0].size(), fc.count);
+                DataName(fc.data), quick ? ", quick lines" : "", diff.differing, diff.referenceInk, scanned[0].size(),
+                fc.count);
     EXPECT_EQ(diff.stray, 0) << "a differing pixel more than one pixel away from the other drawing";
     // Zoomed in, with few records a column, or where the records jump straight to their
     // extremes (spikes), nothing may differ. Elsewhere the line through every record takes many

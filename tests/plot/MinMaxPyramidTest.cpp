@@ -19,7 +19,8 @@ TEST(MinMaxPyramid, FindsTheRecordsAScanFinds) {
                          Case{65535, 4}}) {
         std::mt19937 rng(static_cast<std::uint32_t>(c.size));
         std::vector<std::int16_t> values(c.size);
-        for (auto& v : values) v = static_cast<std::int16_t>(static_cast<int>(rng() % static_cast<unsigned>(c.distinct)) - 32768);
+        for (auto& v : values)
+            v = static_cast<std::int16_t>(static_cast<int>(rng() % static_cast<unsigned>(c.distinct)) - 32768);
         const MinMaxPyramid pyramid(values);
         for (int i = 0; i < 3000; ++i) {
             std::size_t a = rng() % c.size;

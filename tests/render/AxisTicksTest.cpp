@@ -47,10 +47,8 @@ TEST(AxisTicks, ValueRangesEndOnTicksAndNeverCollapse) {
     };
     const Case cases[] = {
         {12.34, 12.34, 8, 11.5, 13, 0.5},  // a flat line sits inside a range around it
-        {0, 0, 8, -0.6, 0.6, 0.2},    // ±0.5 around zero, widened to whole steps
-        {-3.2, 7.9, 8, -4, 8, 2},
-        {1200, 1800, 8, 1200, 1800, 100},
-        {-327.68, 327.67, 6, -400, 400, 200},
+        {0, 0, 8, -0.6, 0.6, 0.2},         // ±0.5 around zero, widened to whole steps
+        {-3.2, 7.9, 8, -4, 8, 2},         {1200, 1800, 8, 1200, 1800, 100}, {-327.68, 327.67, 6, -400, 400, 200},
     };
     for (const Case& c : cases) {
         const ValueRange r = NiceRange(c.lo, c.hi, c.maxIntervals);
@@ -69,8 +67,8 @@ TEST(AxisTicks, LabelsCarryTheDecimalsTheStepNeeds) {
         const char* label;
     };
     const Case cases[] = {
-        {1500, 100, "1500"}, {0.05, 0.05, "0.05"}, {-2, 1, "-2"}, {0.30000000000000004, 0.1, "0.3"},
-        {-1e-17, 0.1, "0.0"}, {12.5, 0.5, "12.5"}, {60000, 10000, "60000"},
+        {1500, 100, "1500"},  {0.05, 0.05, "0.05"}, {-2, 1, "-2"},           {0.30000000000000004, 0.1, "0.3"},
+        {-1e-17, 0.1, "0.0"}, {12.5, 0.5, "12.5"},  {60000, 10000, "60000"},
     };
     for (const Case& c : cases) EXPECT_EQ(TickLabel(c.value, c.step).toStdString(), c.label) << c.value;
 }

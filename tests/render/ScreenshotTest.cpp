@@ -17,9 +17,9 @@ namespace {
 TEST(PlotScreenshot, FullLogger) {
     LogColumns c = test::RandomWalkColumns(65535, 7);
     const LogColumns jumpy = test::JumpyColumns(65535, 8);
-    c.channels[3] = jumpy.channels[3];    // ac1 amps: noise over the whole range
-    c.channels[4][40000] = 32767;          // ac1 rpm: one record far above the rest
-    c.channels[0][20000] = -20000;         // temperature: one record far below
+    c.channels[3] = jumpy.channels[3];  // ac1 amps: noise over the whole range
+    c.channels[4][40000] = 32767;       // ac1 rpm: one record far above the rest
+    c.channels[0][20000] = -20000;      // temperature: one record far below
 
     const plot::DecimationCache cache(c);
     QImage image(1920, 1080, QImage::Format_RGB32);

@@ -58,8 +58,7 @@ TEST_P(Descriptors, DescribeTheLoggerAndItsLayout) {
 INSTANTIATE_TEST_SUITE_P(Layouts, Descriptors,
                          ::testing::Values(DescriptorCase{0x0000, {0x86, 0x02, 0x88, 0x04}},
                                            DescriptorCase{0x0401, {0x86, 0x02, 0x88, 0x04}},
-                                           DescriptorCase{0x0200, {0x85, 0x06}},
-                                           DescriptorCase{0x0303, {0x85, 0x06}}));
+                                           DescriptorCase{0x0200, {0x85, 0x06}}, DescriptorCase{0x0303, {0x85, 0x06}}));
 
 TEST(GeneratedRecords, AreDeterministicPerSeed) {
     const auto a = VirtualLogger::GenerateRecords(50, 7);

@@ -35,7 +35,8 @@ inline Fault WriteFails(int n) {
     return [n](SimBus& b, VirtualLogger&) { b.InjectWriteFailure(0, FaultTrigger::Once(n)); };
 }
 inline Fault DataLost(int n, UsbStatus status = USBIO_ERR_IO) {
-    return [n, status](SimBus& b, VirtualLogger&) { b.InjectReadFailure(0, FaultTrigger::Once(n), status, kDataReads); };
+    return
+        [n, status](SimBus& b, VirtualLogger&) { b.InjectReadFailure(0, FaultTrigger::Once(n), status, kDataReads); };
 }
 inline Fault UnplugAt(int n) {
     return [n](SimBus& b, VirtualLogger&) { b.InjectUnplug(0, FaultTrigger::Once(n)); };

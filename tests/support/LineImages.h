@@ -17,7 +17,8 @@ inline constexpr int kLineImageHeight = 240;
 inline render::YMapping FullRangeY() { return {-32768.0, 32767.0, 0, kLineImageHeight}; }
 
 // The line through every record, as a plain polyline.
-inline QImage DrawEveryRecord(const plot::RecordX& x, const plot::XMapping& mapping, const std::vector<std::int16_t>& values) {
+inline QImage DrawEveryRecord(const plot::RecordX& x, const plot::XMapping& mapping,
+                              const std::vector<std::int16_t>& values) {
     QImage image(mapping.width(), kLineImageHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -26,14 +27,16 @@ inline QImage DrawEveryRecord(const plot::RecordX& x, const plot::XMapping& mapp
 }
 
 // The decimated line as the plot draws it.
-inline QImage DrawDecimated(const plot::RecordX& x, const plot::XMapping& mapping, const std::vector<plot::Point>& points,
-                            render::LineStyle style) {
+inline QImage DrawDecimated(const plot::RecordX& x, const plot::XMapping& mapping,
+                            const std::vector<plot::Point>& points, render::LineStyle style) {
     QImage image(mapping.width(), kLineImageHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     const render::LineGeometry g{image.rect(), &x, mapping, 0, FullRangeY(), 1.0};
-    if (style == render::LineStyle::Quick) render::DrawQuickLine(p, g, points, Qt::black);
-    else render::DrawDecimatedLine(p, g, points, Qt::black);
+    if (style == render::LineStyle::Quick)
+        render::DrawQuickLine(p, g, points, Qt::black);
+    else
+        render::DrawDecimatedLine(p, g, points, Qt::black);
     return image;
 }
 
@@ -42,9 +45,9 @@ inline bool Inked(const QImage& image, int x, int y) {
 }
 
 struct PixelComparison {
-    int differing = 0;    // pixels inked in one image only
-    int stray = 0;        // of those, the ones with no inked pixel of the other image next to them
-    int referenceInk = 0; // inked pixels of the reference
+    int differing = 0;     // pixels inked in one image only
+    int stray = 0;         // of those, the ones with no inked pixel of the other image next to them
+    int referenceInk = 0;  // inked pixels of the reference
 };
 
 inline PixelComparison ComparePixels(const QImage& reference, const QImage& candidate) {

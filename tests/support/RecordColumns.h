@@ -48,7 +48,8 @@ inline std::string ColumnsDifference(const LogColumns& actual, const LogColumns&
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::string record = "record " + std::to_string(i) + " ";
         if (actual.runtime[i] != expected.runtime[i]) {
-            return record + "runtime: " + std::to_string(actual.runtime[i]) + ", expected " + std::to_string(expected.runtime[i]);
+            return record + "runtime: " + std::to_string(actual.runtime[i]) + ", expected " +
+                   std::to_string(expected.runtime[i]);
         }
         for (std::size_t c = 0; c < kChannelCount; ++c) {
             if (actual.channels[c][i] != expected.channels[c][i]) {

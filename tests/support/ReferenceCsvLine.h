@@ -18,7 +18,8 @@ inline std::size_t FormatLineWithSnprintf(const LogRecord& r, char* outstr, char
     int n = std::snprintf(outstr, 2048, "%d,%f,%f", r.runtime(), Scaled(r.temperature()), Scaled(r.battery()));
     for (int i = 0; i < LogRecord::kAcChannels; ++i) {
         const AcChannel ac = r.ac(i);
-        const int m = std::snprintf(substr, 1024, ",%f,%f,%d", Scaled(ac.volts), Scaled(ac.amps), static_cast<int>(ac.rpm));
+        const int m =
+            std::snprintf(substr, 1024, ",%f,%f,%d", Scaled(ac.volts), Scaled(ac.amps), static_cast<int>(ac.rpm));
         std::memcpy(outstr + n, substr, static_cast<std::size_t>(m));
         n += m;
     }

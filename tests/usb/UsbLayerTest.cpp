@@ -125,25 +125,41 @@ struct LibusbCase {
 
 class LibusbTranslation : public ::testing::TestWithParam<LibusbCase> {};
 
-TEST_P(LibusbTranslation, MapsToOurStatus) { EXPECT_EQ(UsbStatusFromLibusb(GetParam().libusbError), GetParam().status); }
+TEST_P(LibusbTranslation, MapsToOurStatus) {
+    EXPECT_EQ(UsbStatusFromLibusb(GetParam().libusbError), GetParam().status);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, LibusbTranslation,
     ::testing::Values(LibusbCase{LIBUSB_SUCCESS, USBIO_ERR_SUCCESS}, LibusbCase{5, USBIO_ERR_SUCCESS},
-                      LibusbCase{LIBUSB_ERROR_TIMEOUT, 0xE000100C}, LibusbCase{LIBUSB_ERROR_ACCESS, USBIO_ERR_ACCESS_DENIED},
-                      LibusbCase{LIBUSB_ERROR_NO_DEVICE, USBIO_ERR_NO_DEVICE}, LibusbCase{LIBUSB_ERROR_PIPE, USBIO_ERR_STALL},
-                      LibusbCase{LIBUSB_ERROR_IO, USBIO_ERR_IO}, LibusbCase{LIBUSB_ERROR_BUSY, USBIO_ERR_BUSY},
+                      LibusbCase{LIBUSB_ERROR_TIMEOUT, 0xE000100C},
+                      LibusbCase{LIBUSB_ERROR_ACCESS, USBIO_ERR_ACCESS_DENIED},
+                      LibusbCase{LIBUSB_ERROR_NO_DEVICE, USBIO_ERR_NO_DEVICE},
+                      LibusbCase{LIBUSB_ERROR_PIPE, USBIO_ERR_STALL}, LibusbCase{LIBUSB_ERROR_IO, USBIO_ERR_IO},
+                      LibusbCase{LIBUSB_ERROR_BUSY, USBIO_ERR_BUSY},
                       LibusbCase{LIBUSB_ERROR_INVALID_PARAM, USBIO_ERR_INVALID_PARAMETER},
                       LibusbCase{LIBUSB_ERROR_NOT_FOUND, USBIO_ERR_NOT_FOUND},
                       LibusbCase{LIBUSB_ERROR_OTHER, USBIO_ERR_OTHER}, LibusbCase{-1000, USBIO_ERR_OTHER}));
 
 TEST(UsbStatusText, EveryCodeHasItsOwnReason) {
-    const UsbStatus all[] = {USBIO_ERR_SUCCESS,       USBIO_ERR_TIMEOUT,    USBIO_ERR_NO_SUCH_INSTANCE,
-                             USBIO_ERR_ALREADY_OPEN,  USBIO_ERR_NOT_OPEN,   USBIO_ERR_NOT_BOUND,
-                             USBIO_ERR_ACCESS_DENIED, USBIO_ERR_NO_DEVICE,  USBIO_ERR_STALL,
-                             USBIO_ERR_IO,            USBIO_ERR_BUSY,       USBIO_ERR_INVALID_PARAMETER,
-                             USBIO_ERR_NOT_FOUND,     USBIO_ERR_OVERFLOW,   USBIO_ERR_NO_MEMORY,
-                             USBIO_ERR_NOT_SUPPORTED, USBIO_ERR_INTERRUPTED, USBIO_ERR_NO_BACKEND,
+    const UsbStatus all[] = {USBIO_ERR_SUCCESS,
+                             USBIO_ERR_TIMEOUT,
+                             USBIO_ERR_NO_SUCH_INSTANCE,
+                             USBIO_ERR_ALREADY_OPEN,
+                             USBIO_ERR_NOT_OPEN,
+                             USBIO_ERR_NOT_BOUND,
+                             USBIO_ERR_ACCESS_DENIED,
+                             USBIO_ERR_NO_DEVICE,
+                             USBIO_ERR_STALL,
+                             USBIO_ERR_IO,
+                             USBIO_ERR_BUSY,
+                             USBIO_ERR_INVALID_PARAMETER,
+                             USBIO_ERR_NOT_FOUND,
+                             USBIO_ERR_OVERFLOW,
+                             USBIO_ERR_NO_MEMORY,
+                             USBIO_ERR_NOT_SUPPORTED,
+                             USBIO_ERR_INTERRUPTED,
+                             USBIO_ERR_NO_BACKEND,
                              USBIO_ERR_OTHER};
     std::set<UsbStatus> codes;
     std::set<std::string> texts;

@@ -52,8 +52,8 @@ std::vector<unsigned> Claims(const EmulatedDevice& device) {
 // How the emulation logs a URB that ended with this status.
 std::string UrbLine(std::uint8_t endpoint, int length, const char* status) {
     char line[64];
-    std::snprintf(line, sizeof line, "URB ep %02x %s %d -> %s", endpoint, (endpoint & 0x80) != 0 ? "IN " : "OUT", length,
-                  status);
+    std::snprintf(line, sizeof line, "URB ep %02x %s %d -> %s", endpoint, (endpoint & 0x80) != 0 ? "IN " : "OUT",
+                  length, status);
     return line;
 }
 
@@ -178,10 +178,12 @@ TEST_P(LayoutTest, DeviceReceivesConfigurationInterfaceAndClearHalts) {
 
     // The kernel configures a single-configuration device by itself; the backend sets the
     // configuration only when the device has none.
-    EXPECT_EQ(logger.ValuesOf("SETCONFIGURATION"), p.configuredAtPlug ? std::vector<unsigned>{} : std::vector<unsigned>{1});
+    EXPECT_EQ(logger.ValuesOf("SETCONFIGURATION"),
+              p.configuredAtPlug ? std::vector<unsigned>{} : std::vector<unsigned>{1});
     EXPECT_EQ(Claims(logger), std::vector<unsigned>{0});
     const auto ioctls = logger.Ioctls();
-    const auto setInterface = std::find_if(ioctls.begin(), ioctls.end(), [](const IoctlEvent& e) { return e.name == "SETINTERFACE"; });
+    const auto setInterface =
+        std::find_if(ioctls.begin(), ioctls.end(), [](const IoctlEvent& e) { return e.name == "SETINTERFACE"; });
     ASSERT_NE(setInterface, ioctls.end());
     EXPECT_EQ(setInterface->value, 0u);
     EXPECT_EQ(setInterface->extra, p.alternateSetting);
@@ -221,7 +223,8 @@ TEST_P(LayoutTest, CommandDownloadAndResetTravelOnTheLayoutsEndpoints) {
     std::cout << p.name << ": download of 1000 records in " << downloadMs << " ms (pauses not slept)\n";
     ExpectRecordsEqualModel(result, logger);
     logger.WithLogger([&](VirtualLogger& l) {
-        EXPECT_EQ(EndpointsOf(l.Traffic(), TrafficEntry::Direction::kIn, 16384), std::vector<std::uint8_t>(4, p.dataIn));
+        EXPECT_EQ(EndpointsOf(l.Traffic(), TrafficEntry::Direction::kIn, 16384),
+                  std::vector<std::uint8_t>(4, p.dataIn));
     });
 
     // The reset command goes over the same connection and clears the storage.
@@ -263,7 +266,8 @@ TEST_F(LibusbPathTest, ReplyThatNeverComesTimesOutAfterThreeSecondsThenMinusOne)
     // libusb cancelled the read on the reply endpoint when the time ran out.
     EXPECT_EQ(logger.ValuesOf("DISCARDURB").size(), 1u);
     const auto ioctls = logger.Ioctls();
-    const auto discard = std::find_if(ioctls.begin(), ioctls.end(), [](const IoctlEvent& e) { return e.name == "DISCARDURB"; });
+    const auto discard =
+        std::find_if(ioctls.begin(), ioctls.end(), [](const IoctlEvent& e) { return e.name == "DISCARDURB"; });
     ASSERT_NE(discard, ioctls.end());
     EXPECT_EQ(discard->extra, 0x86u);
     // The readiness pipe keeps libusb from spinning on the node while it waits: without it a
@@ -352,7 +356,9 @@ TEST_P(BusErrorTest, FailsOnlyTheTransferItHits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, BusErrorTest, ::testing::ValuesIn(kBusErrors),
-                         [](const ::testing::TestParamInfo<BusErrorCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BusErrorCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct UnplugCase {
     const char* name;
@@ -420,8 +426,7 @@ TEST_F(LibusbPathTest, SecondConnectClosesTheFirstConnectionAndOpensAFreshOne) {
 
     EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 300);
     // Each binding cleared the halts of all four endpoints.
-    EXPECT_EQ(logger.ValuesOf("CLEAR_HALT"),
-              (std::vector<unsigned>{0x86, 0x02, 0x88, 0x04, 0x86, 0x02, 0x88, 0x04}));
+    EXPECT_EQ(logger.ValuesOf("CLEAR_HALT"), (std::vector<unsigned>{0x86, 0x02, 0x88, 0x04, 0x86, 0x02, 0x88, 0x04}));
     // And a download, which connects once more, still gets every record.
     ExpectRecordsEqualModel(DownloadRecords(*device), logger);
 }

@@ -41,8 +41,7 @@ bool OnlyListing(int argc, char** argv) {
 std::string SanitizerRuntime() {
 #ifdef KX470_ASAN
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&__asan_init), &info) != 0 && info.dli_fname != nullptr)
-        return info.dli_fname;
+    if (dladdr(reinterpret_cast<void*>(&__asan_init), &info) != 0 && info.dli_fname != nullptr) return info.dli_fname;
 #endif
     return {};
 }
@@ -58,7 +57,8 @@ int main(int argc, char** argv) {
         std::string preload = SanitizerRuntime();
         if (!preload.empty()) preload += ':';
         preload += kPreloadLibrary;
-        if (const char* old = std::getenv("LD_PRELOAD"); old != nullptr && *old != '\0') preload += std::string(":") + old;
+        if (const char* old = std::getenv("LD_PRELOAD"); old != nullptr && *old != '\0')
+            preload += std::string(":") + old;
         setenv("LD_PRELOAD", preload.c_str(), 1);
         setenv(kRestartedMarker, "1", 1);
         execv("/proc/self/exe", argv);

@@ -118,7 +118,6 @@ bool PreloadActive() {
 // ---------------------------------------------------------------------------------------------
 // The device: usbdevfs requests
 
-
 EmulatedDevice::EmulatedDevice(EmulatedBus& bus, std::uint16_t vendorId, std::uint16_t productId,
                                std::uint16_t bcdDevice, std::unique_ptr<VirtualLogger> logger, bool configuredAtPlug)
     : m_bus(bus),
@@ -194,9 +193,8 @@ namespace {
 // Everything below runs on umockdev's handler thread with the device's mutex held.
 class Handler {
 public:
-    Handler(EmulatedDevice::Impl& impl, VirtualLogger* logger, std::uint16_t vendorId,
-            std::uint16_t productId, std::uint16_t bcdDevice, UMockdevIoctlClient* client,
-            const std::function<void(const std::string&)>& log)
+    Handler(EmulatedDevice::Impl& impl, VirtualLogger* logger, std::uint16_t vendorId, std::uint16_t productId,
+            std::uint16_t bcdDevice, UMockdevIoctlClient* client, const std::function<void(const std::string&)>& log)
         : m_impl(impl),
           m_logger(logger),
           m_vendorId(vendorId),
@@ -374,7 +372,8 @@ private:
         char line[200];
         std::snprintf(line, sizeof line, "%03d   URB ep %02x %s %d -> %s, %zu bytes%s%s", m_impl.deviceNumber,
                       urb->endpoint, u.IsIn() ? "IN " : "OUT", urb->buffer_length, StatusName(status), actual,
-                      u.IsIn() && actual > 0 ? ": " : "", u.IsIn() && actual > 0 ? Hex(u.Buffer(), actual).c_str() : "");
+                      u.IsIn() && actual > 0 ? ": " : "",
+                      u.IsIn() && actual > 0 ? Hex(u.Buffer(), actual).c_str() : "");
         m_log(line);
     }
 
@@ -389,8 +388,8 @@ private:
         }
         auto* urb = reinterpret_cast<usbdevfs_urb*>(data->data);
         if (urb->buffer_length > 0) {
-            UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(
-                data, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(urb->buffer_length), &error);
+            UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(data, offsetof(usbdevfs_urb, buffer),
+                                                                    static_cast<gsize>(urb->buffer_length), &error);
             if (error != nullptr) g_error_free(error);
             if (buffer != nullptr) g_object_unref(buffer);  // the URB's data keeps it
         }
@@ -422,7 +421,8 @@ private:
         } else if (control) {
             Control(u);
         } else if (!u.IsIn()) {
-            const bool accepted = m_logger->HandleOut(endpoint, u.Buffer(), static_cast<std::size_t>(urb->buffer_length));
+            const bool accepted =
+                m_logger->HandleOut(endpoint, u.Buffer(), static_cast<std::size_t>(urb->buffer_length));
             if (accepted)
                 Finish(u, 0, static_cast<std::size_t>(urb->buffer_length));
             else
@@ -436,8 +436,8 @@ private:
     }
 
     void LogOutBytes(const usbdevfs_urb* urb) {
-        m_log("          out: " + Hex(static_cast<const std::uint8_t*>(urb->buffer),
-                                      static_cast<std::size_t>(urb->buffer_length)));
+        m_log("          out: " +
+              Hex(static_cast<const std::uint8_t*>(urb->buffer), static_cast<std::size_t>(urb->buffer_length)));
     }
 
     // Standard requests on endpoint 0: descriptors are answered, anything else stalls.
@@ -563,9 +563,10 @@ gboolean EmulatedDevice::Impl::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* 
 
 EmulatedBus::EmulatedBus() : m_testbed(std::make_unique<Testbed>()) {
     if (!PreloadActive()) {
-        std::fputs("EmulatedBus: libumockdev-preload.so.0 is not in LD_PRELOAD; libusb would see the real "
-                   "/sys and /dev\n",
-                   stderr);
+        std::fputs(
+            "EmulatedBus: libumockdev-preload.so.0 is not in LD_PRELOAD; libusb would see the real "
+            "/sys and /dev\n",
+            stderr);
         std::abort();
     }
     m_testbed->testbed = umockdev_testbed_new();
@@ -633,7 +634,8 @@ void EmulatedBus::Plug(EmulatedDevice& device) {
     // open still reaches it, and is told the device is gone.
     if (impl.handler == nullptr) {
         impl.handler = umockdev_ioctl_base_new();
-        impl.signalId = g_signal_connect(impl.handler, "handle-ioctl", G_CALLBACK(EmulatedDevice::Impl::OnIoctl), &device);
+        impl.signalId =
+            g_signal_connect(impl.handler, "handle-ioctl", G_CALLBACK(EmulatedDevice::Impl::OnIoctl), &device);
     }
     GError* error = nullptr;
     if (!umockdev_testbed_attach_ioctl(tb, node, impl.handler, &error)) {

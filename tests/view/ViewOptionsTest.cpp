@@ -25,8 +25,8 @@ TEST(ViewOptions, RenderRequestsAndTheirDefaults) {
     EXPECT_TRUE(plain.options.render->channels.all());
     EXPECT_EQ(plain.options.render->axis, plot::XAxis::Record);
 
-    const ParsedOptions full = Parse({"log.csv", "--x", "runtime", "--size", "640x480", "--channels", "dc1-volts,AC1-RPM,2",
-                                      "--render", "OUT.SVG"});
+    const ParsedOptions full = Parse(
+        {"log.csv", "--x", "runtime", "--size", "640x480", "--channels", "dc1-volts,AC1-RPM,2", "--render", "OUT.SVG"});
     ASSERT_TRUE(full.error.empty()) << full.error;
     EXPECT_EQ(full.options.render->width, 640);
     EXPECT_EQ(full.options.render->height, 480);
@@ -35,8 +35,8 @@ TEST(ViewOptions, RenderRequestsAndTheirDefaults) {
 }
 
 TEST(ViewOptions, WithoutRenderTheWindowOpensAtMostOneFile) {
-    for (const auto& [args, file] : std::vector<std::pair<std::vector<const char*>, std::string>>{
-             {{}, ""}, {{"log.csv"}, "log.csv"}}) {
+    for (const auto& [args, file] :
+         std::vector<std::pair<std::vector<const char*>, std::string>>{{{}, ""}, {{"log.csv"}, "log.csv"}}) {
         const ParsedOptions r = Parse(args);
         EXPECT_TRUE(r.error.empty()) << r.error;
         EXPECT_FALSE(r.options.render.has_value());
@@ -46,10 +46,10 @@ TEST(ViewOptions, WithoutRenderTheWindowOpensAtMostOneFile) {
 
 TEST(ViewOptions, RefusesWhatItCannotDo) {
     const std::vector<std::vector<const char*>> refused = {
-        {"a.csv", "b.csv"},                                   // the window opens one file
-        {"--size", "800x600", "log.csv"},                     // picture options need --render
+        {"a.csv", "b.csv"},                // the window opens one file
+        {"--size", "800x600", "log.csv"},  // picture options need --render
         {"--x", "runtime"},
-        {"--render", "out.png"},                              // no file
+        {"--render", "out.png"},  // no file
         {"--render", "out.png", "a.csv", "b.csv"},
         {"--render", "out.jpg", "log.csv"},
         {"--render"},

@@ -45,8 +45,9 @@ protected:
 TEST_F(ViewProgram, WritesAPngOfTheAskedSize) {
     EXPECT_EQ(RunView("--render " + Path("a.png") + " " + Path("log.csv")), 0);
     EXPECT_EQ(QImage(QString::fromStdString(Path("a.png"))).size(), QSize(1920, 1080));
-    EXPECT_EQ(RunView("--render " + Path("b.png") + " --size 640x360 --channels dc1-volts,5 --x runtime " + Path("log.csv")),
-              0);
+    EXPECT_EQ(
+        RunView("--render " + Path("b.png") + " --size 640x360 --channels dc1-volts,5 --x runtime " + Path("log.csv")),
+        0);
     EXPECT_EQ(QImage(QString::fromStdString(Path("b.png"))).size(), QSize(640, 360));
 }
 

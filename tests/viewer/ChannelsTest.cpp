@@ -13,7 +13,7 @@ namespace kx470::viewer {
 namespace {
 
 constexpr std::size_t kTemperature = 0, kBattery = 1, kAc1Volts = 2, kAc1Amps = 3, kAc1Rpm = 4, kDc1Volts = 8,
-                       kDc10Volts = 26;
+                      kDc10Volts = 26;
 
 TEST(ViewerChannels, ValuesReadAsTheFileMeansThem) {
     const struct {
@@ -21,10 +21,11 @@ TEST(ViewerChannels, ValuesReadAsTheFileMeansThem) {
         std::int16_t stored;
         const char* text;
     } cases[] = {
-        {kDc1Volts, 1234, "12.34 V"},   {kDc1Volts, 0, "0.00 V"},         {kAc1Amps, -5, "-0.05 A"},
-        {kAc1Amps, -32768, "-327.68 A"}, {kDc10Volts, 32767, "327.67 V"}, {kAc1Rpm, 1500, "1500 rpm"},
-        {kAc1Rpm, -7, "-7 rpm"},         {kTemperature, 2500, "25.00 \u00b0C"}, {kBattery, 1301, "13.01 V"},
-        {kAc1Volts, -100, "-1.00 V"},
+        {kDc1Volts, 1234, "12.34 V"},    {kDc1Volts, 0, "0.00 V"},
+        {kAc1Amps, -5, "-0.05 A"},       {kAc1Amps, -32768, "-327.68 A"},
+        {kDc10Volts, 32767, "327.67 V"}, {kAc1Rpm, 1500, "1500 rpm"},
+        {kAc1Rpm, -7, "-7 rpm"},         {kTemperature, 2500, "25.00 \u00b0C"},
+        {kBattery, 1301, "13.01 V"},     {kAc1Volts, -100, "-1.00 V"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatValue(c.channel, c.stored).toStdString(), c.text) << c.stored;
@@ -51,8 +52,8 @@ TEST(ViewerChannels, FirstShownAreTheVoltsThatChange) {
     EXPECT_EQ(DefaultChannels(c), allVolts) << "nothing changes: all AC and DC volts";
 
     c.channels[kDc1Volts][20] = 8;
-    c.channels[kBattery][3] = 1;      // the battery is no AC or DC channel
-    c.channels[kAc1Amps][3] = 1;      // nor are amps
+    c.channels[kBattery][3] = 1;  // the battery is no AC or DC channel
+    c.channels[kAc1Amps][3] = 1;  // nor are amps
     EXPECT_EQ(DefaultChannels(c), render::ChannelSet().set(kDc1Volts));
 }
 
@@ -103,11 +104,11 @@ TEST(ViewerRange, ZoomAndPanStayInsideTheData) {
     };
     SCOPED_TRACE("zoom around a point keeps it in place");
     expectRange(ZoomedAround(v, 250.0, 0.5, limits), 125.0, 625.0);
-    expectRange(ZoomedAround(v, 250.0, 2.0, limits), 0.0, 1000.0);           // never beyond the file
-    expectRange(ZoomedAround(v, 500.0, 0.001, limits), 495.0, 505.0);        // nor below the narrowest
+    expectRange(ZoomedAround(v, 250.0, 2.0, limits), 0.0, 1000.0);     // never beyond the file
+    expectRange(ZoomedAround(v, 500.0, 0.001, limits), 495.0, 505.0);  // nor below the narrowest
     v.x0 = 100.0;
     v.x1 = 200.0;
-    expectRange(ZoomedAround(v, 150.0, 4.0, limits), 0.0, 400.0);            // pushed back from the left end
+    expectRange(ZoomedAround(v, 150.0, 4.0, limits), 0.0, 400.0);  // pushed back from the left end
     expectRange(Panned(v, 50.0, limits), 150.0, 250.0);
     expectRange(Panned(v, -500.0, limits), 0.0, 100.0);
     expectRange(Panned(v, 5000.0, limits), 900.0, 1000.0);

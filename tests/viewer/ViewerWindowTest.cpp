@@ -182,7 +182,7 @@ TEST_F(ViewerTest, ChannelsToggleInTheListAndByGroup) {
     Item("AC 1")->setCheckState(0, Qt::Unchecked);
     EXPECT_FALSE(m_window->Shown().test(ac1Volts) || m_window->Shown().test(ac1Amps) || m_window->Shown().test(ac1Rpm));
     EXPECT_EQ(Item("AC 2")->checkState(0), Qt::PartiallyChecked);  // volts only
-    EXPECT_EQ(Item("DC 1")->checkState(0), Qt::Checked);  // volts and amps
+    EXPECT_EQ(Item("DC 1")->checkState(0), Qt::Checked);           // volts and amps
     Item("DC 1", "Volts")->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(Item("DC 1")->checkState(0), Qt::PartiallyChecked);
     EXPECT_EQ(Plot()->View().shown, m_window->Shown());
