@@ -13,11 +13,11 @@
 #include <new>
 
 #include "download/DownloadProcedure.h"
-#include "export/FileError.h"
+#include "logfile/FileError.h"
 #include "download/StatusTexts.h"
 #include "app/aboutdlg.h"
 #include "app/appicon.h"
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 #include "app/dialogunits.h"
 #include "app/responsivepause.h"
 #include "app/savefiledialog.h"

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ReferenceCsvLine.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "viewer/Channels.h"
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
 #include "sim/VirtualLogger.h"

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 
 #include "cli/CliOptions.h"
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 #include "download/DownloadProcedure.h"
 #include "logger/PreciseSleep.h"
 #include "cli/ProgressBar.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "export/LogRecord.h"
+#include "logfile/LogRecord.h"
 #include "logger/LoggerDevice.h"
 
 namespace kx470 {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 #include "plot/MinMaxPyramid.h"
 #include "plot/RecordX.h"
 #include "plot/XMapping.h"

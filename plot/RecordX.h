@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 
 namespace kx470::plot {
 

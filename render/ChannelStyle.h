@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 
 namespace kx470::render {
 

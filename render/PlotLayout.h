@@ -14,7 +14,7 @@
 
 #include "render/AxisTicks.h"
 #include "plot/Decimate.h"
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 
 namespace kx470::render {
 

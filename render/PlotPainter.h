@@ -6,7 +6,7 @@
 #include <QRect>
 
 #include "plot/Decimate.h"
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 #include "render/PlotLayout.h"
 
 namespace kx470::render {

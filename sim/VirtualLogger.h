@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "sim/FaultTrigger.h"
-#include "export/LogRecord.h"
+#include "logfile/LogRecord.h"
 
 namespace kx470 {
 

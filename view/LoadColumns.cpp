@@ -1,6 +1,6 @@
 #include "view/LoadColumns.h"
 
-#include "export/CsvReader.h"
+#include "logfile/CsvReader.h"
 
 namespace kx470::view {
 

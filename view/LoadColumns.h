@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 
 namespace kx470::view {
 

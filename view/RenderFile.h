@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 #include "view/ViewOptions.h"
 
 namespace kx470::view {

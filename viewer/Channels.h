@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 #include "render/PlotLayout.h"
 
 namespace kx470::viewer {

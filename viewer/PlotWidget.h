@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "plot/Decimate.h"
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 #include "render/PlotLayout.h"
 #include "viewer/ViewRange.h"
 

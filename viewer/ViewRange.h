@@ -2,7 +2,7 @@
 // Zooming and panning the shared x axis, always inside the data: a view never shows more than
 // the whole file, never fewer than kMinRecords records' worth, and never goes past either end.
 
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 #include "render/PlotLayout.h"
 
 namespace kx470::viewer {

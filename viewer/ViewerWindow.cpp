@@ -28,7 +28,7 @@
 
 #include "render/ChannelStyle.h"
 #include "viewer/Channels.h"
-#include "export/CsvReader.h"
+#include "logfile/CsvReader.h"
 #include "render/PlotPainter.h"
 #include "viewer/PlotWidget.h"
 #include "plot/RecordX.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "plot/Decimate.h"
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 #include "render/PlotLayout.h"
 
 class QAction;

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "export/LogColumns.h"
-#include "export/LogRecord.h"
+#include "logfile/LogColumns.h"
+#include "logfile/LogRecord.h"
 #include "tests/support/RecordColumns.h"
 
 namespace kx470::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/LogRecord.h"
+#include "logfile/LogRecord.h"
 #include "tests/support/ReferenceCsvLine.h"
 
 namespace kx470::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "export/LogColumns.h"
-#include "export/LogRecord.h"
+#include "logfile/LogColumns.h"
+#include "logfile/LogRecord.h"
 
 namespace kx470::test {
 

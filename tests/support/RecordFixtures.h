@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "export/LogRecord.h"
+#include "logfile/LogRecord.h"
 
 namespace kx470::test {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "export/LogRecord.h"
+#include "logfile/LogRecord.h"
 
 namespace kx470::reference {
 

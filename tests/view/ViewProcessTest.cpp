@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 #include "tests/support/RecordFixtures.h"
 
 namespace kx470::test {

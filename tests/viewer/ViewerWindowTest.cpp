@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "viewer/Channels.h"
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 #include "tests/app/ModalScript.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"

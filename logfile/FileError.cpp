@@ -1,4 +1,4 @@
-#include "export/FileError.h"
+#include "logfile/FileError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "export/NumberFormat.h"
+#include "logfile/NumberFormat.h"
 
 namespace kx470 {
 namespace {

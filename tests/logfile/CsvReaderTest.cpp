@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/CsvExpectations.h"
-#include "export/CsvReader.h"
+#include "logfile/CsvReader.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/RecordFixtures.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "export/LogColumns.h"
+#include "logfile/LogColumns.h"
 
 namespace kx470 {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "export/FileError.h"
+#include "logfile/FileError.h"
 
 namespace kx470 {
 

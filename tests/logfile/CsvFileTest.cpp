@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "tests/support/CsvExpectations.h"
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 #include "tests/support/RecordFixtures.h"
 
 namespace kx470 {

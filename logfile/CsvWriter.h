@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "export/FileError.h"
-#include "export/LogColumns.h"
-#include "export/LogRecord.h"
-#include "export/ReplacingFile.h"
+#include "logfile/FileError.h"
+#include "logfile/LogColumns.h"
+#include "logfile/LogRecord.h"
+#include "logfile/ReplacingFile.h"
 
 namespace kx470 {
 

@@ -1,8 +1,8 @@
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 
 #include <cstring>
 
-#include "export/NumberFormat.h"
+#include "logfile/NumberFormat.h"
 
 namespace kx470 {
 

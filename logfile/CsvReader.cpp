@@ -1,12 +1,12 @@
-#include "export/CsvReader.h"
+#include "logfile/CsvReader.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 
-#include "export/CsvNumber.h"
-#include "export/WholeFile.h"
+#include "logfile/CsvNumber.h"
+#include "logfile/WholeFile.h"
 
 namespace kx470 {
 namespace {

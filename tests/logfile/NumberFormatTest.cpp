@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "export/NumberFormat.h"
+#include "logfile/NumberFormat.h"
 #include "tests/support/ReferenceCsvLine.h"
 
 namespace kx470 {

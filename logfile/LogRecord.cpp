@@ -1,4 +1,4 @@
-#include "export/LogRecord.h"
+#include "logfile/LogRecord.h"
 
 namespace kx470 {
 namespace {

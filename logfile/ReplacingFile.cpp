@@ -1,4 +1,4 @@
-#include "export/ReplacingFile.h"
+#include "logfile/ReplacingFile.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "export/WholeFile.h"
+#include "logfile/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>

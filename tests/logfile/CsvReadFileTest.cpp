@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include "tests/support/CsvExpectations.h"
-#include "export/CsvReader.h"
-#include "export/CsvWriter.h"
+#include "logfile/CsvReader.h"
+#include "logfile/CsvWriter.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/RecordFixtures.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support/CsvExpectations.h"
-#include "export/CsvWriter.h"
+#include "logfile/CsvWriter.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ReferenceCsvLine.h"
 
