@@ -69,11 +69,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Starts the program with standard output and error sent to files in the folder.
-    pid_t Start(const std::vector<std::string>& arguments) {
+    // Starts the program with standard output sent to stdoutPath (by default a file in the folder)
+    // and standard error to a file in the folder.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& stdoutPath = {}) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string out = stdoutPath.empty() ? (dir / "stdout").string() : stdoutPath;
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> all = {KX470_CLI_PATH};
         all.insert(all.end(), arguments.begin(), arguments.end());
@@ -144,18 +146,8 @@ TEST_F(CliProcess, AFullStandardOutputIsNoticedWithItsReason) {
         {"--help"}, {"info", "--virtual=5"}, {"download", "--quiet", "--virtual=5", output.string()}};
     for (const auto& arguments : commands) {
         SCOPED_TRACE(arguments[0]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> all = {KX470_CLI_PATH};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        ASSERT_EQ(::posix_spawn(&pid, KX470_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = Start(arguments, "/dev/full");
+        ASSERT_GT(pid, 0);
         EXPECT_EQ(ExitCode(pid), 7);
         EXPECT_EQ(ReadAll(dir / "stderr"), "kx470-cli: cannot write to standard output: No space left on device\n");
     }

@@ -54,7 +54,7 @@ public:
                            },
                            false,
                            1,
-                           {}};
+                           pendingSignal};
         return RunCli(args, context);
     }
 
@@ -65,6 +65,8 @@ public:
     std::ostringstream out, err;
     int pauses = 0;
     std::function<void()> onPause;
+    // What the program is told of termination signals: none unless a test says otherwise.
+    std::function<int()> pendingSignal = [] { return 0; };
 };
 
 TEST_F(CliRun, DownloadWritesEveryRecordAndSaysHowMany) {
@@ -254,20 +256,8 @@ TEST_F(CliRun, ASignalStopsAtTheNextTransferRemovesTheTemporaryFileAndNeverReset
             }
         };
         pauses = 0;
-        out.str("");
-        err.str("");
-        CliContext context{out,
-                           err,
-                           [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
-                           [this](std::chrono::milliseconds) {
-                               ++pauses;
-                               if (onPause) onPause();
-                           },
-                           false,
-                           1,
-                           {}};
-        context.pendingSignal = [&] { return arrived; };
-        EXPECT_EQ(RunCli({"download", "--force", "--reset", output.string()}, context), 128 + signal);
+        pendingSignal = [&] { return arrived; };
+        EXPECT_EQ(Run({"download", "--force", "--reset", output.string()}), 128 + signal);
         EXPECT_EQ(logger->CommandPackets().size(), packetsAtSignal) << "no transfer after the signal";
         EXPECT_EQ(ReadAll(output), "earlier download");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -276,6 +266,7 @@ TEST_F(CliRun, ASignalStopsAtTheNextTransferRemovesTheTemporaryFileAndNeverReset
         const std::string message = err.str();
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         onPause = nullptr;
+        pendingSignal = [] { return 0; };
     }
 }
 
