@@ -34,19 +34,26 @@ const LogColumns& Columns(int kind, std::size_t count) {
 
 const char* KindName(int kind) { return kind == kSmooth ? "random walk" : "jumpy"; }
 
-// Decimation alone: range(0) records in view, range(1) width.
+// Decimation alone: range(0) records in view, range(1) width, range(2) 0 = channel by channel
+// from the columns, 1 = all channels of a bucket together from the cache.
 void BM_Decimate(benchmark::State& state) {
     const LogColumns& c = Columns(kSmooth, kFullLogger);
+    const plot::DecimationCache cache(c);
+    const bool fromCache = state.range(2) != 0;
     const double shown = static_cast<double>(state.range(0));
     const plot::XMapping mapping{1000.5, 1000.5 + shown, static_cast<int>(state.range(1))};
     plot::DecimatedLines lines;  // kept from frame to frame, as a viewer keeps them
     for (auto _ : state) {
-        plot::Decimate(c, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
+        if (fromCache)
+            plot::Decimate(cache, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
+        else
+            plot::Decimate(c, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
         benchmark::DoNotOptimize(lines);
     }
-    state.SetLabel(std::to_string(state.range(0)) + " records in view, width " + std::to_string(state.range(1)));
+    state.SetLabel(std::to_string(state.range(0)) + " records in view, width " + std::to_string(state.range(1)) +
+                   (fromCache ? ", cache" : ", columns"));
 }
-BENCHMARK(BM_Decimate)->ArgsProduct({{64535, 8192}, {1920, 300}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decimate)->ArgsProduct({{64535, 8192}, {1920, 300}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The extremes of 28 channels over a view: the value axes' range. range(0) 1 = pyramid.
 void BM_ValueRange(benchmark::State& state) {

@@ -39,6 +39,12 @@ Buckets BucketRecords(const RecordX& x, const XMapping& mapping) {
 DecimationCache::DecimationCache(const LogColumns& columns)
     : m_columns(&columns), m_runTimeMonotonic(RunTimeIsMonotonic(columns.runtime)) {
     for (std::size_t c = 0; c < kChannelCount; ++c) m_pyramids[c] = MinMaxPyramid(columns.channels[c]);
+    const std::size_t count = columns.size();
+    m_byRecord.assign(count * kRecordLanes, 0);
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        const std::vector<std::int16_t>& v = columns.channels[c];
+        for (std::size_t r = 0; r < count; ++r) m_byRecord[r * kRecordLanes + c] = v[r];
+    }
 }
 
 namespace {
@@ -143,6 +149,134 @@ void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown
         lines[c].clear();
         if (!shown[c]) continue;
         DecimateChannel(columns.channels[c], buckets, lines[c]);
+    }
+}
+
+namespace {
+
+// The first record of the lowest and of the highest value of every channel over
+// [begin, begin + count), from the cache's values record by record; count <= 65536, so a
+// record's offset in the bucket fits 16 bits. The same records as BucketExtremes.
+void AllExtremes(const std::int16_t* byRecord, std::size_t begin, std::size_t count,
+                 std::array<std::uint16_t, DecimationCache::kRecordLanes>& minAt,
+                 std::array<std::uint16_t, DecimationCache::kRecordLanes>& maxAt) {
+    constexpr std::size_t kLanes = DecimationCache::kRecordLanes;
+    const std::int16_t* row = byRecord + begin * kLanes;
+#if defined(__SSE2__)
+    constexpr std::size_t kVectors = kLanes / 8;
+    __m128i lo[kVectors];
+    __m128i hi[kVectors];
+    __m128i loAt[kVectors];
+    __m128i hiAt[kVectors];
+    for (std::size_t j = 0; j < kVectors; ++j) {
+        lo[j] = hi[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row) + j);
+        loAt[j] = hiAt[j] = _mm_setzero_si128();
+    }
+    for (std::size_t r = 1; r < count; ++r) {
+        row += kLanes;
+        const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(r)));
+        for (std::size_t j = 0; j < kVectors; ++j) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row) + j);
+            // Strictly lower or higher only: the first record of the extreme stays.
+            const __m128i lower = _mm_cmplt_epi16(v, lo[j]);
+            const __m128i higher = _mm_cmpgt_epi16(v, hi[j]);
+            lo[j] = _mm_min_epi16(lo[j], v);
+            hi[j] = _mm_max_epi16(hi[j], v);
+            loAt[j] = _mm_or_si128(_mm_andnot_si128(lower, loAt[j]), _mm_and_si128(lower, at));
+            hiAt[j] = _mm_or_si128(_mm_andnot_si128(higher, hiAt[j]), _mm_and_si128(higher, at));
+        }
+    }
+    for (std::size_t j = 0; j < kVectors; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(minAt.data() + 8 * j), loAt[j]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(maxAt.data() + 8 * j), hiAt[j]);
+    }
+#else
+    for (std::size_t c = 0; c < kLanes; ++c) {
+        std::int16_t lo = row[c];
+        std::int16_t hi = lo;
+        minAt[c] = maxAt[c] = 0;
+        for (std::size_t r = 1; r < count; ++r) {
+            const std::int16_t v = row[r * kLanes + c];
+            if (v < lo) lo = v, minAt[c] = static_cast<std::uint16_t>(r);
+            if (v > hi) hi = v, maxAt[c] = static_cast<std::uint16_t>(r);
+        }
+    }
+#endif
+}
+
+// Buckets holding this many records on average are scanned for all channels together.
+constexpr std::size_t kAllChannelsBucket = 8;
+
+}  // namespace
+
+void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& shown, XAxis axis,
+              const XMapping& mapping, DecimatedLines& lines) {
+    const LogColumns& columns = cache.columns();
+    const Buckets buckets = BucketRecords(RecordX(columns, axis), mapping);
+    const std::size_t bucketCount = buckets.starts.size() - 1;
+    if (buckets.starts.back() - buckets.starts.front() < kAllChannelsBucket * bucketCount) {
+        // Few records a bucket (zoomed in): all 32 lanes for a record or two cost more than
+        // each shown channel's own scan.
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            lines[c].clear();
+            if (shown[c]) DecimateChannel(columns.channels[c], buckets, lines[c]);
+        }
+        return;
+    }
+    std::array<Point*, kChannelCount> out{};
+    std::array<std::uint32_t, kChannelCount> previous{};
+    std::array<std::size_t, kChannelCount> shownChannels{};
+    std::size_t shownCount = 0;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        lines[c].clear();
+        if (!shown[c]) continue;
+        // Written through pointers into room made beforehand, as DecimateChannel does.
+        lines[c].resize(4 * (buckets.starts.size() - 1) + 2);
+        out[c] = lines[c].data();
+        previous[c] = UINT32_MAX;
+        shownChannels[shownCount++] = c;
+    }
+    auto emit = [&](std::size_t c, std::uint32_t r) {
+        *out[c] = {r, columns.channels[c][r]};
+        out[c] += r != previous[c] ? 1 : 0;
+        previous[c] = r;
+    };
+    auto emitAll = [&](std::uint32_t r) {
+        for (std::size_t i = 0; i < shownCount; ++i) emit(shownChannels[i], r);
+    };
+    std::array<std::uint16_t, DecimationCache::kRecordLanes> minAt{};
+    std::array<std::uint16_t, DecimationCache::kRecordLanes> maxAt{};
+    if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);
+    for (std::size_t b = 0; b + 1 < buckets.starts.size(); ++b) {
+        const std::uint32_t first = buckets.starts[b];
+        const std::uint32_t end = buckets.starts[b + 1];
+        if (first == end) continue;
+        emitAll(first);
+        if (end - first > 2) {
+            if (end - first <= 65536) {
+                AllExtremes(cache.byRecord().data(), first, end - first, minAt, maxAt);
+                for (std::size_t i = 0; i < shownCount; ++i) {
+                    const std::size_t c = shownChannels[i];
+                    const std::uint32_t lo = first + minAt[c];
+                    const std::uint32_t hi = first + maxAt[c];
+                    emit(c, std::min(lo, hi));
+                    emit(c, std::max(lo, hi));
+                }
+            } else {
+                for (std::size_t i = 0; i < shownCount; ++i) {
+                    const std::size_t c = shownChannels[i];
+                    const Extremes e = BucketExtremes(columns.channels[c].data(), first, end);
+                    emit(c, static_cast<std::uint32_t>(std::min(e.minAt, e.maxAt)));
+                    emit(c, static_cast<std::uint32_t>(std::max(e.minAt, e.maxAt)));
+                }
+            }
+        }
+        emitAll(end - 1);
+    }
+    if (buckets.hasAfter) emitAll(buckets.starts.back());
+    for (std::size_t i = 0; i < shownCount; ++i) {
+        const std::size_t c = shownChannels[i];
+        lines[c].resize(static_cast<std::size_t>(out[c] - lines[c].data()));
     }
 }
 

@@ -96,6 +96,12 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
     ASSERT_TRUE(plot::RunTimeIsMonotonic(c.runtime));
 
     const plot::DecimatedLines scanned = plot::Decimate(c, std::bitset<kChannelCount>(1), fc.axis, mapping);
+    // The cache scans all channels of a bucket together: the very same points.
+    const plot::DecimationCache cache(c);
+    plot::DecimatedLines fromCache;
+    plot::Decimate(cache, std::bitset<kChannelCount>().set(), fc.axis, mapping, fromCache);
+    const plot::DecimatedLines allScanned = plot::Decimate(c, std::bitset<kChannelCount>().set(), fc.axis, mapping);
+    EXPECT_EQ(fromCache, allScanned);
 
     const QImage every = DrawEveryRecord(x, mapping, c.channels[0]);
     const QImage decimated = DrawDecimated(x, mapping, scanned[0], style);
