@@ -2,6 +2,8 @@
 // against the min/max pyramid), and decimating plus drawing 28 channels into a 1920 x 1080
 // image for a full logger, for 1,920 records, and for a full logger drawn through every record.
 // Smooth (random-walk) and jumpy data: drawing jumpy data costs filling pixels, not segments.
+// BM_RenderPlotParts splits a frame into preparing it (decimation) and painting it, with and
+// without the lines.
 
 #include <benchmark/benchmark.h>
 
@@ -32,19 +34,26 @@ const LogColumns& Columns(int kind, std::size_t count) {
 
 const char* KindName(int kind) { return kind == kSmooth ? "random walk" : "jumpy"; }
 
-// Decimation alone: range(0) records in view, range(1) width.
+// Decimation alone: range(0) records in view, range(1) width, range(2) 0 = channel by channel
+// from the columns, 1 = all channels of a bucket together from the cache.
 void BM_Decimate(benchmark::State& state) {
     const LogColumns& c = Columns(kSmooth, kFullLogger);
+    const plot::DecimationCache cache(c);
+    const bool fromCache = state.range(2) != 0;
     const double shown = static_cast<double>(state.range(0));
     const plot::XMapping mapping{1000.5, 1000.5 + shown, static_cast<int>(state.range(1))};
     plot::DecimatedLines lines;  // kept from frame to frame, as a viewer keeps them
     for (auto _ : state) {
-        plot::Decimate(c, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
+        if (fromCache)
+            plot::Decimate(cache, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
+        else
+            plot::Decimate(c, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
         benchmark::DoNotOptimize(lines);
     }
-    state.SetLabel(std::to_string(state.range(0)) + " records in view, width " + std::to_string(state.range(1)));
+    state.SetLabel(std::to_string(state.range(0)) + " records in view, width " + std::to_string(state.range(1)) +
+                   (fromCache ? ", cache" : ", columns"));
 }
-BENCHMARK(BM_Decimate)->ArgsProduct({{64535, 8192}, {1920, 300}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decimate)->ArgsProduct({{64535, 8192}, {1920, 300}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The extremes of 28 channels over a view: the value axes' range. range(0) 1 = pyramid.
 void BM_ValueRange(benchmark::State& state) {
@@ -100,6 +109,36 @@ BENCHMARK(BM_RenderPlot)
     ->Args({65535, kJumpy, 2})
     ->Args({65535, kJumpy, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The parts of a decimated frame, smooth data: range(0) records, range(1) 0 = preparing it
+// (value ranges, ticks, decimation), 1 = painting it (frame, text, legend, lines), 2 = painting
+// only the frame, text and legend, no lines.
+void BM_RenderPlotParts(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const int part = static_cast<int>(state.range(1));
+    const LogColumns& c = Columns(kSmooth, count);
+    const plot::DecimationCache cache(c);
+    const render::PlotView view = render::FitView(c, plot::XAxis::Record);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    render::PlotFrame frame;
+    {
+        QPainter p(&image);
+        render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
+    }
+    if (part == 2) {
+        for (auto& line : frame.lines) line.clear();
+    }
+    for (auto _ : state) {
+        QPainter p(&image);
+        if (part == 0)
+            render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
+        else
+            render::PaintPlot(p, frame, c);
+    }
+    const char* what[] = {", preparing (decimation included)", ", painting", ", painting without lines"};
+    state.SetLabel(std::to_string(count) + " records" + what[part]);
+}
+BENCHMARK(BM_RenderPlotParts)->ArgsProduct({{1920, 65535}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kx470

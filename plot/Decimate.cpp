@@ -1,6 +1,11 @@
 #include "plot/Decimate.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kx470::plot {
 
@@ -34,7 +39,76 @@ Buckets BucketRecords(const RecordX& x, const XMapping& mapping) {
 DecimationCache::DecimationCache(const LogColumns& columns)
     : m_columns(&columns), m_runTimeMonotonic(RunTimeIsMonotonic(columns.runtime)) {
     for (std::size_t c = 0; c < kChannelCount; ++c) m_pyramids[c] = MinMaxPyramid(columns.channels[c]);
+    const std::size_t count = columns.size();
+    m_byRecord.assign(count * kRecordLanes, 0);
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        const std::vector<std::int16_t>& v = columns.channels[c];
+        for (std::size_t r = 0; r < count; ++r) m_byRecord[r * kRecordLanes + c] = v[r];
+    }
 }
+
+namespace {
+
+// The same answer as ScanExtremes (the first record of the lowest and of the highest value), in
+// two passes: the values' minimum and maximum, eight at a time where SSE2 is there, then the
+// first record holding each. A bucket's records lie in one or two cache lines, so the second
+// pass costs little, and neither pass carries a record number through every step.
+Extremes BucketExtremes(const std::int16_t* v, std::size_t begin, std::size_t end) {
+    std::size_t i = begin;
+    std::int16_t lo = v[begin];
+    std::int16_t hi = lo;
+#if defined(__SSE2__)
+    if (end - begin >= 8) {
+        __m128i vlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + begin));
+        __m128i vhi = vlo;
+        for (i = begin + 8; i + 8 <= end; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+            vlo = _mm_min_epi16(vlo, x);
+            vhi = _mm_max_epi16(vhi, x);
+        }
+        if (i < end) {  // the last eight, overlapping what was seen: min and max do not mind
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + end - 8));
+            vlo = _mm_min_epi16(vlo, x);
+            vhi = _mm_max_epi16(vhi, x);
+            i = end;
+        }
+        // Fold the eight lanes into one.
+        vlo = _mm_min_epi16(vlo, _mm_shuffle_epi32(vlo, _MM_SHUFFLE(1, 0, 3, 2)));
+        vhi = _mm_max_epi16(vhi, _mm_shuffle_epi32(vhi, _MM_SHUFFLE(1, 0, 3, 2)));
+        vlo = _mm_min_epi16(vlo, _mm_shuffle_epi32(vlo, _MM_SHUFFLE(2, 3, 0, 1)));
+        vhi = _mm_max_epi16(vhi, _mm_shuffle_epi32(vhi, _MM_SHUFFLE(2, 3, 0, 1)));
+        vlo = _mm_min_epi16(vlo, _mm_shufflelo_epi16(vlo, _MM_SHUFFLE(2, 3, 0, 1)));
+        vhi = _mm_max_epi16(vhi, _mm_shufflelo_epi16(vhi, _MM_SHUFFLE(2, 3, 0, 1)));
+        lo = static_cast<std::int16_t>(_mm_cvtsi128_si32(vlo));
+        hi = static_cast<std::int16_t>(_mm_cvtsi128_si32(vhi));
+        // The first record of each: eight compared at once, the last eight overlapping again
+        // (a hit there lies past the records already compared, which held none).
+        vlo = _mm_set1_epi16(lo);
+        vhi = _mm_set1_epi16(hi);
+        std::size_t minAt = SIZE_MAX;
+        std::size_t maxAt = SIZE_MAX;
+        for (std::size_t at = begin;; at += 8) {
+            if (at + 8 > end) at = end - 8;
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
+            const auto lows = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, vlo)));
+            const auto highs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, vhi)));
+            if (minAt == SIZE_MAX && lows != 0) minAt = at + static_cast<std::size_t>(__builtin_ctz(lows)) / 2;
+            if (maxAt == SIZE_MAX && highs != 0) maxAt = at + static_cast<std::size_t>(__builtin_ctz(highs)) / 2;
+            if (minAt != SIZE_MAX && maxAt != SIZE_MAX) return {minAt, maxAt};
+        }
+    }
+#endif
+    for (; i < end; ++i) {
+        lo = std::min(lo, v[i]);
+        hi = std::max(hi, v[i]);
+    }
+    Extremes e{begin, begin};
+    while (v[e.minAt] != lo) ++e.minAt;
+    while (v[e.maxAt] != hi) ++e.maxAt;
+    return e;
+}
+
+}  // namespace
 
 void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, std::vector<Point>& out) {
     const std::int16_t* v = values.data();
@@ -46,7 +120,8 @@ void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buc
     std::uint32_t previous = UINT32_MAX;
     // Records come in increasing order; a record named twice (first and lowest) is kept once.
     auto emit = [&](std::uint32_t r) {
-        if (r != previous) *p++ = {r, v[r]};
+        *p = {r, v[r]};
+        p += r != previous ? 1 : 0;  // no branch: whether it repeats is data, not pattern
         previous = r;
     };
     if (buckets.hasBefore) emit(buckets.starts.front() - 1);
@@ -56,7 +131,7 @@ void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buc
         if (first == end) continue;
         emit(first);
         if (end - first > 2) {
-            const Extremes e = ScanExtremes(v, first, end);
+            const Extremes e = BucketExtremes(v, first, end);
             // In record order, so the line runs through them as it runs through the records.
             emit(static_cast<std::uint32_t>(std::min(e.minAt, e.maxAt)));
             emit(static_cast<std::uint32_t>(std::max(e.minAt, e.maxAt)));
@@ -74,6 +149,134 @@ void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown
         lines[c].clear();
         if (!shown[c]) continue;
         DecimateChannel(columns.channels[c], buckets, lines[c]);
+    }
+}
+
+namespace {
+
+// The first record of the lowest and of the highest value of every channel over
+// [begin, begin + count), from the cache's values record by record; count <= 65536, so a
+// record's offset in the bucket fits 16 bits. The same records as BucketExtremes.
+void AllExtremes(const std::int16_t* byRecord, std::size_t begin, std::size_t count,
+                 std::array<std::uint16_t, DecimationCache::kRecordLanes>& minAt,
+                 std::array<std::uint16_t, DecimationCache::kRecordLanes>& maxAt) {
+    constexpr std::size_t kLanes = DecimationCache::kRecordLanes;
+    const std::int16_t* row = byRecord + begin * kLanes;
+#if defined(__SSE2__)
+    constexpr std::size_t kVectors = kLanes / 8;
+    __m128i lo[kVectors];
+    __m128i hi[kVectors];
+    __m128i loAt[kVectors];
+    __m128i hiAt[kVectors];
+    for (std::size_t j = 0; j < kVectors; ++j) {
+        lo[j] = hi[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row) + j);
+        loAt[j] = hiAt[j] = _mm_setzero_si128();
+    }
+    for (std::size_t r = 1; r < count; ++r) {
+        row += kLanes;
+        const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(r)));
+        for (std::size_t j = 0; j < kVectors; ++j) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row) + j);
+            // Strictly lower or higher only: the first record of the extreme stays.
+            const __m128i lower = _mm_cmplt_epi16(v, lo[j]);
+            const __m128i higher = _mm_cmpgt_epi16(v, hi[j]);
+            lo[j] = _mm_min_epi16(lo[j], v);
+            hi[j] = _mm_max_epi16(hi[j], v);
+            loAt[j] = _mm_or_si128(_mm_andnot_si128(lower, loAt[j]), _mm_and_si128(lower, at));
+            hiAt[j] = _mm_or_si128(_mm_andnot_si128(higher, hiAt[j]), _mm_and_si128(higher, at));
+        }
+    }
+    for (std::size_t j = 0; j < kVectors; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(minAt.data() + 8 * j), loAt[j]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(maxAt.data() + 8 * j), hiAt[j]);
+    }
+#else
+    for (std::size_t c = 0; c < kLanes; ++c) {
+        std::int16_t lo = row[c];
+        std::int16_t hi = lo;
+        minAt[c] = maxAt[c] = 0;
+        for (std::size_t r = 1; r < count; ++r) {
+            const std::int16_t v = row[r * kLanes + c];
+            if (v < lo) lo = v, minAt[c] = static_cast<std::uint16_t>(r);
+            if (v > hi) hi = v, maxAt[c] = static_cast<std::uint16_t>(r);
+        }
+    }
+#endif
+}
+
+// Buckets holding this many records on average are scanned for all channels together.
+constexpr std::size_t kAllChannelsBucket = 8;
+
+}  // namespace
+
+void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& shown, XAxis axis,
+              const XMapping& mapping, DecimatedLines& lines) {
+    const LogColumns& columns = cache.columns();
+    const Buckets buckets = BucketRecords(RecordX(columns, axis), mapping);
+    const std::size_t bucketCount = buckets.starts.size() - 1;
+    if (buckets.starts.back() - buckets.starts.front() < kAllChannelsBucket * bucketCount) {
+        // Few records a bucket (zoomed in): all 32 lanes for a record or two cost more than
+        // each shown channel's own scan.
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            lines[c].clear();
+            if (shown[c]) DecimateChannel(columns.channels[c], buckets, lines[c]);
+        }
+        return;
+    }
+    std::array<Point*, kChannelCount> out{};
+    std::array<std::uint32_t, kChannelCount> previous{};
+    std::array<std::size_t, kChannelCount> shownChannels{};
+    std::size_t shownCount = 0;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        lines[c].clear();
+        if (!shown[c]) continue;
+        // Written through pointers into room made beforehand, as DecimateChannel does.
+        lines[c].resize(4 * (buckets.starts.size() - 1) + 2);
+        out[c] = lines[c].data();
+        previous[c] = UINT32_MAX;
+        shownChannels[shownCount++] = c;
+    }
+    auto emit = [&](std::size_t c, std::uint32_t r) {
+        *out[c] = {r, columns.channels[c][r]};
+        out[c] += r != previous[c] ? 1 : 0;
+        previous[c] = r;
+    };
+    auto emitAll = [&](std::uint32_t r) {
+        for (std::size_t i = 0; i < shownCount; ++i) emit(shownChannels[i], r);
+    };
+    std::array<std::uint16_t, DecimationCache::kRecordLanes> minAt{};
+    std::array<std::uint16_t, DecimationCache::kRecordLanes> maxAt{};
+    if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);
+    for (std::size_t b = 0; b + 1 < buckets.starts.size(); ++b) {
+        const std::uint32_t first = buckets.starts[b];
+        const std::uint32_t end = buckets.starts[b + 1];
+        if (first == end) continue;
+        emitAll(first);
+        if (end - first > 2) {
+            if (end - first <= 65536) {
+                AllExtremes(cache.byRecord().data(), first, end - first, minAt, maxAt);
+                for (std::size_t i = 0; i < shownCount; ++i) {
+                    const std::size_t c = shownChannels[i];
+                    const std::uint32_t lo = first + minAt[c];
+                    const std::uint32_t hi = first + maxAt[c];
+                    emit(c, std::min(lo, hi));
+                    emit(c, std::max(lo, hi));
+                }
+            } else {
+                for (std::size_t i = 0; i < shownCount; ++i) {
+                    const std::size_t c = shownChannels[i];
+                    const Extremes e = BucketExtremes(columns.channels[c].data(), first, end);
+                    emit(c, static_cast<std::uint32_t>(std::min(e.minAt, e.maxAt)));
+                    emit(c, static_cast<std::uint32_t>(std::max(e.minAt, e.maxAt)));
+                }
+            }
+        }
+        emitAll(end - 1);
+    }
+    if (buckets.hasAfter) emitAll(buckets.starts.back());
+    for (std::size_t i = 0; i < shownCount; ++i) {
+        const std::size_t c = shownChannels[i];
+        lines[c].resize(static_cast<std::size_t>(out[c] - lines[c].data()));
     }
 }
 

@@ -42,7 +42,8 @@ struct Buckets {
 Buckets BucketRecords(const RecordX& x, const XMapping& mapping);
 
 // Precomputed help for a file that is zoomed and panned repeatedly: whether the run-time axis can
-// be used, and min/max pyramids of all channels for the value range of any view. The buckets
+// be used, min/max pyramids of all channels for the value range of any view, and all channels'
+// values record by record for scanning a bucket's channels together. The buckets
 // themselves are scanned: with a full logger they hold too few records for the pyramid to pay
 // (see README). Keeps a pointer to the columns, which must outlive it and stay unchanged.
 class DecimationCache {
@@ -52,11 +53,16 @@ public:
     const LogColumns& columns() const { return *m_columns; }
     bool runTimeMonotonic() const { return m_runTimeMonotonic; }
     const MinMaxPyramid& pyramid(std::size_t channel) const { return m_pyramids[channel]; }
+    // All channels' values record by record, kRecordLanes a record (the rest zero): a bucket's
+    // extremes for every channel at once, without folding each channel's values together.
+    static constexpr std::size_t kRecordLanes = 32;
+    const std::vector<std::int16_t>& byRecord() const { return m_byRecord; }
 
 private:
     const LogColumns* m_columns;
     bool m_runTimeMonotonic;
     std::array<MinMaxPyramid, kChannelCount> m_pyramids;
+    std::vector<std::int16_t> m_byRecord;
 };
 
 // The decimated line of one channel, appended to out in record order.
@@ -71,6 +77,9 @@ void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown
               DecimatedLines& lines);
 DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis,
                         const XMapping& mapping);
+// The same lines from a file's cache: all channels of a bucket scanned together.
+void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& shown, XAxis axis,
+              const XMapping& mapping, DecimatedLines& lines);
 
 // Every record of one channel as a line, for comparison with the decimated one.
 std::vector<Point> EveryPoint(const std::vector<std::int16_t>& values);

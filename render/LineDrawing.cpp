@@ -1,9 +1,18 @@
 #include "render/LineDrawing.h"
 
+#include <QImage>
 #include <QLine>
+#include <QPaintDevice>
 #include <QPen>
 #include <QPointF>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kx470::render {
 
@@ -62,9 +71,283 @@ void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<pl
         painter.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
 }
 
+namespace {
+
+// The image a painter draws into when its pixels can be written directly with the same result:
+// a 32-bit image, no transform, no clip, plain source-over, an opaque colour. Else null.
+QImage* DirectTarget(QPainter& painter, const QColor& color) {
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (image->devicePixelRatio() != 1.0 || !painter.deviceTransform().isIdentity() || painter.hasClipping())
+        return nullptr;
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return nullptr;
+    if (color.alpha() != 255) return nullptr;
+    return image;
+}
+
+// A point in the rasterizer's fixed point: 1/64 pixel. It lies in pixel (x >> 6, y >> 6).
+struct FixedPoint {
+    int x;
+    int y;
+};
+
+// The points' pixel positions in the rasterizer's fixed point, floor(64 * position), from the
+// very expressions the painter's points come from (ToPixels; the scales as XMapping and
+// YMapping compute them), two at a time where SSE2 is there: the same doubles, bit for bit.
+void ToFixed(const LineGeometry& g, const plot::Point* pt, std::size_t n, int* fx, int* fy) {
+    static constexpr double kFar = 64e7;  // far outside any image; keeps the conversion defined
+    const double x0 = g.xMap.x0();
+    const double xScale = g.xMap.width() / (g.xMap.x1() - g.xMap.x0());
+    const double left = g.areaLeft;
+    const double hi = g.yMap.hi();
+    const double yScale = (g.yMap.height() - 1) / (g.yMap.hi() - g.yMap.lo());
+    const double top = g.yMap.top();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d vx0 = _mm_set1_pd(x0);
+    const __m128d vxScale = _mm_set1_pd(xScale);
+    const __m128d vLeft = _mm_set1_pd(left);
+    const __m128d vHi = _mm_set1_pd(hi);
+    const __m128d vyScale = _mm_set1_pd(yScale);
+    const __m128d vTop = _mm_set1_pd(top);
+    const __m128d vDisplay = _mm_set1_pd(g.displayScale);
+    const __m128d v64 = _mm_set1_pd(64.0);
+    const __m128d vFar = _mm_set1_pd(kFar);
+    const __m128d vNear = _mm_set1_pd(-kFar);
+    auto floor64x2 = [&](__m128d v) {
+        v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(v, v64), vNear), vFar);
+        const __m128i t = _mm_cvttpd_epi32(v);
+        // Truncation went up for negative fractions: one less there.
+        const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(v, _mm_cvtepi32_pd(t)));
+        return _mm_add_epi32(t, _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 2, 0)));
+    };
+    for (; i + 2 <= n; i += 2) {
+        const __m128d rx = _mm_set_pd(g.x->At(pt[i + 1].record), g.x->At(pt[i].record));
+        const __m128d value = _mm_set_pd(pt[i + 1].value, pt[i].value);
+        const __m128d x = _mm_add_pd(vLeft, _mm_mul_pd(_mm_sub_pd(rx, vx0), vxScale));
+        const __m128d y = _mm_add_pd(vTop, _mm_mul_pd(_mm_sub_pd(vHi, _mm_mul_pd(value, vDisplay)), vyScale));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(fx + i), floor64x2(x));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(fy + i), floor64x2(y));
+    }
+#endif
+    auto floor64 = [](double v) {
+        v = std::clamp(v * 64.0, -kFar, kFar);
+        const int t = static_cast<int>(v);
+        return t - (v < t ? 1 : 0);
+    };
+    for (; i < n; ++i) {
+        fx[i] = floor64(left + (g.x->At(pt[i].record) - x0) * xScale);
+        fy[i] = floor64(top + (hi - pt[i].value * g.displayScale) * yScale);
+    }
+}
+
+// Whether the aliased rasterizer inks any pixel for the segment from a to b: it steps along the
+// longer axis and inks the pixel centres the segment passes on it. A polyline's segment that
+// inks nothing is skipped, and the next one starts where the last inking one ended. Without
+// branches: which way a step goes is data, and a mispredicted jump costs more than the test.
+inline bool InksPixels(FixedPoint a, FixedPoint b) {
+    const bool steep = std::abs(b.x - a.x) < std::abs(b.y - a.y);
+    const int along = steep ? b.y : b.x;
+    const int anchorAlong = steep ? a.y : a.x;
+    return ((along + 32) >> 6) != ((anchorAlong + 32) >> 6);
+}
+
+// The pixels of the segment from a to b as the aliased rasterizer steps them: along the longer
+// axis, one pixel for each pixel centre the segment passes on that axis, the other coordinate in
+// 16.16 fixed point at that centre.
+template <class Pixel>
+void StepSegment(const FixedPoint& a, const FixedPoint& b, Pixel&& pixel) {
+    std::int64_t x1 = a.x;
+    std::int64_t y1 = a.y;
+    std::int64_t x2 = b.x;
+    std::int64_t y2 = b.y;
+    const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
+    if (!steep) {
+        std::swap(x1, y1);
+        std::swap(x2, y2);
+    }
+    if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (y1 == y2) return;
+    const std::int64_t inc = (x2 - x1) * 65536 / (y2 - y1);
+    std::int64_t y = (y1 + 32) >> 6;
+    const std::int64_t ys = (y2 + 32) >> 6;
+    std::int64_t x = x1 * 1024 + ((((y << 6) + 32 - y1) * inc) >> 6);
+    for (; y < ys; ++y, x += inc) {
+        if (steep)
+            pixel(static_cast<int>(x >> 16), static_cast<int>(y));
+        else
+            pixel(static_cast<int>(y), static_cast<int>(x >> 16));
+    }
+}
+
+// A pixel column spanning this many records or more is written as one vertical run of pixels.
+constexpr std::uint32_t kRunColumnRecords = 8;
+
+// The decimated line written straight into a 32-bit image. The line through every record of a
+// column with many records inks a contiguous run of rows: from its lowest to its highest point,
+// plus its share of the step into it. That step goes from where the rasterizer's last inking
+// step ended, which may lie in the column before; its pixels go to the column the rasterizer
+// puts them in. Columns with fewer records, and the steps to and from them, are drawn by the
+// painter as a polyline, exactly as the line through every record. One pass over the points:
+// a column is known to be dense only at its end, so what a dense column needs is gathered for
+// every column.
+void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
+                        const std::vector<plot::Point>& points) {
+    const auto n = static_cast<std::ptrdiff_t>(points.size());
+    auto pixelAt = [&](std::ptrdiff_t i) {
+        return QPointF(g.areaLeft + g.xMap.ToPixel(g.x->At(points[i].record)),
+                       g.yMap.ToPixel(points[i].value * g.displayScale));
+    };
+    // The points are converted in blocks that stay in the first-level cache.
+    constexpr std::ptrdiff_t kBlock = 256;
+    alignas(16) int fx[kBlock];
+    alignas(16) int fy[kBlock];
+    ToFixed(g, points.data(), 1, fx, fy);
+
+    const QRect clip = g.area & image.rect();
+    const QRgb ink = painter.pen().color().rgba();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    auto writeRun = [&](int column, int top, int bottom) {
+        // No rows when no step inked a pixel in the column.
+        if (column < clip.left() || column > clip.right() || top > bottom) return;
+        top = std::max(top, clip.top());
+        bottom = std::min(bottom, clip.bottom());
+        uchar* p = bits + top * stride + column * static_cast<qsizetype>(sizeof(QRgb));
+        for (int y = top; y <= bottom; ++y, p += stride) *reinterpret_cast<QRgb*>(p) = ink;
+    };
+
+    std::vector<QPointF> path;
+    auto flush = [&] {
+        if (path.size() >= 2) painter.drawPolyline(path.data(), static_cast<int>(path.size()));
+        path.clear();
+    };
+
+    // The dense column before the current one, waiting for the step out of it.
+    bool pending = false;
+    int runColumn = 0;
+    int runTop = 0;
+    int runBottom = 0;
+
+    // The current column: its points [begin, k), rows, and the first inking step into it when
+    // it follows a dense column directly.
+    std::ptrdiff_t begin = 0;
+    std::ptrdiff_t blockStart = -kBlock;  // of the block in fx and fy: none yet
+    int column = fx[0] >> 6;
+    int top = fy[0] >> 6;
+    int bottom = top;
+    bool joined = false;
+    bool entered = true;
+    FixedPoint stepFrom{};
+    FixedPoint stepTo{};
+    bool step = false;
+
+    auto endColumn = [&](std::ptrdiff_t end) {
+        const bool dense = points[end - 1].record - points[begin].record + 1 >= kRunColumnRecords;
+        if (!dense) {
+            if (pending) writeRun(runColumn, runTop, runBottom);
+            pending = false;
+            if (path.empty() && begin > 0) path.push_back(pixelAt(begin - 1));
+            for (std::ptrdiff_t k = begin; k < end; ++k) path.push_back(pixelAt(k));
+            return;
+        }
+        if (joined) {
+            if (step) {
+                StepSegment(stepFrom, stepTo, [&](int x, int row) {
+                    if (x == column) {
+                        top = std::min(top, row);
+                        bottom = std::max(bottom, row);
+                    } else if (x == runColumn) {
+                        runTop = std::min(runTop, row);
+                        runBottom = std::max(runBottom, row);
+                    }
+                });
+            }
+            writeRun(runColumn, runTop, runBottom);
+        } else {
+            if (pending) writeRun(runColumn, runTop, runBottom);
+            // The step from a polyline column, or across empty columns, is the painter's.
+            if (begin > 0) {
+                if (path.empty()) path.push_back(pixelAt(begin - 1));
+                path.push_back(pixelAt(begin));
+            }
+            flush();
+        }
+        path.clear();
+        pending = true;
+        runColumn = column;
+        runTop = top;
+        runBottom = bottom;
+    };
+
+    // Plain integers in the loop over the points: it runs for every point of every channel.
+    int ax = fx[0];  // where the rasterizer's last inking step ended
+    int ay = fy[0];
+    for (std::ptrdiff_t k = 1; k < n; ++k) {
+        if (k - blockStart >= kBlock) {
+            blockStart = k;
+            ToFixed(g, points.data() + k, static_cast<std::size_t>(std::min(kBlock, n - k)), fx, fy);
+        }
+        const int x = fx[k - blockStart];
+        const int y = fy[k - blockStart];
+        if ((x >> 6) != column) {
+            endColumn(k);
+            // A new column; whether it follows a dense one directly is known now, whether it is
+            // dense itself only at its end.
+            joined = pending && runColumn == (x >> 6) - 1;
+            begin = k;
+            column = x >> 6;
+            step = false;
+            entered = !joined;
+            // Following a dense column, the rows come from the inking steps only; else the
+            // painter's step ends on the first point.
+            top = joined ? INT_MAX : y >> 6;
+            bottom = joined ? INT_MIN : y >> 6;
+            if (!joined) {
+                ax = x;
+                ay = y;
+                continue;
+            }
+        }
+        const bool inks = InksPixels({ax, ay}, {x, y});
+        // A point the rasterizer passes over without inking adds no row of its own.
+        top = inks ? std::min(top, y >> 6) : top;
+        bottom = inks ? std::max(bottom, y >> 6) : bottom;
+        if (inks && !entered) {
+            // Up to the first inking step, the line still comes from the column before.
+            if ((ax >> 6) != column) {
+                step = true;
+                stepFrom = {ax, ay};
+                stepTo = {x, y};
+            }
+        }
+        entered = entered || inks;
+        ax = inks ? x : ax;
+        ay = inks ? y : ay;
+    }
+    endColumn(n);
+    if (pending) writeRun(runColumn, runTop, runBottom);
+    // The step to a polyline column after the last run column starts at its last point.
+    flush();
+}
+
+}  // namespace
+
 void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
                        const QColor& color) {
     if (points.empty()) return;
+    if (QImage* direct = DirectTarget(painter, color); direct != nullptr && points.size() > 1) {
+        LinePainter lp(painter, g.area, color);
+        WriteDecimatedLine(painter, *direct, g, points);
+        return;
+    }
     const std::vector<QPointF> pixels = ToPixels(g, points);
     LinePainter lp(painter, g.area, color);
     if (pixels.size() == 1) {

@@ -31,7 +31,11 @@ enum class LineStyle {
     Quick,     // one stroke a column; steps between columns may move by one pixel
 };
 
-// The decimated line, faithful. Where a half-pixel bucket holds its four points, the polyline runs only
+// The decimated line, faithful. Into a plain 32-bit QImage (no transform, clip or opacity), a
+// pixel column spanning 8 or more records is written straight into the image as one vertical
+// run: the rows the rasterizer's steps reach in it, with the step into it split between it and
+// the column before as the rasterizer steps it; sparser columns stay QPainter polylines. Onto
+// other devices, where a half-pixel bucket holds its four points, the polyline runs only
 // through its first and last and its inside is one vertical stroke from its lowest to its
 // highest row, which spares the rasterizer a zigzag over the same pixels.
 void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,

@@ -198,7 +198,10 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
 
     if (frame.noRecords) return;
     if (view.decimate) {
-        plot::Decimate(columns, view.shown, l.axis, l.x, frame.lines);
+        if (cache != nullptr && &cache->columns() == &columns)
+            plot::Decimate(*cache, view.shown, l.axis, l.x, frame.lines);
+        else
+            plot::Decimate(columns, view.shown, l.axis, l.x, frame.lines);
     } else {
         const plot::Buckets b = plot::BucketRecords(rx, l.x);
         const std::uint32_t begin = b.starts.front() - (b.hasBefore ? 1 : 0);

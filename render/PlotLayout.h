@@ -28,8 +28,9 @@ struct PlotView {
     // false draws a line through every record in the view: only for comparing with the
     // decimated drawing, it is much slower on a full logger.
     bool decimate = true;
-    // Quick draws dense columns as single strokes, several times faster on a full logger but
-    // with steps between columns possibly one pixel off; for a window while the user drags.
+    // Quick draws dense columns as single QPainter strokes, with steps between columns possibly
+    // one pixel off; for a window while the user drags. Quicker than faithful lines only where
+    // those cannot be written straight into a 32-bit image.
     bool quickLines = false;
 };
 

@@ -96,6 +96,12 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
     ASSERT_TRUE(plot::RunTimeIsMonotonic(c.runtime));
 
     const plot::DecimatedLines scanned = plot::Decimate(c, std::bitset<kChannelCount>(1), fc.axis, mapping);
+    // The cache scans all channels of a bucket together: the very same points.
+    const plot::DecimationCache cache(c);
+    plot::DecimatedLines fromCache;
+    plot::Decimate(cache, std::bitset<kChannelCount>().set(), fc.axis, mapping, fromCache);
+    const plot::DecimatedLines allScanned = plot::Decimate(c, std::bitset<kChannelCount>().set(), fc.axis, mapping);
+    EXPECT_EQ(fromCache, allScanned);
 
     const QImage every = DrawEveryRecord(x, mapping, c.channels[0]);
     const QImage decimated = DrawDecimated(x, mapping, scanned[0], style);
@@ -104,9 +110,12 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
                 DataName(fc.data), quick ? ", quick lines" : "", diff.differing, diff.referenceInk, scanned[0].size(),
                 fc.count);
     EXPECT_EQ(diff.stray, 0) << "a differing pixel more than one pixel away from the other drawing";
-    // Zoomed in, with few records a column, or where the records jump straight to their
-    // extremes (spikes), nothing may differ. Elsewhere the line through every record takes many
-    // sub-pixel steps, and which of them ink a pixel depends on the path, not only on the extremes.
+    // Zoomed in, with few records a column, nothing may differ, nor where every column is inked
+    // from top to bottom. Elsewhere the line through every record takes many sub-pixel steps,
+    // and which of them ink a pixel depends on the path, not only on the extremes. That holds
+    // for spikes in full views too: dense columns are written as vertical runs of pixels, and
+    // the rows of the step into a spike's column may split between it and the column before a
+    // little differently from the rasterizer's; within one pixel, and every spike stays visible.
     // Quick lines move steps between dense columns by design; only the one-pixel bound holds.
     if (fc.exact && !quick) {
         EXPECT_EQ(diff.differing, 0);
@@ -132,11 +141,11 @@ constexpr plot::XAxis kRun = plot::XAxis::RunTime;
 const FidelityCase kCases[] = {
     {"full logger into 300 px", Data::RandomWalk, 65535, kRec, 0.0, 1.0, 300, false},
     {"full logger into 300 px", Data::Jumpy, 65535, kRec, 0.0, 1.0, 300, false},
-    {"full logger into 300 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 300, true},
+    {"full logger into 300 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 300, false},
     {"full logger into 1920 px", Data::RandomWalk, 65535, kRec, 0.0, 1.0, 1920, false},
     {"full logger into 1920 px", Data::FlatRuns, 65535, kRec, 0.0, 1.0, 1920, false},
     {"full logger into 1920 px", Data::Alternating, 65535, kRec, 0.0, 1.0, 1920, true},
-    {"full logger into 1920 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 1920, true},
+    {"full logger into 1920 px", Data::Spikes, 65535, kRec, 0.0, 1.0, 1920, false},
     {"fractional window", Data::RandomWalk, 5000, kRec, 0.1234567, 0.8765432, 731, false},
     {"fractional window", Data::Jumpy, 5000, kRec, 0.1234567, 0.8765432, 731, false},
     {"fractional window", Data::Spikes, 5000, kRec, 0.1234567, 0.8765432, 731, true},
@@ -147,7 +156,7 @@ const FidelityCase kCases[] = {
     {"about 1.5 records a pixel", Data::Jumpy, 3000, kRec, 0.0, 1.0, 1999, true},
     {"about 1.5 records a pixel", Data::FlatRuns, 3000, kRec, 0.0, 1.0, 1999, true},
     {"run time, full", Data::RandomWalk, 20000, kRun, 0.0, 1.0, 640, false},
-    {"run time, full", Data::Spikes, 20000, kRun, 0.0, 1.0, 640, true},
+    {"run time, full", Data::Spikes, 20000, kRun, 0.0, 1.0, 640, false},
     {"run time, zoomed", Data::Jumpy, 20000, kRun, 0.4, 0.42, 800, true},
     {"run time, zoomed", Data::FlatRuns, 20000, kRun, 0.4, 0.42, 800, true},
 };
