@@ -10,7 +10,24 @@
 
 namespace kx470 {
 
+namespace {
+// A sleeping thread wakes 50 to 250 us late on the machines measured (virtual ones most), which
+// over a full download's 1,026 pauses adds a tenth of a second or more. The last stretch of a
+// pause is therefore waited out awake: at most this long, a fraction of a percent of the
+// processor over a download.
+constexpr auto kAwakeTail = std::chrono::microseconds(250);
+}  // namespace
+
 bool SleepUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& stop) {
+    const auto wakeAt = deadline - kAwakeTail;
+    if (!SleepUntilAsleep(wakeAt, stop)) return false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (stop && stop()) return false;
+    }
+    return true;
+}
+
+bool SleepUntilAsleep(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& stop) {
 #if defined(__linux__)
     // steady_clock is CLOCK_MONOTONIC on Linux.
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());

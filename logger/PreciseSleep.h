@@ -12,6 +12,9 @@ namespace kx470 {
 // stop; true once the deadline has passed.
 bool SleepUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& stop = {});
 
+// The same, asleep all the way: may wake a little late (what SleepUntil's awake tail takes up).
+bool SleepUntilAsleep(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& stop = {});
+
 // Asks the kernel to wake this thread as close to its deadlines as it can (Linux timer slack,
 // 50 us by default, then 1 ns). Does nothing elsewhere.
 void ReduceTimerSlack();
