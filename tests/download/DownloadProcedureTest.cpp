@@ -114,23 +114,26 @@ TEST(DownloadProcedure, FailuresHandOutNoRecordsAndStopTalking) {
     }
 }
 
-TEST(DownloadProcedure, LastBlockMayCarryJustTheRecordsStillNeeded) {
-    Rig rig(600);
-    rig.logger->InjectShortData(FaultTrigger::Once(3), 88 * 64);
-    const DownloadResult result = DownloadRecords(rig.device);
-    ASSERT_EQ(result.outcome, DownloadOutcome::Success);
-    ASSERT_EQ(result.records.size(), 600u);
-    EXPECT_EQ(std::memcmp(result.records.data(), rig.records.data(), 600 * sizeof(LogRecord)), 0);
-}
-
-TEST(DownloadProcedure, AnAddressLostAfterTheLastBlockCostsNothing) {
-    // 600 records: replies 0100, count, then per block one reply and four address replies.
-    Rig rig(600);
-    rig.logger->InjectNoReply(FaultTrigger::Once(2 + 5 + 5 + 1 + 3));
-    const DownloadResult result = DownloadRecords(rig.device);
-    ASSERT_EQ(result.outcome, DownloadOutcome::Success);
-    ASSERT_EQ(result.records.size(), 600u);
-    EXPECT_EQ(std::memcmp(result.records.data(), rig.records.data(), 600 * sizeof(LogRecord)), 0);
+// Faults a download survives whole: nothing it needs is missing.
+TEST(DownloadProcedure, FaultsThatCostNoRecordLeaveTheDownloadWhole) {
+    const struct {
+        const char* name;
+        test::Fault fault;
+    } cases[] = {
+        // 600 records: the last block need carry only 88 of them.
+        {"last block carries just the records still needed", faults::ShortData(3, 88 * 64)},
+        // Replies: 0100, count, then per block one reply and four address replies; no block
+        // depends on the address sent after the last one.
+        {"address lost after the last block", faults::NoReply(2 + 5 + 5 + 1 + 3)},
+    };
+    for (const auto& c : cases) {
+        Rig rig(600);
+        c.fault(*rig.bus, *rig.logger);
+        const DownloadResult result = DownloadRecords(rig.device);
+        ASSERT_EQ(result.outcome, DownloadOutcome::Success) << c.name;
+        ASSERT_EQ(result.records.size(), 600u) << c.name;
+        EXPECT_EQ(std::memcmp(result.records.data(), rig.records.data(), 600 * sizeof(LogRecord)), 0) << c.name;
+    }
 }
 
 TEST(DownloadProcedure, StreamingHandsOutEachBlockAndStopsWhenAsked) {
