@@ -194,7 +194,9 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
 
     const int xLabelWidth =
         std::max(fm.horizontalAdvance(TickLabel(x0, 1.0)), fm.horizontalAdvance(TickLabel(x1, 1.0)));
-    l.xTicks = NiceTicks(x0, x1, std::max(1, areaWidth / (xLabelWidth + 3 * lh)), 1.0);
+    // Labels at least one and a half line heights apart: a narrow plot (the viewer beside its lists) still gets
+    // a few ticks to read positions by.
+    l.xTicks = NiceTicks(x0, x1, std::max(2, areaWidth / (xLabelWidth + 3 * lh / 2)), 1.0);
 
     if (frame.noRecords) return;
     if (view.decimate) {
