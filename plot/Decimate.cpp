@@ -110,7 +110,49 @@ Extremes BucketExtremes(const std::int16_t* v, std::size_t begin, std::size_t en
 
 }  // namespace
 
-void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, std::vector<Point>& out) {
+namespace {
+
+// Calls bucket(first, end, centre) for every bucket that holds records, left to right: each half
+// of a sparse column, or a whole dense column with centre its right half's first record (end
+// when that half is empty); a half bucket's centre is end.
+template <class Bucket>
+void ForEachBucket(const Buckets& buckets, Bucket&& bucket) {
+    const std::vector<std::uint32_t>& s = buckets.starts;
+    for (std::size_t c = 0; c + 2 < s.size(); c += 2) {
+        if (s[c + 2] - s[c] >= kWholeColumnRecords) {
+            bucket(s[c], s[c + 2], s[c + 1]);
+            continue;
+        }
+        if (s[c] != s[c + 1]) bucket(s[c], s[c + 1], s[c + 1]);
+        if (s[c + 1] != s[c + 2]) bucket(s[c + 1], s[c + 2], s[c + 2]);
+    }
+}
+
+// The lowest and the highest record and the centre (unless it is the bucket's end) in record
+// order, so the line runs through them as it runs through the records.
+template <class Emit>
+void EmitInOrder(std::uint32_t minAt, std::uint32_t maxAt, std::uint32_t centre, std::uint32_t end, Emit&& emit) {
+    const std::uint32_t lo = std::min(minAt, maxAt);
+    const std::uint32_t hi = std::max(minAt, maxAt);
+    if (centre <= lo) {
+        emit(centre);
+        emit(lo);
+        emit(hi);
+    } else {
+        emit(lo);
+        if (centre <= hi) {
+            emit(centre);
+            emit(hi);
+        } else {
+            emit(hi);
+            if (centre < end) emit(centre);
+        }
+    }
+}
+
+}  // namespace
+
+void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, Line& out) {
     const std::int16_t* v = values.data();
     // Written through a pointer into room made beforehand: push_back's checks cost more than
     // the rest of a bucket's work.
@@ -125,19 +167,14 @@ void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buc
         previous = r;
     };
     if (buckets.hasBefore) emit(buckets.starts.front() - 1);
-    for (std::size_t c = 0; c + 1 < buckets.starts.size(); ++c) {
-        const std::uint32_t first = buckets.starts[c];
-        const std::uint32_t end = buckets.starts[c + 1];
-        if (first == end) continue;
+    ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre) {
         emit(first);
         if (end - first > 2) {
             const Extremes e = BucketExtremes(v, first, end);
-            // In record order, so the line runs through them as it runs through the records.
-            emit(static_cast<std::uint32_t>(std::min(e.minAt, e.maxAt)));
-            emit(static_cast<std::uint32_t>(std::max(e.minAt, e.maxAt)));
+            EmitInOrder(static_cast<std::uint32_t>(e.minAt), static_cast<std::uint32_t>(e.maxAt), centre, end, emit);
         }
         emit(end - 1);
-    }
+    });
     if (buckets.hasAfter) emit(buckets.starts.back());
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
@@ -247,32 +284,26 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
     std::array<std::uint16_t, DecimationCache::kRecordLanes> minAt{};
     std::array<std::uint16_t, DecimationCache::kRecordLanes> maxAt{};
     if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);
-    for (std::size_t b = 0; b + 1 < buckets.starts.size(); ++b) {
-        const std::uint32_t first = buckets.starts[b];
-        const std::uint32_t end = buckets.starts[b + 1];
-        if (first == end) continue;
+    ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre) {
         emitAll(first);
         if (end - first > 2) {
             if (end - first <= 65536) {
                 AllExtremes(cache.byRecord().data(), first, end - first, minAt, maxAt);
                 for (std::size_t i = 0; i < shownCount; ++i) {
                     const std::size_t c = shownChannels[i];
-                    const std::uint32_t lo = first + minAt[c];
-                    const std::uint32_t hi = first + maxAt[c];
-                    emit(c, std::min(lo, hi));
-                    emit(c, std::max(lo, hi));
+                    EmitInOrder(first + minAt[c], first + maxAt[c], centre, end, [&](std::uint32_t r) { emit(c, r); });
                 }
             } else {
                 for (std::size_t i = 0; i < shownCount; ++i) {
                     const std::size_t c = shownChannels[i];
                     const Extremes e = BucketExtremes(columns.channels[c].data(), first, end);
-                    emit(c, static_cast<std::uint32_t>(std::min(e.minAt, e.maxAt)));
-                    emit(c, static_cast<std::uint32_t>(std::max(e.minAt, e.maxAt)));
+                    EmitInOrder(static_cast<std::uint32_t>(e.minAt), static_cast<std::uint32_t>(e.maxAt), centre, end,
+                                [&](std::uint32_t r) { emit(c, r); });
                 }
             }
         }
         emitAll(end - 1);
-    }
+    });
     if (buckets.hasAfter) emitAll(buckets.starts.back());
     for (std::size_t i = 0; i < shownCount; ++i) {
         const std::size_t c = shownChannels[i];
@@ -287,8 +318,8 @@ DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCou
     return lines;
 }
 
-std::vector<Point> EveryPoint(const std::vector<std::int16_t>& values) {
-    std::vector<Point> points(values.size());
+Line EveryPoint(const std::vector<std::int16_t>& values) {
+    Line points(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) points[i] = {static_cast<std::uint32_t>(i), values[i]};
     return points;
 }

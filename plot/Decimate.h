@@ -13,6 +13,8 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "logfile/LogColumns.h"
@@ -28,6 +30,38 @@ struct Point {
     std::int16_t value;
     bool operator==(const Point&) const = default;
 };
+
+// Hands out storage without zeroing it: a line is sized for its most points, written through a
+// pointer and cut to what was written, and a full logger's lines are megabytes a frame that
+// value-initialization would write twice.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A channel's line: its points in record order.
+using Line = std::vector<Point, UninitializedAllocator<Point>>;
+
+// A pixel column holding this many records or more is decimated whole: the drawing writes such a
+// column as one vertical run of pixels. Its points are its first, lowest, highest and last record
+// and the first record of its right half, where the line crosses the pixel centre; a line level
+// over the column inks its pixel there and nowhere else. Sparser columns are two half-pixel
+// buckets of their own first, lowest, highest and last record each.
+inline constexpr std::uint32_t kWholeColumnRecords = 8;
 
 // Which records fall into which half-pixel bucket, shared by all channels.
 struct Buckets {
@@ -66,9 +100,9 @@ private:
 };
 
 // The decimated line of one channel, appended to out in record order.
-void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, std::vector<Point>& out);
+void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, Line& out);
 
-using DecimatedLines = std::array<std::vector<Point>, kChannelCount>;
+using DecimatedLines = std::array<Line, kChannelCount>;
 
 // The decimated lines of the channels in `shown` (the others are emptied) into lines, whose
 // memory is reused: a viewer that keeps them from frame to frame allocates nothing. The x axis
@@ -82,6 +116,6 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
               const XMapping& mapping, DecimatedLines& lines);
 
 // Every record of one channel as a line, for comparison with the decimated one.
-std::vector<Point> EveryPoint(const std::vector<std::int16_t>& values);
+Line EveryPoint(const std::vector<std::int16_t>& values);
 
 }  // namespace kx470::plot

@@ -21,6 +21,8 @@ public:
 
     XAxis axis() const { return m_axis; }
     std::size_t size() const { return m_runtime->size(); }
+    // The run time of every record, whichever the axis.
+    const std::int32_t* runtimeData() const { return m_runtime->data(); }
     double At(std::size_t record) const {
         return m_axis == XAxis::Record ? static_cast<double>(record) : static_cast<double>((*m_runtime)[record]);
     }

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,7 +19,7 @@ namespace kx470::render {
 
 namespace {
 
-std::vector<QPointF> ToPixels(const LineGeometry& g, const std::vector<plot::Point>& points) {
+std::vector<QPointF> ToPixels(const LineGeometry& g, const plot::Line& points) {
     std::vector<QPointF> pixels;
     pixels.reserve(points.size());
     for (const plot::Point& pt : points) {
@@ -60,8 +61,7 @@ constexpr std::ptrdiff_t kDenseColumn = 4;
 
 }  // namespace
 
-void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
-                  const QColor& color) {
+void DrawPolyline(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color) {
     if (points.empty()) return;
     const std::vector<QPointF> pixels = ToPixels(g, points);
     LinePainter lp(painter, g.area, color);
@@ -95,6 +95,9 @@ struct FixedPoint {
     int y;
 };
 
+// Two points are loaded as one 16-byte vector below.
+static_assert(sizeof(plot::Point) == 8 && offsetof(plot::Point, record) == 0 && offsetof(plot::Point, value) == 4);
+
 // The points' pixel positions in the rasterizer's fixed point, floor(64 * position), from the
 // very expressions the painter's points come from (ToPixels; the scales as XMapping and
 // YMapping compute them), two at a time where SSE2 is there: the same doubles, bit for bit.
@@ -125,9 +128,18 @@ void ToFixed(const LineGeometry& g, const plot::Point* pt, std::size_t n, int* f
         const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(v, _mm_cvtepi32_pd(t)));
         return _mm_add_epi32(t, _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 2, 0)));
     };
+    // Two points in one load: record, value and padding each. The records and the values
+    // (sign-extended from their 16 bits) are moved into the low lanes and converted together.
+    const bool recordAxis = g.x->axis() == plot::XAxis::Record;
+    const std::int32_t* runtime = g.x->runtimeData();
     for (; i + 2 <= n; i += 2) {
-        const __m128d rx = _mm_set_pd(g.x->At(pt[i + 1].record), g.x->At(pt[i].record));
-        const __m128d value = _mm_set_pd(pt[i + 1].value, pt[i].value);
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pt + i));
+        const __m128i records = _mm_shuffle_epi32(two, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128d rx = recordAxis
+                               ? _mm_cvtepi32_pd(records)
+                               : _mm_cvtepi32_pd(_mm_set_epi32(0, 0, runtime[pt[i + 1].record], runtime[pt[i].record]));
+        const __m128i values = _mm_shuffle_epi32(_mm_srai_epi32(_mm_slli_epi32(two, 16), 16), _MM_SHUFFLE(3, 3, 3, 1));
+        const __m128d value = _mm_cvtepi32_pd(values);
         const __m128d x = _mm_add_pd(vLeft, _mm_mul_pd(_mm_sub_pd(rx, vx0), vxScale));
         const __m128d y = _mm_add_pd(vTop, _mm_mul_pd(_mm_sub_pd(vHi, _mm_mul_pd(value, vDisplay)), vyScale));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(fx + i), floor64x2(x));
@@ -145,16 +157,20 @@ void ToFixed(const LineGeometry& g, const plot::Point* pt, std::size_t n, int* f
     }
 }
 
-// Whether the aliased rasterizer inks any pixel for the segment from a to b: it steps along the
-// longer axis and inks the pixel centres the segment passes on it. A polyline's segment that
-// inks nothing is skipped, and the next one starts where the last inking one ended. Without
-// branches: which way a step goes is data, and a mispredicted jump costs more than the test.
-inline bool InksPixels(FixedPoint a, FixedPoint b) {
-    const bool steep = std::abs(b.x - a.x) < std::abs(b.y - a.y);
-    const int along = steep ? b.y : b.x;
-    const int anchorAlong = steep ? a.y : a.x;
-    return ((along + 32) >> 6) != ((anchorAlong + 32) >> 6);
+// Whether the aliased rasterizer inks any pixel for the segment from a to b, as a mask (all
+// bits set when it does): it steps along the longer axis and inks the pixel centres the segment
+// passes on it. A polyline's segment that inks nothing is skipped, and the next one starts where
+// the last inking one ended. Masks and no branches: which way a step goes is data, and the
+// compiler turns conditional expressions into jumps that mispredict for every other point.
+inline int InkMask(FixedPoint a, FixedPoint b) {
+    const int steep = -static_cast<int>(std::abs(b.x - a.x) < std::abs(b.y - a.y));
+    const int along = (b.y & steep) | (b.x & ~steep);
+    const int anchorAlong = (a.y & steep) | (a.x & ~steep);
+    return -static_cast<int>(((along + 32) >> 6) != ((anchorAlong + 32) >> 6));
 }
+
+// The mask's choice: a where mask is set, else b.
+inline int Select(int mask, int a, int b) { return (a & mask) | (b & ~mask); }
 
 // The pixels of the segment from a to b as the aliased rasterizer steps them: along the longer
 // axis, one pixel for each pixel centre the segment passes on that axis, the other coordinate in
@@ -187,9 +203,6 @@ void StepSegment(const FixedPoint& a, const FixedPoint& b, Pixel&& pixel) {
     }
 }
 
-// A pixel column spanning this many records or more is written as one vertical run of pixels.
-constexpr std::uint32_t kRunColumnRecords = 8;
-
 // The decimated line written straight into a 32-bit image. The line through every record of a
 // column with many records inks a contiguous run of rows: from its lowest to its highest point,
 // plus its share of the step into it. That step goes from where the rasterizer's last inking
@@ -198,8 +211,7 @@ constexpr std::uint32_t kRunColumnRecords = 8;
 // painter as a polyline, exactly as the line through every record. One pass over the points:
 // a column is known to be dense only at its end, so what a dense column needs is gathered for
 // every column.
-void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
-                        const std::vector<plot::Point>& points) {
+void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g, const plot::Line& points) {
     const auto n = static_cast<std::ptrdiff_t>(points.size());
     auto pixelAt = [&](std::ptrdiff_t i) {
         return QPointF(g.areaLeft + g.xMap.ToPixel(g.x->At(points[i].record)),
@@ -244,13 +256,13 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
     int top = fy[0] >> 6;
     int bottom = top;
     bool joined = false;
-    bool entered = true;
+    int entered = -1;  // masks, as InkMask's
     FixedPoint stepFrom{};
     FixedPoint stepTo{};
-    bool step = false;
+    int step = 0;
 
     auto endColumn = [&](std::ptrdiff_t end) {
-        const bool dense = points[end - 1].record - points[begin].record + 1 >= kRunColumnRecords;
+        const bool dense = points[end - 1].record - points[begin].record + 1 >= plot::kWholeColumnRecords;
         if (!dense) {
             if (pending) writeRun(runColumn, runTop, runBottom);
             pending = false;
@@ -304,8 +316,8 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
             joined = pending && runColumn == (x >> 6) - 1;
             begin = k;
             column = x >> 6;
-            step = false;
-            entered = !joined;
+            step = 0;
+            entered = joined ? 0 : -1;
             // Following a dense column, the rows come from the inking steps only; else the
             // painter's step ends on the first point.
             top = joined ? INT_MAX : y >> 6;
@@ -316,19 +328,19 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
                 continue;
             }
         }
-        const bool inks = InksPixels({ax, ay}, {x, y});
+        const bool inks = InkMask({ax, ay}, {x, y}) != 0;
         // A point the rasterizer passes over without inking adds no row of its own.
         top = inks ? std::min(top, y >> 6) : top;
         bottom = inks ? std::max(bottom, y >> 6) : bottom;
-        if (inks && !entered) {
+        if (inks && entered == 0) {
             // Up to the first inking step, the line still comes from the column before.
             if ((ax >> 6) != column) {
-                step = true;
+                step = 1;
                 stepFrom = {ax, ay};
                 stepTo = {x, y};
             }
         }
-        entered = entered || inks;
+        entered = entered | -static_cast<int>(inks);
         ax = inks ? x : ax;
         ay = inks ? y : ay;
     }
@@ -340,8 +352,7 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
 
 }  // namespace
 
-void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
-                       const QColor& color) {
+void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color) {
     if (points.empty()) return;
     if (QImage* direct = DirectTarget(painter, color); direct != nullptr && points.size() > 1) {
         LinePainter lp(painter, g.area, color);
@@ -362,13 +373,18 @@ void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vect
     path.reserve(pixels.size());
     const auto n = static_cast<std::ptrdiff_t>(pixels.size());
     for (std::ptrdiff_t i = 0; i < n;) {
-        // Half-pixel groups, as the decimation's buckets: their first and last points carry the
-        // steps that the rasterizer puts into the rounded column.
-        const int half = PixelOf(2.0 * pixels[i].x());
+        // The decimation's buckets: a dense column whole, else half-pixel groups, whose first and
+        // last points carry the steps that the rasterizer puts into the rounded column.
+        const int column = PixelOf(pixels[i].x());
         std::ptrdiff_t end = i + 1;
-        while (end < n && PixelOf(2.0 * pixels[end].x()) == half) ++end;
-        if (end - i >= kDenseColumn) {
-            const int column = PixelOf(pixels[i].x());
+        while (end < n && PixelOf(pixels[end].x()) == column) ++end;
+        const bool wholeColumn = points[end - 1].record - points[i].record + 1 >= plot::kWholeColumnRecords;
+        if (!wholeColumn) {
+            const int half = PixelOf(2.0 * pixels[i].x());
+            end = i + 1;
+            while (end < n && PixelOf(2.0 * pixels[end].x()) == half) ++end;
+        }
+        if (wholeColumn || end - i >= kDenseColumn) {
             int top = PixelOf(pixels[i].y());
             int bottom = top;
             for (std::ptrdiff_t k = i + 1; k < end; ++k) {
@@ -393,8 +409,7 @@ void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vect
     if (!strokes.empty()) painter.drawLines(strokes.data(), static_cast<int>(strokes.size()));
 }
 
-void DrawQuickLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
-                   const QColor& color) {
+void DrawQuickLine(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color) {
     if (points.empty()) return;
     const std::vector<QPointF> pixels = ToPixels(g, points);
     LinePainter lp(painter, g.area, color);

@@ -22,8 +22,7 @@ struct LineGeometry {
 };
 
 // A plain polyline through the points: what drawing every record means.
-void DrawPolyline(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
-                  const QColor& color);
+void DrawPolyline(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color);
 
 // How a decimated line is drawn.
 enum class LineStyle {
@@ -38,14 +37,12 @@ enum class LineStyle {
 // other devices, where a half-pixel bucket holds its four points, the polyline runs only
 // through its first and last and its inside is one vertical stroke from its lowest to its
 // highest row, which spares the rasterizer a zigzag over the same pixels.
-void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
-                       const QColor& color);
+void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color);
 
 // The decimated line, quick: every pixel column with three or more points is one vertical
 // stroke from its lowest to its highest row, including the rows of the step from the column
 // before; those rows belong half to that column in the full line, so they may lie one pixel off.
 // Columns with fewer points are drawn as the polyline. Meant for a window while the user drags.
-void DrawQuickLine(QPainter& painter, const LineGeometry& g, const std::vector<plot::Point>& points,
-                   const QColor& color);
+void DrawQuickLine(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color);
 
 }  // namespace kx470::render

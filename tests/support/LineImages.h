@@ -27,8 +27,8 @@ inline QImage DrawEveryRecord(const plot::RecordX& x, const plot::XMapping& mapp
 }
 
 // The decimated line as the plot draws it.
-inline QImage DrawDecimated(const plot::RecordX& x, const plot::XMapping& mapping,
-                            const std::vector<plot::Point>& points, render::LineStyle style) {
+inline QImage DrawDecimated(const plot::RecordX& x, const plot::XMapping& mapping, const plot::Line& points,
+                            render::LineStyle style) {
     QImage image(mapping.width(), kLineImageHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
