@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 #include "cli/CliOptions.h"
+#include "cli/LoggerSummary.h"
+#include "logger/AttachedLoggers.h"
 #include "logfile/CsvWriter.h"
 #include "download/DownloadProcedure.h"
 #include "logger/PreciseSleep.h"
@@ -70,18 +72,38 @@ bool HeldByAnotherProgram(const CLoggerDevice& device) {
     return device.IsConnected() && device.ConfigurationStatus() == USBIO_ERR_BUSY;
 }
 
+const char kNoLoggerFound[] = "no logger found on USB (is it plugged in and switched on?)";
+
 int ReportConnectFailure(const CLoggerDevice& device, CliContext& context) {
     context.err << kTextConnectFailed;
     if (device.LastSearchStatus() == USBIO_ERR_NO_BACKEND) {
         context.err << ": the USB library could not start\n";
     } else if (HeldByAnotherProgram(device)) {
         context.err << ": the logger is in use by another program\n";
+    } else if (device.NoLoggerAtPort()) {
+        context.err << ": no logger at USB port " << device.PortPath() << " (kx470-cli list shows the attached ones)\n";
     } else if (device.LastSearchStatus() == USBIO_ERR_ACCESS_DENIED || device.LoggerListedButNotOpened()) {
         context.err << ": " << UsbStatusText(device.LastSearchStatus()) << "\n" << kPermissionHint;
     } else {
-        context.err << ": no logger found on USB (is it plugged in and switched on?)\n";
+        context.err << ": " << kNoLoggerFound << "\n";
     }
     return kExitNoLogger;
+}
+
+// Why list could not reach a logger it saw listed, in a few words.
+std::string WhyNotOpened(const CLoggerDevice& device) {
+    const UsbStatus status = device.LastSearchStatus();
+    std::string reason;
+    if (HeldByAnotherProgram(device) || status == USBIO_ERR_BUSY) {
+        reason = "in use by another program";
+    } else if (status == USBIO_ERR_ACCESS_DENIED) {
+        reason = "permission denied";
+    } else if (device.NoLoggerAtPort() || status == USBIO_ERR_NO_DEVICE) {
+        reason = "no longer attached";
+    } else {
+        reason = UsbStatusText(status);
+    }
+    return "cannot be opened: " + reason;
 }
 
 const char* PipeName(LoggerTransfer transfer) {
@@ -278,34 +300,88 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
     return kExitSuccess;
 }
 
-// An endpoint address as the info text shows it, e.g. "0x06".
-std::string EndpointText(std::uint8_t endpoint) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", endpoint);
-    return text;
-}
-
-int RunInfo(CLoggerDevice& device, CliContext& context) {
+int RunInfo(const CliOptions& options, CLoggerDevice& device, CliContext& context) {
     if (!device.Connect() || HeldByAnotherProgram(device)) return ReportConnectFailure(device, context);
     std::uint32_t replyLength = 0;
     const int count = ReadRecordCount(device, &replyLength);
+    const std::string countFailure =
+        count < 0 ? CountFailureText(device.LastTransferFailure(), replyLength) : std::string();
 
-    std::ostringstream text;
-    text << "bcdDevice: 0x" << std::hex << std::setw(4) << std::setfill('0') << device.BcdDevice() << std::dec << "\n";
-    if (device.IsTwoPipeLayout()) {
-        text << "Endpoint layout: two pipes (commands OUT " << EndpointText(kTwoPipeCommandOut)
-             << ", replies and data IN " << EndpointText(kTwoPipeReplyIn) << ")\n";
+    if (options.json) {
+        LoggerSummary summary{device.Location(), device.BcdDevice(), {}, {}};
+        if (count >= 0)
+            summary.records = count;
+        else
+            summary.error = "record count not read: " + countFailure;
+        context.out << SummaryJson(summary) << "\n";
     } else {
-        text << "Endpoint layout: four pipes (commands OUT " << EndpointText(kFourPipeCommandOut) << ", replies IN "
-             << EndpointText(kFourPipeReplyIn) << ", data IN " << EndpointText(kFourPipeDataIn) << ", data OUT "
-             << EndpointText(kFourPipeDataOut) << ")\n";
+        const UsbDeviceLocation& location = device.Location();
+        if (!location.portPath.empty()) {
+            context.out << "USB port: " << location.portPath << " (bus " << location.bus << ", address "
+                        << location.address << ")\n";
+        }
+        context.out << "bcdDevice: " << BcdText(device.BcdDevice()) << "\n"
+                    << "Endpoint layout: " << EndpointLayoutText(device.BcdDevice()) << "\n";
+        if (count >= 0) context.out << "Records: " << count << "\n";
     }
-    context.out << text.str();
     if (count < 0) {
-        context.err << kTextCountFailed << ": " << CountFailureText(device.LastTransferFailure(), replyLength) << "\n";
+        context.err << kTextCountFailed << ": " << countFailure << "\n";
         return kExitReadFailed;
     }
-    context.out << "Records: " << count << "\n";
+    return kExitSuccess;
+}
+
+// Every logger on the bus, each opened on its own by its port path, so that one that cannot be
+// opened hides none after it.
+int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context) {
+    std::vector<AttachedLogger> attached;
+    if (ListAttachedLoggers(backend, attached) != USBIO_ERR_SUCCESS) {
+        context.err << "kx470-cli: the USB library could not start\n";
+        return kExitNoLogger;
+    }
+    if (attached.empty()) {
+        // A script reading the JSON still gets a document: the empty list.
+        if (options.json) context.out << "[]\n";
+        context.err << "kx470-cli: " << kNoLoggerFound << "\n";
+        return kExitNoLogger;
+    }
+    std::size_t portWidth = 0;
+    for (const AttachedLogger& logger : attached) portWidth = std::max(portWidth, logger.location.portPath.size());
+
+    const auto signalled = [&] { return context.pendingSignal ? context.pendingSignal() : 0; };
+    bool permissionDenied = false;
+    if (options.json) context.out << "[\n";
+    for (std::size_t i = 0; i < attached.size(); ++i) {
+        LoggerSummary summary{attached[i].location, attached[i].bcdDevice, {}, {}};
+        CLoggerDevice device(backend);
+        if (context.sleeper) device.SetSleeper(context.sleeper);
+        device.SetStopRequest([&] { return signalled() != 0; });
+        device.SetPortPath(summary.location.portPath);
+        if (!device.Connect() || HeldByAnotherProgram(device)) {
+            summary.error = WhyNotOpened(device);
+            permissionDenied = permissionDenied || device.LastSearchStatus() == USBIO_ERR_ACCESS_DENIED;
+        } else {
+            std::uint32_t replyLength = 0;
+            const int count = ReadRecordCount(device, &replyLength);
+            if (count >= 0)
+                summary.records = count;
+            else
+                summary.error = "record count not read: " + CountFailureText(device.LastTransferFailure(), replyLength);
+        }
+        // A logger that a signal cut short is not listed with a reason that is none.
+        if (const int signal = signalled()) {
+            context.err << "kx470-cli: stopped by " << SignalName(signal) << "\n";
+            return kExitSignalBase + signal;
+        }
+        // A line as soon as each logger has answered.
+        if (options.json)
+            context.out << "  " << SummaryJson(summary) << (i + 1 < attached.size() ? ",\n" : "\n");
+        else
+            context.out << ListLine(summary, portWidth) << "\n";
+        context.out.flush();
+    }
+    if (options.json) context.out << "]\n";
+    if (permissionDenied) context.err << kPermissionHint;
     return kExitSuccess;
 }
 
@@ -359,11 +435,13 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         context.err << "kx470-cli: " << error << "\n";
         return kExitUsage;
     }
+    if (options.command == Command::List) return RunList(options, backend, context);
     CLoggerDevice device(std::move(backend));
     if (context.sleeper) device.SetSleeper(context.sleeper);
+    device.SetPortPath(options.device);
 
     return options.command == Command::Download ? RunDownload(options, device, context, outError)
-                                                : RunInfo(device, context);
+                                                : RunInfo(options, device, context);
 }
 
 }  // namespace

@@ -3,22 +3,29 @@
 #include <charconv>
 
 #include "logger/ProtocolConstants.h"
+#include "usb/UsbBackend.h"
 
 namespace kx470::cli {
 
 const char kUsageText[] =
     "Usage:\n"
     "  kx470-cli download [--reset] [--force] [--quiet] [LOGGER] OUTPUT\n"
-    "  kx470-cli info [LOGGER]\n"
+    "  kx470-cli info [--json] [LOGGER]\n"
+    "  kx470-cli list [--json] [--virtual[=N] | --virtual-from FILE]\n"
     "  kx470-cli --help | --version\n"
     "\n"
     "download  reads every record from the logger and writes them to the CSV file OUTPUT.\n"
     "          --reset   clear the logger afterwards, once OUTPUT is written and on disk\n"
     "          --force   replace OUTPUT if it exists\n"
     "          --quiet   no progress bar\n"
-    "info      shows the logger's device release, endpoint layout and record count.\n"
+    "info      shows the logger's USB port, device release, endpoint layout and record count.\n"
+    "list      shows every logger attached, one a line, its USB port path first, with its\n"
+    "          record count or why it cannot be opened.\n"
+    "          --json    one JSON document on standard output instead (info: an object;\n"
+    "                    list: an array of them)\n"
     "\n"
-    "LOGGER is the logger on USB unless one of these is given:\n"
+    "LOGGER is the first logger found on USB unless one of these is given:\n"
+    "  --device PORTPATH      the logger plugged into this USB port, e.g. 1-4.2 (see list)\n"
     "  --virtual[=N]          a virtual logger with N generated records (0-65535, default 1000)\n"
     "  --virtual-from FILE    a virtual logger serving the raw 64-byte records in FILE\n"
     "\n"
@@ -55,16 +62,20 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         options.command = Command::Download;
     } else if (first == "info") {
         options.command = Command::Info;
+    } else if (first == "list") {
+        options.command = Command::List;
     } else {
         return UsageError{"unknown command '" + first + "'"};
     }
     ++i;
 
     bool sourceGiven = false;
+    bool deviceGiven = false;
     std::vector<std::string> positional;
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool isDownload = options.command == Command::Download;
+        const bool isList = options.command == Command::List;
         if (arg == "--help" || arg == "-h") {
             options.command = Command::Help;
             return options;
@@ -77,6 +88,20 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
             options.force = true;
         } else if (isDownload && arg == "--quiet") {
             options.quiet = true;
+        } else if (!isDownload && arg == "--json") {
+            options.json = true;
+        } else if (!isList && (arg == "--device" || arg.rfind("--device=", 0) == 0)) {
+            if (deviceGiven) return UsageError{"give --device once"};
+            deviceGiven = true;
+            if (arg == "--device") {
+                if (i + 1 >= args.size()) return UsageError{"--device needs a USB port path"};
+                options.device = args[++i];
+            } else {
+                options.device = arg.substr(9);
+            }
+            if (!IsUsbPortPath(options.device))
+                return UsageError{"--device takes a USB port path such as 1-4.2 (kx470-cli list shows them), not '" +
+                                  options.device + "'"};
         } else if (arg == "--virtual" || arg.rfind("--virtual=", 0) == 0) {
             if (sourceGiven) return UsageError{"give at most one of --virtual and --virtual-from"};
             sourceGiven = true;
@@ -106,11 +131,14 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         }
     }
 
+    // A virtual logger is not on USB: there is no port to pick it by.
+    if (deviceGiven && sourceGiven)
+        return UsageError{"--device picks a logger on USB; it does not go with --virtual or --virtual-from"};
     if (options.command == Command::Download) {
         if (positional.size() != 1) return UsageError{"download needs exactly one OUTPUT file"};
         options.output = positional[0];
     } else if (!positional.empty()) {
-        return UsageError{"info takes no file"};
+        return UsageError{first + " takes no file"};
     }
     return options;
 }

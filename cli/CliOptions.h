@@ -10,7 +10,7 @@
 
 namespace kx470::cli {
 
-enum class Command { Download, Info, Help, Version };
+enum class Command { Download, Info, List, Help, Version };
 
 // Which logger to talk to: the real one on USB, or the built-in virtual logger.
 struct RealLogger {};
@@ -28,6 +28,10 @@ struct CliOptions {
     bool force = false;
     bool quiet = false;
     LoggerSource source = RealLogger{};
+    // --device: the USB port path of the logger to use; empty means the first logger found.
+    std::string device;
+    // --json: list and info answer with one JSON document.
+    bool json = false;
     std::string output;
 };
 

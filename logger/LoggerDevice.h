@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "usb/LibusbBackend.h"
 #include "logger/ProtocolConstants.h"
@@ -45,6 +46,10 @@ public:
     CLoggerDevice& operator=(const CLoggerDevice&) = delete;
 
     // Connection.
+    // The search takes the first logger it finds, unless a port path is set: then only the
+    // device plugged into that port ("1-4.2") is looked at. Empty restores the first-found rule.
+    void SetPortPath(std::string portPath) { m_portPath = std::move(portPath); }
+    const std::string& PortPath() const { return m_portPath; }
     bool Connect();
     bool OpenDevice(std::uint16_t vendorId, std::uint16_t productId);
     bool FindDevice();
@@ -89,6 +94,12 @@ public:
     // device with the logger's vendor and product id at or after it (present but, for
     // instance, not accessible to this user).
     bool LoggerListedButNotOpened() const { return m_bListedButNotOpened; }
+    // True when the last search was for a port path and no logger is plugged into that port:
+    // nothing is, or a device of the logger's vendor that is not a logger.
+    bool NoLoggerAtPort() const { return m_bNoLoggerAtPort; }
+    // Where the logger the last search found is plugged in; a port path that is empty when the
+    // search had no device list to tell.
+    const UsbDeviceLocation& Location() const { return m_location; }
     // The status of the configuration request the last successful search made: 0 when the
     // logger accepted it. A refusal does not fail the search (the transfers fail instead), but
     // it is the reason they fail: USBIO_ERR_BUSY when another program holds the interface.
@@ -109,6 +120,11 @@ private:
     UsbDeviceClass LoggerClass() const { return UsbDeviceClass{m_vendorId}; }
     UsbSetConfiguration BuildSetConfig() const;
     bool ListedButNotOpenedFrom(int firstInstance) const;
+    bool IsLoggerDescriptor(const UsbDeviceDescriptor& descriptor) const;
+    // Opens instance i and keeps it when its descriptor says it is the logger.
+    bool TakeInstanceIfLogger(int i);
+    // The search restricted to m_portPath.
+    bool FindDeviceAtPort();
     void Pause();
     bool StopRequested() const { return m_stopRequest && m_stopRequest(); }
     // Binds the pipes for a transfer, or notes why the transfer could not start.
@@ -130,8 +146,11 @@ private:
     std::int16_t m_bcdDevice = 0;
     std::array<InterfaceSetting, 1> m_Ifc{{{1, 0, 0, kMaxTransferSize}}};
 
+    std::string m_portPath;
+    UsbDeviceLocation m_location;
     UsbStatus m_lastSearchStatus = USBIO_ERR_SUCCESS;
     bool m_bListedButNotOpened = false;
+    bool m_bNoLoggerAtPort = false;
     UsbStatus m_configurationStatus = USBIO_ERR_SUCCESS;
     // The first bind or reset that failed in the last BindPipes, for the transfer it stops.
     std::uint8_t m_bindFailedEndpoint = 0;

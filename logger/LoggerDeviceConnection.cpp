@@ -29,40 +29,80 @@ bool CLoggerDevice::OpenDevice(std::uint16_t vendorId, std::uint16_t productId) 
 bool CLoggerDevice::FindDevice() {
     Close();
     m_deviceIndex = 0;
+    m_location = {};
     m_lastSearchStatus = USBIO_ERR_NO_SUCH_INSTANCE;
     m_bListedButNotOpened = false;
+    m_bNoLoggerAtPort = false;
     m_configurationStatus = USBIO_ERR_SUCCESS;
     m_lastTransferFailure = {};
     // A list that cannot be made is no error: the opens below then go by number alone.
     m_hDevList = m_usbDevice.CreateDeviceList(LoggerClass());
 
-    for (int i = 0; i < kMaxDeviceInstances; ++i) {
-        // The first instance that cannot be opened ends the search, whatever the reason; this
-        // is also how the end of the list is found.
-        const UsbStatus openStatus = m_usbDevice.Open(i, m_hDevList, LoggerClass());
-        if (openStatus != USBIO_ERR_SUCCESS) {
-            m_lastSearchStatus = openStatus;
-            m_bListedButNotOpened = ListedButNotOpenedFrom(i);
-            break;
+    if (!m_portPath.empty()) {
+        if (!FindDeviceAtPort()) return false;
+    } else {
+        for (int i = 0; i < kMaxDeviceInstances; ++i) {
+            // The first instance that cannot be opened ends the search, whatever the reason;
+            // this is also how the end of the list is found.
+            const UsbStatus openStatus = m_usbDevice.Open(i, m_hDevList, LoggerClass());
+            if (openStatus != USBIO_ERR_SUCCESS) {
+                m_lastSearchStatus = openStatus;
+                m_bListedButNotOpened = ListedButNotOpenedFrom(i);
+                break;
+            }
+            if (TakeInstanceIfLogger(i)) break;
         }
-        UsbDeviceDescriptor descr{};
-        const UsbStatus readStatus = m_usbDevice.GetDeviceDescriptor(descr);
-        if (readStatus == USBIO_ERR_SUCCESS && DescriptorVendorId(descr) == m_vendorId &&
-            DescriptorProductId(descr) == m_productId) {
-            m_bcdDevice = static_cast<std::int16_t>(DescriptorBcdDevice(descr));
-            m_bConnected = true;
-            m_deviceIndex = i;
-            m_lastSearchStatus = USBIO_ERR_SUCCESS;
-            break;
-        }
-        m_usbDevice.Close();
+        if (!m_bConnected) return false;
     }
-    if (!m_bConnected) return false;
+    if (m_hDevList) m_hDevList->Location(m_deviceIndex, m_location);
 
     // A refused configuration does not fail the search; it shows at the first transfer, and
     // its status stays at hand to say why.
     m_configurationStatus = m_usbDevice.SetConfiguration(BuildSetConfig());
     return true;
+}
+
+bool CLoggerDevice::FindDeviceAtPort() {
+    // Without a list there is no telling where a device is plugged in.
+    if (!m_hDevList) {
+        m_lastSearchStatus = USBIO_ERR_NO_BACKEND;
+        return false;
+    }
+    for (int i = 0; i < m_hDevList->Size(); ++i) {
+        UsbDeviceLocation location;
+        if (m_hDevList->Location(i, location) != USBIO_ERR_SUCCESS || location.portPath != m_portPath) continue;
+        // Only a device the listing shows as the logger is opened.
+        UsbDeviceDescriptor listed{};
+        if (m_hDevList->PeekDeviceDescriptor(i, listed) != USBIO_ERR_SUCCESS || !IsLoggerDescriptor(listed)) break;
+        const UsbStatus openStatus = m_usbDevice.Open(i, m_hDevList, LoggerClass());
+        if (openStatus != USBIO_ERR_SUCCESS) {
+            m_lastSearchStatus = openStatus;
+            m_bListedButNotOpened = true;
+            return false;
+        }
+        if (TakeInstanceIfLogger(i)) return true;
+        break;
+    }
+    m_bNoLoggerAtPort = true;
+    return false;
+}
+
+bool CLoggerDevice::IsLoggerDescriptor(const UsbDeviceDescriptor& descriptor) const {
+    return DescriptorVendorId(descriptor) == m_vendorId && DescriptorProductId(descriptor) == m_productId;
+}
+
+bool CLoggerDevice::TakeInstanceIfLogger(int i) {
+    UsbDeviceDescriptor descr{};
+    const UsbStatus readStatus = m_usbDevice.GetDeviceDescriptor(descr);
+    if (readStatus == USBIO_ERR_SUCCESS && IsLoggerDescriptor(descr)) {
+        m_bcdDevice = static_cast<std::int16_t>(DescriptorBcdDevice(descr));
+        m_bConnected = true;
+        m_deviceIndex = i;
+        m_lastSearchStatus = USBIO_ERR_SUCCESS;
+        return true;
+    }
+    m_usbDevice.Close();
+    return false;
 }
 
 UsbSetConfiguration CLoggerDevice::BuildSetConfig() const {
@@ -86,9 +126,7 @@ bool CLoggerDevice::ListedButNotOpenedFrom(int firstInstance) const {
     if (!m_hDevList) return false;
     for (int i = firstInstance; i < m_hDevList->Size() && i < kMaxDeviceInstances; ++i) {
         UsbDeviceDescriptor descr{};
-        if (m_hDevList->PeekDeviceDescriptor(i, descr) == USBIO_ERR_SUCCESS &&
-            DescriptorVendorId(descr) == m_vendorId && DescriptorProductId(descr) == m_productId)
-            return true;
+        if (m_hDevList->PeekDeviceDescriptor(i, descr) == USBIO_ERR_SUCCESS && IsLoggerDescriptor(descr)) return true;
     }
     return false;
 }

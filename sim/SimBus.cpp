@@ -20,6 +20,11 @@ public:
         return USBIO_ERR_SUCCESS;
     }
 
+    UsbDeviceLocation Location() const override {
+        const SimBus::Device& device = m_bus->At(m_attachment->device);
+        return {device.bus, SimBus::AddressOf(*m_attachment), device.portPath};
+    }
+
     UsbStatus Open(std::shared_ptr<IUsbDevice>& out) override {
         if (auto existing = m_attachment->open.lock()) {
             out = std::move(existing);
@@ -72,6 +77,7 @@ SimDeviceId SimBus::Add(std::shared_ptr<VirtualLogger> logger, std::array<std::u
     device->id = static_cast<SimDeviceId>(m_devices.size());
     device->descriptor = descriptor;
     device->logger = std::move(logger);
+    device->portPath = "1-" + std::to_string(device->id + 1);
     Plug(*device);
     m_devices.push_back(std::move(device));
     return m_devices.back()->id;
@@ -105,6 +111,19 @@ void SimBus::Replug(SimDeviceId id) {
     if (device.logger) device.logger->PowerCycle();
     Plug(device);
     Log(id, BusOp::kReplug, 0, USBIO_ERR_SUCCESS);
+}
+
+void SimBus::SetPortPath(SimDeviceId id, const std::string& portPath) {
+    if (!IsUsbPortPath(portPath)) throw std::invalid_argument("not a USB port path: " + portPath);
+    Device& device = At(id);
+    device.portPath = portPath;
+    device.bus = std::stoi(portPath.substr(0, portPath.find('-')));
+}
+
+int SimBus::AddressOf(const Attachment& attachment) {
+    // Addresses run from 2 (1 is the root hub) to 127 and then round again, as on a bus that
+    // has seen many plug-ins.
+    return 2 + attachment.slot % 126;
 }
 
 bool SimBus::IsPlugged(SimDeviceId id) const { return At(id).attachment != nullptr; }
@@ -170,7 +189,9 @@ UsbStatus SimBus::ListDevices(std::uint16_t vendorId, std::vector<std::shared_pt
     for (const auto& device : m_devices)
         if (device->attachment && DescriptorVendorId(device->descriptor) == vendorId)
             present.push_back(device->attachment);
-    std::sort(present.begin(), present.end(), [](const auto& a, const auto& b) { return a->slot < b->slot; });
+    std::sort(present.begin(), present.end(), [this](const auto& a, const auto& b) {
+        return std::make_pair(At(a->device).bus, a->slot) < std::make_pair(At(b->device).bus, b->slot);
+    });
     for (auto& attachment : present) out.push_back(std::make_shared<SimListedDevice>(shared_from_this(), attachment));
     return USBIO_ERR_SUCCESS;
 }

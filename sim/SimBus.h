@@ -1,15 +1,17 @@
 #pragma once
 // A simulated USB bus that stands in for libusb behind the USB layer's seam. It holds any
 // number of devices (virtual loggers, other products, devices of other vendors), lists the
-// present ones in plug-in order (bus, then address), and lets devices be unplugged and plugged
-// in again. Faults of the bus itself are injected here; the logger's own misbehaviour is
-// injected into its VirtualLogger. Nothing here waits: a time-out is reported at once.
+// present ones by bus, then in plug-in order (which is address order), and lets devices be
+// unplugged and plugged in again. Faults of the bus itself are injected here; the logger's own
+// misbehaviour is injected into its VirtualLogger. Nothing here waits: a time-out is reported
+// at once.
 //
 // Every operation that reaches a device is written to an event log that tests can read.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/FaultTrigger.h"
@@ -61,6 +63,12 @@ public:
     std::shared_ptr<VirtualLogger> Logger(SimDeviceId id) const;
     int DeviceCount() const;
 
+    // The port a device is plugged into, as a port path ("2-1.3"); its bus is the number
+    // before the '-'. By default device N sits at "1-(N+1)". A port path that is not of that
+    // form throws std::invalid_argument. The address is given at every plug-in, from 2 upwards
+    // in plug-in order; the port stays the device's own across re-plugs.
+    void SetPortPath(SimDeviceId id, const std::string& portPath);
+
     // Unplugging makes every later operation on the device's open handle fail with
     // USBIO_ERR_NO_DEVICE and takes it off new lists. Plugging it in again gives it a new
     // address after every device present, with its records kept.
@@ -105,6 +113,7 @@ private:
     Device& At(SimDeviceId id) const;
     SimDeviceId Add(std::shared_ptr<VirtualLogger> logger, std::array<std::uint8_t, 18> descriptor);
     void Plug(Device& device);
+    static int AddressOf(const Attachment& attachment);
     void Log(SimDeviceId id, BusOp op, std::uint16_t value, UsbStatus status);
 
     std::vector<std::unique_ptr<Device>> m_devices;

@@ -30,6 +30,8 @@ struct SimBus::Device {
     std::shared_ptr<VirtualLogger> logger;   // null for a device that is not a logger
     std::shared_ptr<Attachment> attachment;  // null while unplugged
     std::vector<std::shared_ptr<Attachment>> history;
+    std::string portPath;  // the port it is plugged into, whichever attachment
+    int bus = 1;
 
     FaultWithStatus openFault;
     FaultWithStatus descriptorFault;

@@ -18,8 +18,8 @@ namespace {
 // list does, even when it is unplugged meanwhile (opening it then fails with "no device").
 class LibusbListedDevice final : public IUsbListedDevice {
 public:
-    LibusbListedDevice(std::shared_ptr<LibusbContext> context, libusb_device* device)
-        : m_context(std::move(context)), m_device(libusb_ref_device(device)) {}
+    LibusbListedDevice(std::shared_ptr<LibusbContext> context, libusb_device* device, UsbDeviceLocation location)
+        : m_context(std::move(context)), m_device(libusb_ref_device(device)), m_location(std::move(location)) {}
     ~LibusbListedDevice() override { libusb_unref_device(m_device); }
     LibusbListedDevice(const LibusbListedDevice&) = delete;
     LibusbListedDevice& operator=(const LibusbListedDevice&) = delete;
@@ -31,6 +31,8 @@ public:
         out = WireDeviceDescriptor(d);
         return USBIO_ERR_SUCCESS;
     }
+
+    UsbDeviceLocation Location() const override { return m_location; }
 
     UsbStatus Open(std::shared_ptr<IUsbDevice>& out) override {
         if (auto existing = m_context->FindOpen(m_device)) {
@@ -49,7 +51,23 @@ public:
 private:
     std::shared_ptr<LibusbContext> m_context;
     libusb_device* m_device;
+    UsbDeviceLocation m_location;
 };
+
+// Where libusb found the device: its bus, address and the hub ports between it and the bus
+// (read from the device's place in sysfs, without opening it).
+UsbDeviceLocation LocationOf(libusb_device* device) {
+    UsbDeviceLocation location;
+    location.bus = libusb_get_bus_number(device);
+    location.address = libusb_get_device_address(device);
+    // USB allows at most 7 tiers of hubs; the array has room to spare.
+    std::uint8_t numbers[16];
+    const int count = libusb_get_port_numbers(device, numbers, sizeof numbers);
+    std::vector<int> ports;
+    for (int i = 0; i < count; ++i) ports.push_back(numbers[i]);
+    location.portPath = UsbPortPath(location.bus, ports);
+    return location;
+}
 
 class LibusbBackend final : public IUsbBackend {
 public:
@@ -78,7 +96,8 @@ public:
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
             return std::tie(a.bus, a.address) < std::tie(b.bus, b.address);
         });
-        for (const Found& f : found) out.push_back(std::make_shared<LibusbListedDevice>(m_context, f.device));
+        for (const Found& f : found)
+            out.push_back(std::make_shared<LibusbListedDevice>(m_context, f.device, LocationOf(f.device)));
         libusb_free_device_list(all, 1);
         return USBIO_ERR_SUCCESS;
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "usb/UsbStatus.h"
@@ -47,12 +48,29 @@ public:
                                std::uint32_t timeoutMs) = 0;
 };
 
-// One device as a listing found it. Peeking needs no open; opening a device that is already
-// open through the same backend hands back the handle already in use.
+// Where a device is plugged in. The address is the one the bus gave it and changes at every
+// plug-in; the port path names the chain of hub ports from the bus, "bus-port.port..." as
+// Linux names it ("1-4.2"), and stays the same when the device comes back to the same port.
+struct UsbDeviceLocation {
+    int bus = 0;
+    int address = 0;
+    std::string portPath;
+};
+
+// The port path of a device on bus `bus` behind these ports, outermost first: "1-4.2". With
+// no ports (a bus's root hub) it is the root hub's name, "usb1".
+std::string UsbPortPath(int bus, const std::vector<int>& ports);
+
+// Whether text has the form of a port path: "bus-port", then ".port" for every further hub.
+bool IsUsbPortPath(const std::string& text);
+
+// One device as a listing found it. Peeking and the location need no open; opening a device
+// that is already open through the same backend hands back the handle already in use.
 class IUsbListedDevice {
 public:
     virtual ~IUsbListedDevice() = default;
     virtual UsbStatus PeekDeviceDescriptor(UsbDeviceDescriptor& out) const = 0;
+    virtual UsbDeviceLocation Location() const = 0;
     virtual UsbStatus Open(std::shared_ptr<IUsbDevice>& out) = 0;
 };
 

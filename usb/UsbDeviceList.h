@@ -22,6 +22,7 @@ public:
     int Size() const { return static_cast<int>(m_devices.size()); }
     // USBIO_ERR_NO_SUCH_INSTANCE when number is outside the list.
     UsbStatus PeekDeviceDescriptor(int number, UsbDeviceDescriptor& out) const;
+    UsbStatus Location(int number, UsbDeviceLocation& out) const;
     UsbStatus Open(int number, std::shared_ptr<IUsbDevice>& out) const;
 
 private:

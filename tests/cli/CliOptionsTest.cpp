@@ -59,6 +59,29 @@ TEST(CliOptions, AcceptedCommandLines) {
     }
 }
 
+TEST(CliOptions, DeviceAndJson) {
+    const struct {
+        std::vector<std::string> args;
+        Command command;
+        std::string device;
+        bool json;
+    } cases[] = {
+        {{"list"}, Command::List, "", false},
+        {{"list", "--json", "--virtual=3"}, Command::List, "", true},
+        {{"info", "--json", "--device", "1-4.2"}, Command::Info, "1-4.2", true},
+        {{"info", "--device=12-1.2.3.4.5.6.7"}, Command::Info, "12-1.2.3.4.5.6.7", false},
+        {{"download", "--device", "3-1", "o.csv"}, Command::Download, "3-1", false},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << c.args.back();
+        const auto& o = std::get<CliOptions>(parsed);
+        EXPECT_EQ(o.command, c.command) << c.args.back();
+        EXPECT_EQ(o.device, c.device) << c.args.back();
+        EXPECT_EQ(o.json, c.json) << c.args.back();
+    }
+}
+
 TEST(CliOptions, RejectedCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -74,6 +97,22 @@ TEST(CliOptions, RejectedCommandLines) {
         {"download", "--bogus", "o"},
         {"info", "--reset"},
         {"info", "file.csv"},
+        {"list", "file.csv"},
+        {"list", "--device", "1-1"},
+        {"download", "--json", "o"},
+        {"info", "--device"},
+        {"info", "--device="},
+        {"info", "--device", "1-1", "--device", "1-2"},
+        {"info", "--device", "usb1"},
+        {"info", "--device", "1"},
+        {"info", "--device", "1-"},
+        {"info", "--device", "-4"},
+        {"info", "--device", "1-4..2"},
+        {"info", "--device", "1-4.2."},
+        {"info", "--device", "1-4-2"},
+        {"info", "--device", "1-4.2 "},
+        {"info", "--device", "1-1", "--virtual"},
+        {"download", "--virtual-from", "f", "--device=1-1", "o"},
     };
     for (const auto& args : cases) {
         EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args)))

@@ -13,6 +13,7 @@
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
 #include "tests/support/Faults.h"
+#include "tests/support/JsonReader.h"
 #include "tests/support/Packets.h"
 
 namespace kx470::cli {
@@ -354,7 +355,8 @@ TEST_F(CliRun, InfoWhoseCountFailsShowsTheReleaseThenSaysWhy) {
         EXPECT_EQ(Run({"info"}), kExitReadFailed) << c.name;
         EXPECT_EQ(err.str(), c.message) << c.name;
         EXPECT_EQ(out.str(),
-                  "bcdDevice: 0x0200\nEndpoint layout: two pipes (commands OUT 0x06, replies and data IN 0x85)\n")
+                  "USB port: 1-1 (bus 1, address 2)\nbcdDevice: 0x0200\n"
+                  "Endpoint layout: two pipes (commands OUT 0x06, replies and data IN 0x85)\n")
             << c.name;
     }
 }
@@ -364,6 +366,213 @@ TEST_F(CliRun, ALoggerHeldByAnotherProgramIsAConnectFailureForInfoToo) {
     EXPECT_EQ(Run({"info"}), kExitNoLogger);
     EXPECT_EQ(err.str(), "Failed to connect to device: the logger is in use by another program\n");
     EXPECT_EQ(out.str(), "");
+}
+
+// Several loggers on one bus, told apart by the USB port they are plugged into. In bus order:
+// 1-1, a logger that cannot be reached (how is up to the test), so that it comes before the
+// others; 1-3, another product of the vendor; 1-4.2 and 1-4.3, two loggers behind a hub.
+class SeveralLoggers : public CliRun {
+public:
+    void SetUp() override {
+        CliRun::SetUp();
+        bus = SimBus::Create();
+        spoilt = Plug("1-1", 0x0100, 100);
+        bus->SetPortPath(bus->AddDevice(0x5A6D, 0x5A07), "1-3");
+        twoPipe = Plug("1-4.2", 0x0200, 600);
+        fourPipe = Plug("1-4.3", 0x0000, 42);
+    }
+    SimDeviceId Plug(const std::string& port, std::uint16_t bcdDevice, int count) {
+        auto added = std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(count, count), bcdDevice);
+        const SimDeviceId id = bus->AddLogger(added);
+        bus->SetPortPath(id, port);
+        return id;
+    }
+    std::vector<LogRecord> RecordsOf(SimDeviceId id) const { return bus->Logger(id)->Records(); }
+
+    SimDeviceId spoilt = 0, twoPipe = 0, fourPipe = 0;
+};
+
+// How the logger at 1-1 is kept from answering, and what list says about it.
+struct Spoiler {
+    const char* name;
+    std::function<void(SimBus&, SimDeviceId)> spoil;
+    const char* reason;
+};
+const Spoiler kSpoilers[] = {
+    {"permission denied",
+     [](SimBus& b, SimDeviceId id) { b.InjectOpenFailure(id, FaultTrigger::Always(), USBIO_ERR_ACCESS_DENIED); },
+     "cannot be opened: permission denied"},
+    {"held by another program",
+     [](SimBus& b, SimDeviceId id) { b.InjectConfigurationFailure(id, FaultTrigger::Always(), USBIO_ERR_BUSY); },
+     "cannot be opened: in use by another program"},
+    {"count not answered", [](SimBus& b, SimDeviceId id) { b.Logger(id)->InjectNoReply(FaultTrigger::Always()); },
+     "record count not read: no reply within 3 s on the reply pipe"},
+};
+
+TEST_F(SeveralLoggers, ListShowsEveryLoggerByPortWithTheReasonForOneThatCannotBeReached) {
+    for (const Spoiler& s : kSpoilers) {
+        SCOPED_TRACE(s.name);
+        bus->ClearFaults(spoilt);
+        bus->Logger(spoilt)->ClearFaults();
+        s.spoil(*bus, spoilt);
+        EXPECT_EQ(Run({"list"}), kExitSuccess) << err.str();
+        EXPECT_EQ(out.str(),
+                  "1-1    bus 1 address 2  bcdDevice 0x0100  four pipes (commands OUT 0x02, replies IN 0x86, data IN "
+                  "0x88, data OUT 0x04)  " +
+                      std::string(s.reason) +
+                      "\n"
+                      "1-4.2  bus 1 address 4  bcdDevice 0x0200  two pipes (commands OUT 0x06, replies and data IN "
+                      "0x85)  600 records\n"
+                      "1-4.3  bus 1 address 5  bcdDevice 0x0000  four pipes (commands OUT 0x02, replies IN 0x86, data "
+                      "IN 0x88, data OUT 0x04)  42 records\n");
+        // Only the denied open needs the udev rule.
+        EXPECT_EQ(err.str().find("60-kx470.rules") != std::string::npos,
+                  std::string(s.reason).find("permission") != std::string::npos)
+            << err.str();
+        EXPECT_FALSE(bus->IsOpen(twoPipe) || bus->IsOpen(fourPipe) || bus->IsOpen(spoilt)) << "list closes them all";
+    }
+    EXPECT_EQ(RecordsOf(twoPipe).size(), 600u) << "list never resets";
+}
+
+TEST_F(SeveralLoggers, ListStopsAtASignal) {
+    kSpoilers[0].spoil(*bus, spoilt);
+    // The signal arrives while the second logger is asked for its count.
+    pendingSignal = [this] { return pauses >= 1 ? SIGINT : 0; };
+    EXPECT_EQ(Run({"list"}), 128 + SIGINT);
+    const std::string listed = out.str();
+    EXPECT_EQ(listed.find("1-1 "), 0u) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
+    EXPECT_EQ(err.str().find("kx470-cli: stopped by SIGINT\n"), 0u) << err.str();
+    EXPECT_EQ(bus->Logger(twoPipe)->CommandPackets().size(), 1u) << "no transfer after the signal";
+    EXPECT_TRUE(bus->Logger(fourPipe)->CommandPackets().empty());
+}
+
+TEST_F(SeveralLoggers, ListAndInfoAsJson) {
+    kSpoilers[0].spoil(*bus, spoilt);
+    ASSERT_EQ(Run({"list", "--json"}), kExitSuccess) << err.str();
+    const test::JsonValue list = test::ParseJson(out.str());
+    ASSERT_EQ(list.type, test::JsonValue::Type::Array) << out.str();
+    ASSERT_EQ(list.array.size(), 3u) << out.str();
+    const std::vector<std::string> keys = {"port",   "bus",       "address", "bcdDevice",
+                                           "layout", "endpoints", "records", "error"};
+    const struct {
+        const char* port;
+        int address, bcdDevice;
+        const char* layout;
+        std::vector<std::pair<std::string, int>> endpoints;
+        int records;  // -1: null, and error holds the reason
+    } expected[] = {
+        {"1-1", 2, 0x0100, "four-pipe", {{"commandOut", 2}, {"replyIn", 134}, {"dataIn", 136}, {"dataOut", 4}}, -1},
+        {"1-4.2", 4, 0x0200, "two-pipe", {{"commandOut", 6}, {"replyIn", 133}, {"dataIn", 133}}, 600},
+        {"1-4.3", 5, 0x0000, "four-pipe", {{"commandOut", 2}, {"replyIn", 134}, {"dataIn", 136}, {"dataOut", 4}}, 42},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& e = expected[i];
+        const test::JsonValue& logger = list.array[i];
+        SCOPED_TRACE(e.port);
+        EXPECT_EQ(logger.Keys(), keys);
+        EXPECT_EQ(logger.At("port").string, e.port);
+        for (const auto& [key, value] :
+             {std::pair<const char*, int>{"bus", 1}, {"address", e.address}, {"bcdDevice", e.bcdDevice}}) {
+            EXPECT_TRUE(logger.At(key).IsInteger()) << key;
+            EXPECT_EQ(logger.At(key).number, value) << key;
+        }
+        EXPECT_EQ(logger.At("layout").string, e.layout);
+        std::vector<std::pair<std::string, int>> endpoints;
+        for (const auto& [key, value] : logger.At("endpoints").object)
+            endpoints.emplace_back(key, value.IsInteger() ? static_cast<int>(value.number) : -1);
+        EXPECT_EQ(endpoints, e.endpoints);
+        if (e.records < 0) {
+            EXPECT_TRUE(logger.At("records").IsNull());
+            EXPECT_EQ(logger.At("error").string, "cannot be opened: permission denied");
+        } else {
+            EXPECT_TRUE(logger.At("records").IsInteger());
+            EXPECT_EQ(logger.At("records").number, e.records);
+            EXPECT_TRUE(logger.At("error").IsNull());
+        }
+    }
+
+    ASSERT_EQ(Run({"info", "--json", "--device", "1-4.2"}), kExitSuccess) << err.str();
+    const test::JsonValue info = test::ParseJson(out.str());
+    EXPECT_EQ(info.Keys(), keys);
+    EXPECT_EQ(info.At("port").string, "1-4.2");
+    EXPECT_EQ(info.At("records").number, 600);
+
+    // A count that fails still gives the object, with the reason, and exit code 4.
+    bus->Logger(fourPipe)->InjectShortReply(FaultTrigger::Once(2), 3);
+    ASSERT_EQ(Run({"info", "--json", "--device=1-4.3"}), kExitReadFailed);
+    const test::JsonValue failed = test::ParseJson(out.str());
+    EXPECT_TRUE(failed.At("records").IsNull());
+    EXPECT_EQ(failed.At("error").string,
+              "record count not read: the logger's reply was 3 bytes, too short for a count");
+    EXPECT_EQ(err.str(), "Failed to read record count: the logger's reply was 3 bytes, too short for a count\n");
+}
+
+TEST_F(SeveralLoggers, DevicePicksTheLoggerAtThatPortAndNoOther) {
+    kSpoilers[0].spoil(*bus, spoilt);
+    const fs::path output = dir / "four-pipe.csv";
+    EXPECT_EQ(Run({"download", "--device", "1-4.3", "--reset", output.string()}), kExitSuccess) << err.str();
+    const auto fourPipeRecords = VirtualLogger::GenerateRecords(42, 42);
+    EXPECT_EQ(ReadAll(output), CsvOf(fourPipeRecords));
+    EXPECT_EQ(out.str(), "42 Records Written\nData storage has been reset\n");
+    EXPECT_TRUE(RecordsOf(fourPipe).empty());
+    EXPECT_EQ(RecordsOf(twoPipe).size(), 600u);
+    EXPECT_TRUE(bus->Logger(twoPipe)->CommandPackets().empty()) << "the other logger is left alone";
+
+    EXPECT_EQ(Run({"info", "--device=1-4.2"}), kExitSuccess) << err.str();
+    EXPECT_EQ(out.str(),
+              "USB port: 1-4.2 (bus 1, address 4)\nbcdDevice: 0x0200\n"
+              "Endpoint layout: two pipes (commands OUT 0x06, replies and data IN 0x85)\nRecords: 600\n");
+    for (const auto& e : bus->EventsOf(BusOp::kOpen))
+        EXPECT_NE(e.device, spoilt) << "a logger picked by port opens no other device";
+
+    // Without --device the first logger is still the one: here it cannot be opened.
+    EXPECT_EQ(Run({"info"}), kExitNoLogger);
+    EXPECT_NE(err.str().find("permission"), std::string::npos) << err.str();
+}
+
+TEST_F(SeveralLoggers, DeviceWithNoReachableLoggerThereIsAConnectFailure) {
+    const std::string notThere = "no logger at USB port ";
+    const std::string listHint = " (kx470-cli list shows the attached ones)\n";
+    const struct {
+        const char* port;
+        int spoiler;  // index into kSpoilers, or -1
+        std::string message;
+    } cases[] = {
+        {"1-9", -1, "Failed to connect to device: " + notThere + "1-9" + listHint},
+        {"1-4", -1, "Failed to connect to device: " + notThere + "1-4" + listHint},
+        {"2-4.2", -1, "Failed to connect to device: " + notThere + "2-4.2" + listHint},
+        {"1-3", -1, "Failed to connect to device: " + notThere + "1-3" + listHint},  // not a logger
+        {"1-1", 0, "Failed to connect to device: access denied\nThe logger is attached, but this user may not"},
+        {"1-1", 1, "Failed to connect to device: the logger is in use by another program\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        bus->ClearFaults(spoilt);
+        if (c.spoiler >= 0) kSpoilers[c.spoiler].spoil(*bus, spoilt);
+        const fs::path output = dir / "never.csv";
+        EXPECT_EQ(Run({"download", "--device", c.port, output.string()}), kExitNoLogger);
+        EXPECT_EQ(err.str().rfind(c.message, 0), 0u) << err.str();
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(Run({"info", "--json", "--device", c.port}), kExitNoLogger);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str().rfind(c.message, 0), 0u) << err.str();
+    }
+}
+
+TEST_F(CliRun, ListWithNoLoggerSaysSoOnStandardError) {
+    bus = SimBus::Create();
+    bus->AddDevice(0x5A6D, 0x5A07);
+    EXPECT_EQ(Run({"list"}), kExitNoLogger);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "kx470-cli: no logger found on USB (is it plugged in and switched on?)\n");
+    EXPECT_EQ(Run({"list", "--json"}), kExitNoLogger);
+    EXPECT_EQ(out.str(), "[]\n");
+
+    bus->InjectListFailure(FaultTrigger::Always(), USBIO_ERR_NO_BACKEND);
+    EXPECT_EQ(Run({"list"}), kExitNoLogger);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "kx470-cli: the USB library could not start\n");
 }
 
 // A stream whose every write fails, as standard output on a full disk.

@@ -189,6 +189,49 @@ INSTANTIATE_TEST_SUITE_P(Positions, InstanceLimit,
                                            LimitCase{127, false}, LimitCase{129, false}),
                          [](const auto& info) { return "LoggerAt" + std::to_string(info.param.loggerPosition); });
 
+// A search for a port path looks at the device plugged into that port and at no other, so an
+// instance that cannot be opened hides nothing, and only a device listed as the logger is opened.
+TEST(PortSearch, LooksAtTheDeviceInThatPortAlone) {
+    const struct {
+        std::string port;
+        bool found;
+        std::uint16_t bcdDevice;
+        int address;
+        std::vector<SimDeviceId> opened;
+        UsbStatus lastStatus;
+        bool noLoggerAtPort;
+        bool listedButNotOpened;
+    } cases[] = {
+        {"1-4.1", true, 0x0100, 4, {2}, USBIO_ERR_SUCCESS, false, false},
+        {"2-1", true, 0x0200, 6, {4}, USBIO_ERR_SUCCESS, false, false},
+        {"1-2", false, 0, 0, {1}, USBIO_ERR_ACCESS_DENIED, false, true},
+        {"1-4.2", false, 0, 0, {}, USBIO_ERR_NO_SUCH_INSTANCE, true, false},  // another product
+        {"1-5", false, 0, 0, {}, USBIO_ERR_NO_SUCH_INSTANCE, true, false},    // another vendor
+        {"1-4", false, 0, 0, {}, USBIO_ERR_NO_SUCH_INSTANCE, true, false},    // nothing there
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        LoggerRig rig;
+        const std::vector<std::pair<Kind, const char*>> devices = {
+            {Kind::kUnopenableOther, "1-1"}, {Kind::kUnopenableLogger, "1-2"}, {Kind::kLogger, "1-4.1"},
+            {Kind::kOtherProduct, "1-4.2"},  {Kind::kSecondLogger, "2-1"},     {Kind::kForeignVendor, "1-5"}};
+        for (const auto& [kind, port] : devices) rig.bus->SetPortPath(Plug(rig, kind), port);
+
+        rig.device.SetPortPath(c.port);
+        EXPECT_EQ(rig.device.Connect(), c.found);
+        EXPECT_THAT(rig.DevicesWith(BusOp::kOpen), ElementsAreArray(c.opened));
+        EXPECT_EQ(rig.device.LastSearchStatus(), c.lastStatus);
+        EXPECT_EQ(rig.device.NoLoggerAtPort(), c.noLoggerAtPort);
+        EXPECT_EQ(rig.device.LoggerListedButNotOpened(), c.listedButNotOpened);
+        if (!c.found) continue;
+        EXPECT_EQ(rig.device.BcdDevice(), c.bcdDevice);
+        EXPECT_EQ(rig.device.Location().portPath, c.port);
+        EXPECT_EQ(rig.device.Location().bus, c.port[0] - '0');
+        EXPECT_EQ(rig.device.Location().address, c.address);
+        EXPECT_EQ(rig.device.SendCommand(CMD_GET_RECORD_COUNT), 600) << "the pipes bind to the device found";
+    }
+}
+
 class Reconnect : public ::testing::Test {
 protected:
     LoggerRig rig;

@@ -6,6 +6,7 @@
 #include <libusb.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "usb/LibusbStatus.h"
@@ -116,6 +117,33 @@ TEST_F(UsbLayer, ObjectsCloseThemselvesWhenDestroyed) {
         ASSERT_TRUE(bus->IsOpen(logger));
     }
     EXPECT_FALSE(bus->IsOpen(logger));
+}
+
+// The simulated bus places its devices as a real one does: by port path, with a new address
+// at every plug-in, listed by bus and then address.
+TEST_F(UsbLayer, ListsTellWhereEachDeviceIsPlugged) {
+    const SimDeviceId otherBus = bus->AddLogger(std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(1)));
+    bus->SetPortPath(otherBus, "2-3");
+    const SimDeviceId behindHub = bus->AddDevice(0x5A6D, 0x5A07);
+    bus->SetPortPath(behindHub, "1-4.2");
+    EXPECT_THROW(bus->SetPortPath(behindHub, "1-4/2"), std::invalid_argument);
+
+    const auto locations = [&] {
+        std::vector<std::string> out;
+        CUsbIo io(bus);
+        auto list = io.CreateDeviceList(kLoggerKind);
+        for (int i = 0; list && i < list->Size(); ++i) {
+            UsbDeviceLocation l;
+            EXPECT_EQ(list->Location(i, l), USBIO_ERR_SUCCESS);
+            out.push_back(l.portPath + " " + std::to_string(l.bus) + ":" + std::to_string(l.address));
+        }
+        return out;
+    };
+    EXPECT_EQ(locations(), (std::vector<std::string>{"1-1 1:2", "1-4.2 1:4", "2-3 2:3"}));
+    // Back in the same port: the same port path, a new address, and so later in bus order.
+    bus->Unplug(logger);
+    bus->Replug(logger);
+    EXPECT_EQ(locations(), (std::vector<std::string>{"1-4.2 1:4", "1-1 1:5", "2-3 2:3"}));
 }
 
 struct LibusbCase {

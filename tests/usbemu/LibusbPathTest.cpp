@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download/DownloadProcedure.h"
+#include "logger/AttachedLoggers.h"
 #include "usb/LibusbBackend.h"
 #include "logger/LoggerDevice.h"
 #include "tests/usbemu/UsbEmulation.h"
@@ -118,6 +119,37 @@ TEST_F(LibusbPathTest, FindsTheLoggerAmongOtherDevicesOfItsVendor) {
     EXPECT_EQ(Claims(logger), std::vector<unsigned>{0});
 
     EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 10);
+}
+
+// Where a logger is plugged in comes from its place in sysfs: the port path names the hub port
+// too. Listing opens nothing; a search for a port opens only the logger there.
+TEST_F(LibusbPathTest, LoggersAreListedByPortPathAndFoundByIt) {
+    EmulatedDevice& direct = AddLogger(0x0100, 10);
+    EmulatedDevice& hub = bus->AddOtherDevice(0x05E3, 0x0608, "1-4");
+    EmulatedDevice& behindHub = bus->AddLogger(VirtualLogger::GenerateRecords(20), 0x0200, true, "1-4.2");
+
+    std::vector<AttachedLogger> loggers;
+    ASSERT_EQ(ListAttachedLoggers(MakeLibusbBackend(), loggers), USBIO_ERR_SUCCESS);
+    ASSERT_EQ(loggers.size(), 2u);
+    const struct {
+        EmulatedDevice& device;
+        const char* port;
+        std::uint16_t bcdDevice;
+    } expected[] = {{direct, "1-1", 0x0100}, {behindHub, "1-4.2", 0x0200}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(loggers[i].location.portPath, expected[i].port);
+        EXPECT_EQ(expected[i].device.PortPath(), expected[i].port);
+        EXPECT_EQ(loggers[i].location.bus, 1);
+        EXPECT_EQ(loggers[i].location.address, expected[i].device.DeviceNumber());
+        EXPECT_EQ(loggers[i].bcdDevice, expected[i].bcdDevice);
+    }
+    for (EmulatedDevice* d : {&direct, &hub, &behindHub}) EXPECT_TRUE(d->Ioctls().empty()) << d->PortPath();
+
+    device->SetPortPath("1-4.2");
+    ASSERT_TRUE(device->Connect());
+    EXPECT_EQ(device->Location().portPath, "1-4.2");
+    EXPECT_EQ(device->SendCommand(CMD_GET_RECORD_COUNT), 20);
+    EXPECT_TRUE(direct.Ioctls().empty()) << "the logger in the other port is never opened";
 }
 
 // The descriptor libusb parsed goes back into wire form in two places, the device list and the

@@ -86,7 +86,7 @@ struct EmulatedBus::Testbed {
 
 struct EmulatedDevice::Impl {
     // Where the device sits; a re-plug gives it a new address on the same port.
-    int port = 0;
+    std::string portPath;  // "1-4.2"
     int deviceNumber = 0;
     std::string sysPath;  // /sys/devices/...
     std::string devNode;  // /dev/bus/usb/001/NNN
@@ -141,6 +141,11 @@ EmulatedDevice::~EmulatedDevice() {
 int EmulatedDevice::DeviceNumber() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_impl->deviceNumber;
+}
+
+std::string EmulatedDevice::PortPath() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_impl->portPath;
 }
 
 bool EmulatedDevice::IsPlugged() const {
@@ -598,7 +603,8 @@ std::string EmulatedBus::Log() const {
     return out;
 }
 
-EmulatedDevice& EmulatedBus::AddLogger(std::vector<LogRecord> records, std::uint16_t bcdDevice, bool configuredAtPlug) {
+EmulatedDevice& EmulatedBus::AddLogger(std::vector<LogRecord> records, std::uint16_t bcdDevice, bool configuredAtPlug,
+                                       const std::string& portPath) {
     FinishRemovals();
     auto logger = std::make_unique<VirtualLogger>(std::move(records), bcdDevice);
     const auto descriptor = logger->DeviceDescriptor();
@@ -606,14 +612,17 @@ EmulatedDevice& EmulatedBus::AddLogger(std::vector<LogRecord> records, std::uint
     const auto product = static_cast<std::uint16_t>(descriptor[10] | (descriptor[11] << 8));
     m_devices.push_back(std::unique_ptr<EmulatedDevice>(
         new EmulatedDevice(*this, vendor, product, bcdDevice, std::move(logger), configuredAtPlug)));
+    m_devices.back()->m_impl->portPath = portPath;
     Plug(*m_devices.back());
     return *m_devices.back();
 }
 
-EmulatedDevice& EmulatedBus::AddOtherDevice(std::uint16_t vendorId, std::uint16_t productId) {
+EmulatedDevice& EmulatedBus::AddOtherDevice(std::uint16_t vendorId, std::uint16_t productId,
+                                            const std::string& portPath) {
     FinishRemovals();
     m_devices.push_back(
         std::unique_ptr<EmulatedDevice>(new EmulatedDevice(*this, vendorId, productId, 0x0100, nullptr, true)));
+    m_devices.back()->m_impl->portPath = portPath;
     Plug(*m_devices.back());
     return *m_devices.back();
 }
@@ -624,11 +633,17 @@ void EmulatedBus::Plug(EmulatedDevice& device) {
     EmulatedDevice::Impl& impl = *device.m_impl;
     impl.testbed = tb;
     impl.deviceNumber = m_nextDeviceNumber++;
-    if (impl.port == 0) impl.port = m_nextPort++;
+    if (impl.portPath.empty()) impl.portPath = "1-" + std::to_string(m_nextPort++);
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", impl.deviceNumber);
     impl.devNode = node;
-    impl.sysPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(impl.port);
+    // Behind a hub the entry sits in the hub's: .../usb1/1-4/1-4.2.
+    impl.sysPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1";
+    for (std::size_t dot = impl.portPath.find('.'); dot != std::string::npos; dot = impl.portPath.find('.', dot + 1))
+        impl.sysPath += "/" + impl.portPath.substr(0, dot);
+    impl.sysPath += "/" + impl.portPath;
+    // The kernel's devpath: the port path without its bus ("4.2").
+    const std::string devpath = impl.portPath.substr(impl.portPath.find('-') + 1);
 
     // One handler for the device's whole life: a host that kept the node of an earlier plug
     // open still reaches it, and is told the device is gone.
@@ -675,6 +690,7 @@ void EmulatedBus::Plug(EmulatedDevice& device) {
          << "E: DEVNUM=" << number << "\n"
          << "A: busnum=1\\n\n"
          << "A: devnum=" << impl.deviceNumber << "\\n\n"
+         << "A: devpath=" << devpath << "\\n\n"
          << "A: speed=480\\n\n"
          << "A: bConfigurationValue=" << (configured ? "1" : "") << "\\n\n"
          << "H: descriptors=" << HexString(descriptors.data(), descriptors.size()) << "\n";

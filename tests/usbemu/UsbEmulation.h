@@ -45,7 +45,8 @@ public:
     bool IsLogger() const { return m_logger != nullptr; }
     std::uint16_t VendorId() const { return m_vendorId; }
     std::uint16_t ProductId() const { return m_productId; }
-    int DeviceNumber() const;  // the address on bus 1; a new one after every re-plug
+    int DeviceNumber() const;      // the address on bus 1; a new one after every re-plug
+    std::string PortPath() const;  // "1-4.2"; the same after every re-plug
     bool IsPlugged() const;
 
     // Runs f on the logger model under the device's lock (the handler thread may be using it).
@@ -101,9 +102,14 @@ public:
     // Plugs in a logger with these records and bcdDevice. configuredAtPlug: the kernel has
     // already chosen configuration 1, as it does for a device with a single configuration;
     // otherwise the device arrives unconfigured and the host has to set it.
-    EmulatedDevice& AddLogger(std::vector<LogRecord> records, std::uint16_t bcdDevice, bool configuredAtPlug = true);
-    // Plugs in some other device with interface 0 (settings 0 and 1) but no endpoints.
-    EmulatedDevice& AddOtherDevice(std::uint16_t vendorId, std::uint16_t productId);
+    // portPath: the port on bus 1 it is plugged into, "1-4" or, behind a hub plugged in
+    // earlier, "1-4.2" (the sysfs entry sits below the hub's, as the kernel puts it); by
+    // default the next free port of the root hub.
+    EmulatedDevice& AddLogger(std::vector<LogRecord> records, std::uint16_t bcdDevice, bool configuredAtPlug = true,
+                              const std::string& portPath = {});
+    // Plugs in some other device with interface 0 (settings 0 and 1) but no endpoints; a hub,
+    // as far as the port paths of devices plugged in behind it go.
+    EmulatedDevice& AddOtherDevice(std::uint16_t vendorId, std::uint16_t productId, const std::string& portPath = {});
 
     // Pulls a device (if it is still plugged) and finishes the removal of one that went away
     // during a transfer: sysfs entry, device node and a "remove" uevent.

@@ -1,0 +1,55 @@
+#include "cli/JsonWriter.h"
+
+namespace kx470::cli {
+
+std::string JsonString(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0x0F];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+JsonObject& JsonObject::Member(std::string_view key, std::string_view json) {
+    if (!m_members.empty()) m_members += ", ";
+    m_members += JsonString(key);
+    m_members += ": ";
+    m_members += json;
+    return *this;
+}
+
+JsonObject& JsonObject::String(std::string_view key, std::string_view value) { return Member(key, JsonString(value)); }
+JsonObject& JsonObject::Number(std::string_view key, long long value) { return Member(key, std::to_string(value)); }
+JsonObject& JsonObject::Null(std::string_view key) { return Member(key, "null"); }
+JsonObject& JsonObject::Raw(std::string_view key, std::string_view json) { return Member(key, json); }
+
+JsonObject& JsonObject::NumberOrNull(std::string_view key, const std::optional<long long>& value) {
+    return value ? Number(key, *value) : Null(key);
+}
+
+JsonObject& JsonObject::StringOrNull(std::string_view key, const std::optional<std::string>& value) {
+    return value ? String(key, *value) : Null(key);
+}
+
+}  // namespace kx470::cli
