@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "plot/VectorState.h"
+
 namespace kx470::plot {
 
 Buckets BucketRecords(const RecordX& x, const XMapping& mapping) {
@@ -153,6 +155,7 @@ void EmitInOrder(std::uint32_t minAt, std::uint32_t maxAt, std::uint32_t centre,
 }  // namespace
 
 void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, Line& out) {
+    ClearUpperVectorState();
     const std::int16_t* v = values.data();
     // Written through a pointer into room made beforehand: push_back's checks cost more than
     // the rest of a bucket's work.
@@ -200,32 +203,38 @@ void AllExtremes(const std::int16_t* byRecord, std::size_t begin, std::size_t co
     constexpr std::size_t kLanes = DecimationCache::kRecordLanes;
     const std::int16_t* row = byRecord + begin * kLanes;
 #if defined(__SSE2__)
-    constexpr std::size_t kVectors = kLanes / 8;
-    __m128i lo[kVectors];
-    __m128i hi[kVectors];
-    __m128i loAt[kVectors];
-    __m128i hiAt[kVectors];
-    for (std::size_t j = 0; j < kVectors; ++j) {
-        lo[j] = hi[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row) + j);
-        loAt[j] = hiAt[j] = _mm_setzero_si128();
-    }
-    for (std::size_t r = 1; r < count; ++r) {
-        row += kLanes;
-        const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(r)));
+    // Sixteen lanes at a time: their minima, maxima and records stay in registers; all 32 at
+    // once spilled them to memory on every record.
+    constexpr std::size_t kVectors = 2;
+    for (std::size_t half = 0; half < kLanes; half += 8 * kVectors) {
+        const std::int16_t* at0 = row + half;
+        __m128i lo[kVectors];
+        __m128i hi[kVectors];
+        __m128i loAt[kVectors];
+        __m128i hiAt[kVectors];
         for (std::size_t j = 0; j < kVectors; ++j) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row) + j);
-            // Strictly lower or higher only: the first record of the extreme stays.
-            const __m128i lower = _mm_cmplt_epi16(v, lo[j]);
-            const __m128i higher = _mm_cmpgt_epi16(v, hi[j]);
-            lo[j] = _mm_min_epi16(lo[j], v);
-            hi[j] = _mm_max_epi16(hi[j], v);
-            loAt[j] = _mm_or_si128(_mm_andnot_si128(lower, loAt[j]), _mm_and_si128(lower, at));
-            hiAt[j] = _mm_or_si128(_mm_andnot_si128(higher, hiAt[j]), _mm_and_si128(higher, at));
+            lo[j] = hi[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at0) + j);
+            loAt[j] = hiAt[j] = _mm_setzero_si128();
         }
-    }
-    for (std::size_t j = 0; j < kVectors; ++j) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(minAt.data() + 8 * j), loAt[j]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(maxAt.data() + 8 * j), hiAt[j]);
+        const std::int16_t* p = at0;
+        for (std::size_t r = 1; r < count; ++r) {
+            p += kLanes;
+            const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(r)));
+            for (std::size_t j = 0; j < kVectors; ++j) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + j);
+                // Strictly lower or higher only: the first record of the extreme stays.
+                const __m128i lower = _mm_cmplt_epi16(v, lo[j]);
+                const __m128i higher = _mm_cmpgt_epi16(v, hi[j]);
+                lo[j] = _mm_min_epi16(lo[j], v);
+                hi[j] = _mm_max_epi16(hi[j], v);
+                loAt[j] = _mm_or_si128(_mm_andnot_si128(lower, loAt[j]), _mm_and_si128(lower, at));
+                hiAt[j] = _mm_or_si128(_mm_andnot_si128(higher, hiAt[j]), _mm_and_si128(higher, at));
+            }
+        }
+        for (std::size_t j = 0; j < kVectors; ++j) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(minAt.data() + half + 8 * j), loAt[j]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(maxAt.data() + half + 8 * j), hiAt[j]);
+        }
     }
 #else
     for (std::size_t c = 0; c < kLanes; ++c) {
@@ -248,6 +257,7 @@ constexpr std::size_t kAllChannelsBucket = 8;
 
 void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& shown, XAxis axis,
               const XMapping& mapping, DecimatedLines& lines) {
+    ClearUpperVectorState();
     const LogColumns& columns = cache.columns();
     const Buckets buckets = BucketRecords(RecordX(columns, axis), mapping);
     const std::size_t bucketCount = buckets.starts.size() - 1;
@@ -261,7 +271,6 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
         return;
     }
     std::array<Point*, kChannelCount> out{};
-    std::array<std::uint32_t, kChannelCount> previous{};
     std::array<std::size_t, kChannelCount> shownChannels{};
     std::size_t shownCount = 0;
     for (std::size_t c = 0; c < kChannelCount; ++c) {
@@ -270,39 +279,49 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
         // Written through pointers into room made beforehand, as DecimateChannel does.
         lines[c].resize(4 * (buckets.starts.size() - 1) + 2);
         out[c] = lines[c].data();
-        previous[c] = UINT32_MAX;
         shownChannels[shownCount++] = c;
     }
-    auto emit = [&](std::size_t c, std::uint32_t r) {
-        *out[c] = {r, columns.channels[c][r]};
-        out[c] += r != previous[c] ? 1 : 0;
-        previous[c] = r;
+    // A record's values for all channels lie in one row of the cache: first, centre and last
+    // come from one cache line instead of one for each channel.
+    const std::int16_t* byRecord = cache.byRecord().data();
+    auto valueAt = [byRecord](std::size_t c, std::uint32_t r) {
+        return byRecord[std::size_t{r} * DecimationCache::kRecordLanes + c];
     };
     auto emitAll = [&](std::uint32_t r) {
-        for (std::size_t i = 0; i < shownCount; ++i) emit(shownChannels[i], r);
+        for (std::size_t i = 0; i < shownCount; ++i) {
+            const std::size_t c = shownChannels[i];
+            *out[c]++ = {r, valueAt(c, r)};
+        }
     };
     std::array<std::uint16_t, DecimationCache::kRecordLanes> minAt{};
     std::array<std::uint16_t, DecimationCache::kRecordLanes> maxAt{};
     if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);
     ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre) {
-        emitAll(first);
-        if (end - first > 2) {
-            if (end - first <= 65536) {
-                AllExtremes(cache.byRecord().data(), first, end - first, minAt, maxAt);
-                for (std::size_t i = 0; i < shownCount; ++i) {
-                    const std::size_t c = shownChannels[i];
-                    EmitInOrder(first + minAt[c], first + maxAt[c], centre, end, [&](std::uint32_t r) { emit(c, r); });
-                }
-            } else {
-                for (std::size_t i = 0; i < shownCount; ++i) {
-                    const std::size_t c = shownChannels[i];
-                    const Extremes e = BucketExtremes(columns.channels[c].data(), first, end);
-                    EmitInOrder(static_cast<std::uint32_t>(e.minAt), static_cast<std::uint32_t>(e.maxAt), centre, end,
-                                [&](std::uint32_t r) { emit(c, r); });
-                }
+        const bool scan = end - first > 2;
+        const bool together = scan && end - first <= 65536;
+        if (together) AllExtremes(byRecord, first, end - first, minAt, maxAt);
+        // Each channel's points of the bucket in one go. A record named twice (first and lowest)
+        // is kept once; records of different buckets never coincide.
+        for (std::size_t i = 0; i < shownCount; ++i) {
+            const std::size_t c = shownChannels[i];
+            Point* p = out[c];
+            std::uint32_t previous = UINT32_MAX;
+            auto emit = [&](std::uint32_t r) {
+                *p = {r, valueAt(c, r)};
+                p += r != previous ? 1 : 0;
+                previous = r;
+            };
+            emit(first);
+            if (together) {
+                EmitInOrder(first + minAt[c], first + maxAt[c], centre, end, emit);
+            } else if (scan) {
+                const Extremes e = BucketExtremes(columns.channels[c].data(), first, end);
+                EmitInOrder(static_cast<std::uint32_t>(e.minAt), static_cast<std::uint32_t>(e.maxAt), centre, end,
+                            emit);
             }
+            emit(end - 1);
+            out[c] = p;
         }
-        emitAll(end - 1);
     });
     if (buckets.hasAfter) emitAll(buckets.starts.back());
     for (std::size_t i = 0; i < shownCount; ++i) {

@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "plot/VectorState.h"
+
 namespace kx470::render {
 
 namespace {
@@ -111,6 +113,8 @@ void ToFixed(const LineGeometry& g, const plot::Point* pt, std::size_t n, int* f
     const double top = g.yMap.top();
     std::size_t i = 0;
 #if defined(__SSE2__)
+    // The painter may have run in between.
+    plot::ClearUpperVectorState();
     const __m128d vx0 = _mm_set1_pd(x0);
     const __m128d vxScale = _mm_set1_pd(xScale);
     const __m128d vLeft = _mm_set1_pd(left);
@@ -238,7 +242,8 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
 
     std::vector<QPointF> path;
     auto flush = [&] {
-        if (path.size() >= 2) painter.drawPolyline(path.data(), static_cast<int>(path.size()));
+        if (path.size() >= 2)
+            plot::ClearUpperVectorState(), painter.drawPolyline(path.data(), static_cast<int>(path.size()));
         path.clear();
     };
 

@@ -1,0 +1,19 @@
+#pragma once
+// Clears the upper halves of the 256-bit vector registers before a run of SSE2 code.
+//
+// Code built for AVX elsewhere in the process (a library's own fast paths) may return with the
+// upper halves in use. Every SSE2 instruction after that pays for keeping them: the point
+// conversion of the line drawing ran five times slower after the painter had filled a
+// rectangle (measured on this project's build machines). `vzeroupper` ends that state; on a
+// processor without AVX there is no such state and nothing is done.
+
+namespace kx470::plot {
+
+inline void ClearUpperVectorState() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx) asm volatile("vzeroupper");
+#endif
+}
+
+}  // namespace kx470::plot
