@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
   locales fonts-dejavu-core
+  scdoc man-db groff-base
 )
 
 as_root() {
