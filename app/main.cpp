@@ -1,8 +1,13 @@
 // The program's entry point: everything happens in the application object.
+#include "display/GraphicalSession.h"
 #include "logger/PreciseSleep.h"
 #include "app/kx470.h"
 
 int main(int argc, char* argv[]) {
+    if (!kx470::HaveGraphicalSession()) {
+        kx470::ReportNoGraphicalSession("kx470", "from a terminal use kx470-cli: kx470-cli download FILE.csv");
+        return 1;
+    }
     // Each logger command is followed by a 30 ms pause; waking on time keeps a download short.
     kx470::ReduceTimerSlack();
     return kx470::theApp.Run(argc, argv);

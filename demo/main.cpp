@@ -2,6 +2,7 @@
 // without hardware. Everything the window does runs as with a real logger, the protocol's
 // pauses included; "Reset Data" empties the virtual logger for the rest of the run.
 
+#include "display/GraphicalSession.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
 #include "app/kx470.h"
@@ -12,6 +13,11 @@ constexpr int kSampleRecords = 5000;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (!kx470::HaveGraphicalSession()) {
+        kx470::ReportNoGraphicalSession("kx470-demo",
+                                        "from a terminal use kx470-cli: kx470-cli download --virtual FILE.csv");
+        return 1;
+    }
     auto logger = std::make_shared<kx470::VirtualLogger>(kx470::VirtualLogger::GenerateRecords(kSampleRecords));
     logger->SetTrafficLogging(false);
     kx470::theApp.SetBackend(kx470::SimBus::WithLogger(std::move(logger)));

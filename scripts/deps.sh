@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, and the German locale that the
-# number-format tests switch to. Safe to run again: it does nothing when all is in place.
+# Installs the Debian packages the build and the tests need (the manual pages, the .deb and its
+# checks included), and the German locale that the number-format tests switch to. Safe to run
+# again: it does nothing when all is in place.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
   locales fonts-dejavu-core
+  scdoc man-db groff-base
+  file dpkg-dev appstream lintian
 )
 
 as_root() {

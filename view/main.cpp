@@ -6,9 +6,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <cstdio>
-#include <cstdlib>
 #include <variant>
 
+#include "display/GraphicalSession.h"
 #include "viewer/ViewerWindow.h"
 #include "kx470/Version.h"
 
@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
     }
     if (!parsed.options.render) {
         // The window needs a screen; say so instead of Qt's abort.
-        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-            std::getenv("QT_QPA_PLATFORM") == nullptr) {
-            std::fputs("kx470-view: no display to open the window on; use --render for a picture\n", stderr);
+        if (!HaveGraphicalSession()) {
+            ReportNoGraphicalSession(
+                "kx470-view", "for a picture without a display use --render: kx470-view --render OUT.png FILE.csv");
             return 1;
         }
         QApplication app(argc, argv);

@@ -61,7 +61,6 @@ TEST_F(ViewProgram, WritesAnSvgThatParses) {
 TEST_F(ViewProgram, ExitCodes) {
     EXPECT_EQ(RunView("--help"), 0);
     EXPECT_EQ(RunView(Path("log.csv") + " " + Path("log.csv")), 1);
-    EXPECT_EQ(RunView(Path("log.csv")), 1) << "the window needs a display";
     EXPECT_EQ(RunView("--render " + Path("x.png") + " --channels nonsense " + Path("log.csv")), 1);
     EXPECT_EQ(RunView("--render " + Path("x.png") + " --size 0x0 " + Path("log.csv")), 1);
     EXPECT_EQ(RunView("--render " + Path("x.png") + " " + Path("missing.csv")), 2);

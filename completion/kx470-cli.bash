@@ -1,0 +1,76 @@
+# bash completion for kx470-cli                                  -*- shell-script -*-
+#
+# Completes the commands, each command's options, files for OUTPUT and --virtual-from, and
+# the USB port paths of the attached loggers for --device (the first field of each line of
+# `kx470-cli list`). Works with and without the bash-completion package.
+
+_kx470_cli_files() {
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    COMPREPLY+=($(compgen -f -- "$1"))
+}
+
+_kx470_cli_ports() {
+    local ports
+    ports=$("$1" list 2>/dev/null | awk '{ print $1 }')
+    COMPREPLY+=($(compgen -W "$ports" -- "$2"))
+}
+
+_kx470_cli() {
+    local program=$1 cur=${COMP_WORDS[COMP_CWORD]} prev=""
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+
+    # The option whose value is being typed, if any. "=" is a word of its own (it is in
+    # COMP_WORDBREAKS): --virtual-from=FILE comes as "--virtual-from" "=" "FILE".
+    local option=""
+    if [[ $cur == = ]]; then
+        option=$prev
+        cur=""
+    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+        option=${COMP_WORDS[COMP_CWORD - 2]}
+    elif [[ $prev == --virtual-from || $prev == --device ]]; then
+        option=$prev
+    fi
+    case $option in
+        --virtual-from)
+            _kx470_cli_files "$cur"
+            return
+            ;;
+        --device)
+            _kx470_cli_ports "$program" "$cur"
+            return
+            ;;
+        ?*) return ;; # --virtual=N: a record count, nothing to offer
+    esac
+
+    # The command comes first: kx470-cli COMMAND [OPTION...] [OUTPUT].
+    local command=""
+    ((COMP_CWORD > 1)) && command=${COMP_WORDS[1]}
+
+    local options
+    case $command in
+        "")
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "download info list" -- "$cur"))
+            fi
+            return
+            ;;
+        download) options="--reset --force --quiet --device --virtual --virtual= --virtual-from --help" ;;
+        info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
+        list) options="--json --help" ;;
+        *) return ;; # after --help or --version, or an unknown command
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
+            compopt -o nospace 2>/dev/null
+        fi
+    elif [[ $command == download ]]; then
+        _kx470_cli_files "$cur"
+    fi
+} &&
+    complete -F _kx470_cli kx470-cli
