@@ -131,25 +131,17 @@ void ForEachBucket(const Buckets& buckets, Bucket&& bucket) {
 }
 
 // The lowest and the highest record and the centre (unless it is the bucket's end) in record
-// order, so the line runs through them as it runs through the records.
+// order, so the line runs through them as it runs through the records. Without branches: the
+// order is data; a centre left out repeats the lowest, which the emitter drops as a repeat.
 template <class Emit>
-void EmitInOrder(std::uint32_t minAt, std::uint32_t maxAt, std::uint32_t centre, std::uint32_t end, Emit&& emit) {
+[[gnu::always_inline]] inline void EmitInOrder(std::uint32_t minAt, std::uint32_t maxAt, std::uint32_t centre,
+                                               std::uint32_t end, Emit&& emit) {
     const std::uint32_t lo = std::min(minAt, maxAt);
     const std::uint32_t hi = std::max(minAt, maxAt);
-    if (centre <= lo) {
-        emit(centre);
-        emit(lo);
-        emit(hi);
-    } else {
-        emit(lo);
-        if (centre <= hi) {
-            emit(centre);
-            emit(hi);
-        } else {
-            emit(hi);
-            if (centre < end) emit(centre);
-        }
-    }
+    const std::uint32_t c = centre < end ? centre : lo;
+    emit(std::min(c, lo));
+    emit(std::max(lo, std::min(c, hi)));
+    emit(std::max(c, hi));
 }
 
 }  // namespace
