@@ -180,7 +180,7 @@ inline int Select(int mask, int a, int b) { return (a & mask) | (b & ~mask); }
 // axis, one pixel for each pixel centre the segment passes on that axis, the other coordinate in
 // 16.16 fixed point at that centre.
 template <class Pixel>
-void StepSegment(const FixedPoint& a, const FixedPoint& b, Pixel&& pixel) {
+[[gnu::always_inline]] inline void StepSegment(const FixedPoint& a, const FixedPoint& b, Pixel&& pixel) {
     std::int64_t x1 = a.x;
     std::int64_t y1 = a.y;
     std::int64_t x2 = b.x;
@@ -231,7 +231,7 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
     const QRgb ink = painter.pen().color().rgba();
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    auto writeRun = [&](int column, int top, int bottom) {
+    auto writeRun = [&](int column, int top, int bottom) __attribute__((always_inline)) {
         // No rows when no step inked a pixel in the column.
         if (column < clip.left() || column > clip.right() || top > bottom) return;
         top = std::max(top, clip.top());
@@ -266,7 +266,7 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
     FixedPoint stepTo{};
     int step = 0;
 
-    auto endColumn = [&](std::ptrdiff_t end) {
+    auto endColumn = [&](std::ptrdiff_t end) __attribute__((always_inline)) {
         const bool dense = points[end - 1].record - points[begin].record + 1 >= plot::kWholeColumnRecords;
         if (!dense) {
             if (pending) writeRun(runColumn, runTop, runBottom);
