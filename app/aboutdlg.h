@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box (IDD_ABOUTBOX): the icon, the program's name and version, and OK.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window layouts are given in dialog units, so that they scale with the font the window is
 // drawn in. A horizontal unit is a quarter of the font's average character width, a vertical

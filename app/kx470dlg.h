@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window (IDD_KX470_DIALOG): the status line, "Connect and Download", "Reset Data",
 // OK and Cancel. It owns the one link to the logger for its whole life.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry point: everything happens in the application object.
 #include "display/GraphicalSession.h"
 #include "logger/PreciseSleep.h"

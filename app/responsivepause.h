@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pause after every logger command, spent answering the desktop instead of sleeping.
 //

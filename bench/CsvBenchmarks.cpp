@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the CSV writer turns a full logger into a file, against the floor that no formatter
 // can beat (the same writes of ready-made lines) and against formatting with snprintf.
 // Files go to tmpfs so the figures measure our code and the system calls, not a disk.

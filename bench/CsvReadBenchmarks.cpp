@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast a full logger's file reads back into columns, against the straightforward parser
 // (std::getline per line, split on commas, std::stod per field). Both read the same file from
 // tmpfs, so the figures measure parsing and the system calls, not a disk. BM_ParseCsv parses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timed runs of a full logger's download from the virtual logger with the protocol's real
 // pauses: the download procedure in this process, against the sum of the pauses alone, with
 // how far each pause overshoots its 30 ms; then the whole kx470-cli run (start, download, CSV

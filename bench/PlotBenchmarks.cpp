@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a frame of the plot costs: decimating a full logger (a scan of every visible record
 // against the min/max pyramid), and decimating plus drawing 28 channels into a 1920 x 1080
 // image for a full logger, for 1,920 records, and for a full logger drawn through every record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame times of the viewer while zooming: a full logger (65,535 generated records, written to
 // a CSV file and opened as a user would), zoomed in step by step from the whole file to about
 // 100 records and back out, the plot widget rendered at every step (grab(): prepare, decimate,

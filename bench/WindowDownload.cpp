@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full logger downloaded in the window, offscreen, with the window's own pauses (the event
 // loop runs in each of them), against the sum of the pauses alone. Prints the figures; it
 // judges nothing.

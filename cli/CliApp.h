@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // kx470-cli as a function, so that tests can run it in-process on a simulated bus.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of kx470-cli, parsed into what to do. Parsing never touches the logger or
 // the file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The little JSON kx470-cli writes for scripts (`list --json`, `info --json`): strings with
 // JSON's escapes, integers, null, and objects whose keys come out in the order they were added.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What `list` and `info` tell of one logger: where it is plugged in, its release, its endpoint
 // layout, and its record count or why there is none; as a line of text and as a JSON object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-line progress bar for a terminal: records done of total and the time left, redrawn in
 // place with a carriage return.

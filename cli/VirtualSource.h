@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the records of a virtual logger come from: generated, or the raw 64-byte records of a
 // file (as a logger stores them).

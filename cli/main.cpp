@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kx470-cli: download a data logger's records to CSV from a script or a terminal.
 
 #include <csignal>

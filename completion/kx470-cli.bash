@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for kx470-cli                                  -*- shell-script -*-
 #
 # Completes the commands, each command's options, files for OUTPUT and --virtual-from, and

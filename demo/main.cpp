@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kx470-demo: the kx470 window on a virtual logger with sample records, for trying the tool
 // without hardware. Everything the window does runs as with a real logger, the protocol's
 // pauses included; "Reset Data" empties the virtual logger for the rest of the run.

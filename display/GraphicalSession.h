@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a window can be opened at all. Without a display Qt aborts with its own message
 // ("could not connect to display", exit 134); the window programs ask here first and tell the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The steps of one download and of one reset, free of any user interface, so that the window
 // and the command line tool talk to the logger in exactly the same way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The words the user reads after each command, shared by the window and the command line so
 // both report a download the same way.

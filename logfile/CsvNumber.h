@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The number scanner behind the CSV reader: exact decimal text to a scaled integer, without
 // floating point and without the C library's locale (which may make "," the decimal point).

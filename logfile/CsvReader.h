@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads a log file back into columns: what WriteCsvFile writes, and the same file after a
 // spreadsheet has saved it again (LF line ends, a UTF-8 byte-order mark, no final line end,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comma-separated log file: a fixed header line and one line of 29 numbers per record,
 // 8-bit ASCII with CR LF line ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one error a CSV save reports, whatever went wrong: it carries the path, the step that
 // failed and the system's reason, so that whoever catches it can tell the user what happened

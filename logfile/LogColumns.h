@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file's records turned column by column, ready for plotting: the run time and the 28
 // measurement columns, each value exactly as the file holds it (hundredths for volts, amps,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One measurement record exactly as the logger stores and sends it: 64 bytes, every multi-byte
 // field a little-endian two's-complement integer. The bytes are kept as they arrived; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logfile/NumberFormat.h"
 
 namespace kx470 {

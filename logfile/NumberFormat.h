@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Locale-free number formatting for the CSV file. A GUI toolkit switches the C library to the
 // user's locale at start, after which printf("%f") may print a decimal comma; the file must

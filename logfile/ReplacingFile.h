@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file that takes the place of its path only once it is complete. A regular file (or a
 // missing one) is written as a new temporary file in the same folder, brought to stable

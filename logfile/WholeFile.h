@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file's complete contents in memory, read in as few system calls as its type allows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The loggers attached to a bus, found by their listed descriptors alone: none is opened, so
 // a logger that this user may not open, or that another program holds, is listed all the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // CLoggerDevice: the one link to the data logger. The connection part (LoggerDeviceConnection.cpp)
 // finds, opens and configures the logger and binds its pipes; the protocol part

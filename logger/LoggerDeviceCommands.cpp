@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command half of CLoggerDevice: command packets, replies and data blocks.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection half of CLoggerDevice: search, configuration, pipe binding, close.
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pause after each logger command: at least as long as asked, and as little longer as the
 // system allows, since a full download is 1,026 of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's identity on the bus and the constants of its command protocol: one 68-byte
 // packet format for every request, a 68-byte reply, and data blocks of 256 records. Host and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack while it stages the .deb (CPACK_INSTALL_SCRIPTS): the files only the package
 # carries: Debian's copyright file and changelog in /usr/share/doc/kx470, and lintian's
 # overrides. CPack stages through DESTDIR, which file(INSTALL) puts in front of a destination.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // M4 decimation (Jugel et al., PVLDB 2014): per channel and bucket of records, the first, the
 // last, the lowest and the highest record. A 1-pixel aliased line through these points covers

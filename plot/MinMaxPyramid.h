@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where one channel is lowest and highest over a range of records. The pyramid keeps the
 // minimum and maximum of every aligned power-of-two run of records, so a long range (a whole

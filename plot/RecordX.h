@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a record sits on the x axis: its record number, or the run time the logger counted.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Clears the upper halves of the 256-bit vector registers before a run of SSE2 code.
 //

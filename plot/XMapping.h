@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The horizontal mapping of a plot: a view [x0, x1) spread over `width` pixel columns.
 // The aliased rasterizer puts a point at pixel position p into column floor(p), so the

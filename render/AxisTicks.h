@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Axis ticks at 1, 2 or 5 times a power of ten.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How channels and panes look, the same in every picture: one fixed colour per channel, the
 // panes' order from top to bottom and their axis titles.

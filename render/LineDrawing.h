@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A channel's line as 1-pixel aliased strokes, clipped to its pane.
 

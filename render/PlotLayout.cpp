@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/PlotLayout.h"
 
 #include <QFontMetrics>
@@ -56,6 +57,7 @@ plot::XAxis UsableAxis(const LogColumns& columns, plot::XAxis wanted, const plot
 PlotView FitView(const LogColumns& columns, plot::XAxis axis, ChannelSet shown) {
     PlotView v;
     v.axis = UsableAxis(columns, axis, nullptr);
+    v.runTimeBackwards = v.axis != axis;
     v.shown = shown;
     const std::size_t n = columns.size();
     if (n == 0) return v;
@@ -114,10 +116,11 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
         const PlotView fitted = FitView(columns, l.axis);
         x0 = fitted.x0;
         x1 = fitted.x1;
-        l.xTitle = QStringLiteral("Record (the run time goes backwards)");
-    } else {
-        l.xTitle = l.axis == plot::XAxis::Record ? QStringLiteral("Record") : QStringLiteral("Run time");
     }
+    if (l.axis != view.axis || (view.runTimeBackwards && l.axis == plot::XAxis::Record))
+        l.xTitle = QStringLiteral("Record (the run time goes backwards)");
+    else
+        l.xTitle = l.axis == plot::XAxis::Record ? QStringLiteral("Record") : QStringLiteral("Run time");
     if (!(x1 > x0)) x1 = x0 + 1.0;
 
     const QFontMetrics fm(font);

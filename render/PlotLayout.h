@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a plot shows and where: the view (x range, axis, channels), the panes with their
 // rectangles and value ranges, and the mappings between data and pixels. A viewer window keeps
@@ -24,6 +25,9 @@ struct PlotView {
     double x0 = 0.0;  // shown x range [x0, x1), in records or run-time counts
     double x1 = 1.0;
     plot::XAxis axis = plot::XAxis::Record;
+    // The run time was asked for but goes backwards, so the view is by record (FitView sets it):
+    // the axis title says why.
+    bool runTimeBackwards = false;
     ChannelSet shown = ChannelSet().set();
     // false draws a line through every record in the view: only for comparing with the
     // decimated drawing, it is much slower on a full logger.

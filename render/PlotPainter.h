@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Draws a plot with QPainter: panes stacked by unit sharing one x axis, 1-2-5 ticks, a legend,
 // and the channels as 1-pixel aliased lines.

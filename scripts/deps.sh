@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build and the tests need (the manual pages, the .deb and its
 # checks included), and the German locale that the number-format tests switch to. Safe to run
 # again: it does nothing when all is in place.

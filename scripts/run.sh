@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything, then downloads a virtual logger's records into a CSV file with kx470-cli,
 # exactly as from a real logger (the protocol's pauses included, a few seconds).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Raw USB descriptors for simulated devices, exactly as a device would send them.
 

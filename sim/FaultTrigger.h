@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When an injected fault strikes: never, once at the n-th event of its kind, or at every
 // event from the n-th on. Events are numbered from 1; each fault counts its own kind of event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A simulated USB bus that stands in for libusb behind the USB layer's seam. It holds any
 // number of devices (virtual loggers, other products, devices of other vendors), lists the

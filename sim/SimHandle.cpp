@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open handle on a simulated device: the bus faults, then the device model.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated bus's bookkeeping, shared by its files: a device with its faults, and one
 // plug-in of it (an attachment), which open handles and list entries refer to. When a device

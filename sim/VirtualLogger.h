@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A model of the logger, seen from the device side: its descriptors, its storage of 64-byte
 // records, and its answers to command packets and block requests. It knows nothing of how the

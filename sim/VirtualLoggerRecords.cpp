@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deterministic records with values a real logger could have measured.
 
 #include <random>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The libusb context behind one backend, started on first use, and the register of open
 // devices that lets every pipe of an instance share one handle. Everything that holds a libusb

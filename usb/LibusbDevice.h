@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One open libusb device handle, shared by the device object and its pipes. Releases the
 // interfaces it claimed and closes the handle when the last holder lets go; after an unplug

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Translation of libusb's error codes (enum libusb_error) into our statuses.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seam under CUsbIo/CUsbIoPipe: whatever actually reaches a device. The product runs on
 // libusb (LibusbBackend.h); tests, the demo and the emulation run on a simulated bus. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A snapshot of the present instances of one kind of device, numbered from 0. CUsbIo hands it
 // out as a handle (null when no list could be made); instances are opened by their number.

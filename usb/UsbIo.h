@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device object CUsbIo: opens one instance of a device list, reads its descriptor and
 // selects its configuration (the pipes that move bulk data are CUsbIoPipe, UsbIoPipe.h).

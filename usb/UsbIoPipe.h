@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pipe object CUsbIoPipe: binds to one endpoint of an open device instance and moves bulk
 // data on it. Every operation returns a UsbStatus, 0 on success; the pipe closes itself when

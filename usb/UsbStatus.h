@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The result of every operation of the USB layer: 0 for success, anything else names the
 // failure. The logger link above only tells zero from non-zero; the distinct codes exist for

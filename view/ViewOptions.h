@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of kx470-view:
 //   kx470-view [FILE.csv]                 opens the viewer window

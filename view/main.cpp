@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kx470-view: the viewer window for a log file, or with --render a picture of it written
 // without any display.
 

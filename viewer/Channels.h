@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's view of a file's channels: the groups the logger has (AC 1, AC 2, DC 1 to DC 10,
 // temperature, battery), the channels shown when a file is opened, values as text with their

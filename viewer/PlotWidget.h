@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plot of the viewer: paints through render/ (a kept PlotFrame prepared again in place, the
 // decimation cache of the file) and lets the mouse and keys zoom and pan the shared x axis.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Zooming and panning the shared x axis, always inside the data: a view never shows more than
 // the whole file, never fewer than kMinRecords records' worth, and never goes past either end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer window: a log file's channels as a plot that zooms and pans, the channel list
 // grouped as the logger groups them, and a table of the shown channels with the values at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: what it shows, and how it opens from the window's context menu and from F1.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog units to pixels: the rounding and the base units of the desktop's default font.
 #include <gtest/gtest.h>
 

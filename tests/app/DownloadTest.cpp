@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Connect and Download": a whole download to a file, and every way it can end otherwise.
 #include <gtest/gtest.h>
 

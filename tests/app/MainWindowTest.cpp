@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it starts: texts, layout, tab order, the status line, and how it ends.
 #include <gtest/gtest.h>
 

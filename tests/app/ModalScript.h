@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answers the modal dialogs and popup menus that a blocking call opens, one step per dialog,
 // in order. Arm it before the call that blocks. A dialog that appears when no step is left is

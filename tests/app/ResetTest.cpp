@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Reset Data": refused until a download was saved in this run, then sent every time.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pause after a logger command keeps the event loop running without user input.
 #include <gtest/gtest.h>
 

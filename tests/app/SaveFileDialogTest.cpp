@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real Save-As dialog, as the user meets it.
 #include <gtest/gtest.h>
 

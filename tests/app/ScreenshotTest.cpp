@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the window and the About box for a reviewer, written to the build folder
 // (screenshots/). They show the layout as the offscreen platform draws it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and end: the window runs modally inside InitInstance and is gone when it returns.
 #include <gtest/gtest.h>
 

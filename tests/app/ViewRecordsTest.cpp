@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "View Records..." in the window's menu: the viewer on the file the last download wrote, or an
 // empty viewer when nothing was written in this run; one viewer per window.
 #include <gtest/gtest.h>

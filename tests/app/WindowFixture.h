@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window on a simulated bus with one virtual logger, shown offscreen, whose logger
 // pauses do not really wait (they still let pending events through, as the real pause does).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed program itself: arguments in, exit code and output out.
 
 #include <gtest/gtest.h>

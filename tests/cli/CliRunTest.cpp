@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kx470-cli run in-process against a simulated bus, with pauses that only get counted.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON kx470-cli writes for scripts, read back with an independent strict reader.
 
 #include <gtest/gtest.h>

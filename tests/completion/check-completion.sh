@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-completion.sh COMPLETION KX470_CLI: sources the bash completion for kx470-cli and
 # checks what it offers for a table of command lines, then that it offers every option that
 # `kx470-cli --help` names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window programs started from a plain console, with no display at all: each says that a
 // graphical session is needed and what to use instead, exits with 1, and Qt never gets to abort.
 

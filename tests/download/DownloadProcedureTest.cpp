@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download and reset procedures on a simulated bus: which packets go out in which order,
 // and what is handed back when the logger misbehaves.
 

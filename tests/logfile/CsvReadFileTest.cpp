@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading files: what WriteCsvFile wrote comes back value for value, and files that cannot be
 // read give the system's reason.
 

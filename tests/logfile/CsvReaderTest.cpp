@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing a file's contents from memory: the variants a spreadsheet produces, the number forms
 // it may write, and every kind of malformed input with the message it must give.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data blocks: the request, where the records come from, failures, short blocks, and a whole
 // download of a full logger.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command packets, reply values, the pause after every command, and the read position.
 
 #include <gmock/gmock.h>

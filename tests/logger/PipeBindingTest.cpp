@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration and pipe binding in both endpoint layouts, retries, and closing.
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the logger: order of the search, what it skips, where it stops, and searching again.
 
 #include <gmock/gmock.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-page.sh PAGE [PROGRAM]: renders the manual page PAGE as man-db does, with groff's
 # warnings on, and fails on any warning. With PROGRAM, also fails when an option that
 # `PROGRAM --help` names is missing from the page.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-deb.sh BUILD_DIR: builds the .deb from BUILD_DIR with CPack into a folder of its own,
 # checks that it holds what the install rules put into it, and runs lintian on it, which must
 # report no error (its warnings and notes are shown).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-versions.sh VERSION METAINFO CHANGELOG: the newest release in the AppStream file and the
 # newest entry of the Debian changelog (less its Debian revision) are the project's VERSION,
 # so that neither is left behind when the version changes.

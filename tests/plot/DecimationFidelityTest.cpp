@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A line through the decimated points must cover the pixels a line through every record covers,
 // at any zoom, on smooth and on hostile data; a one-record spike must never disappear.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pyramid finds the same records as a scan, for ranges of every alignment, the first of
 // equal extremes included.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Axis ticks at 1, 2 and 5 times a power of ten, value ranges that end on ticks, tick labels.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot as drawn: lines on the pixels the mappings predict, panes by unit, the empty file,
 // the fall-back when the run time goes backwards, and mapping pixels back to records.
 

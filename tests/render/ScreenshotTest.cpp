@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full logger drawn for a reviewer: build/screenshots/plot-full-logger.png, 65,535 records,
 // smooth channels with a few jumpy ones and a spike.
 

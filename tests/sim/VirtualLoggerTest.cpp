@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual logger's own promises: its descriptors and its generated records.
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Generated files in column form for plot tests and benchmarks: smooth random walks, jumpy
 // values, and hand-made shapes that are hard for a decimation (spikes, flat runs, alternating

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a CSV file of given records must hold, built independently of the writer (the header
 // typed out, each line through snprintf in the C locale), and a file's bytes to compare it to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Faults by name, for the tables of the download tests: what goes wrong, at which event of its
 // kind (counted from 1 as FaultTrigger counts), on the bus's device 0 and its logger.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs drawing tests in a QGuiApplication without a display. gtest_discover_tests starts the
 // binary at build time, outside the test's environment, so the platform is chosen here too.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A strict reader of JSON text (RFC 8259), written apart from the tool's writer, to check that
 // what kx470-cli prints for scripts is one well-formed document and to look inside it. Anything

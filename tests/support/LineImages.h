@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One channel drawn into a bare image (no axes) the way the plot draws it, and the comparison
 // of two such drawings pixel by pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A CLoggerDevice on a simulated bus, with a sleeper that records each pause together with
 // how many bus operations had happened by then (so a test can tell that the pause came after

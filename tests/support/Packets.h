@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's packets as the tests expect them on the wire, typed out here from the protocol's
 // bytes rather than taken from the product's constants, so that a wrong constant shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each of a record's values lands among LogColumns' channels, written out from the file
 // format independently of the reader: temperature, battery, the two AC channels (volts, amps,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Records for tests and benchmarks: deterministic, varied values that reach every sign and
 // magnitude a field can have.

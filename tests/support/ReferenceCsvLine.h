@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record line built the straightforward way, with snprintf in the C locale, piece by piece
 // as the file format is defined. Tests compare the fast writer against it and the benchmark

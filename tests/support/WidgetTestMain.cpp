@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs widget tests (the window, the viewer) in a QApplication without a display.
 // binary at build time, outside the test's environment, so the platform is chosen here too.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB layer's own rules, on the simulated bus: opening by number, sharing one handle
 // between the device object and its pipes, and the statuses it reports.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CLoggerDevice on our libusb backend and the unmodified libusb, against loggers emulated at
 // the kernel's usbdevfs interface. What the device received is checked on the device side
 // (the logger model and the usbdevfs requests it saw), what the host got on the host side.

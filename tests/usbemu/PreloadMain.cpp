@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test program restarts itself under umockdev's preload library, so that CTest, CI and a
 // developer can simply run it. The library must be loaded at start-up (it wraps open, ioctl
 // and friends), hence a fresh exec rather than a dlopen.

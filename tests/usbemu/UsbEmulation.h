@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Emulated USB devices at the kernel's usbdevfs interface, for running the unmodified libusb
 // (and our libusb backend above it) without hardware. Each device sits on a umockdev testbed:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kx470-view's command line: what is accepted, what is refused, and channel lists.
 
 #include <gtest/gtest.h>

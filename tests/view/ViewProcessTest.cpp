@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kx470-view program itself, started with no display at all: pictures of the asked size,
 // SVG that parses, and its exit codes.
 

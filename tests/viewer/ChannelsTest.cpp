@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's arithmetic: values as text, the channels shown first, statistics, the records
 // of a view, and zooming and panning inside the data.
 #include <gtest/gtest.h>

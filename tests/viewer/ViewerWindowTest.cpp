@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer window offscreen, on files written by the product's own CSV writer: opening,
 // channels, zoom, the cursor readout against the file's text, pictures, a bad file, settings.
 #include <gtest/gtest.h>
@@ -283,6 +284,31 @@ TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
     SendMouse(Plot(), QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);  // off the panes
     EXPECT_FALSE(Plot()->CursorRecord().has_value());
     EXPECT_EQ(Table()->item(0, 1)->text().toStdString(), "");
+}
+
+TEST_F(ViewerTest, ARunTimeThatGoesBackwardsIsDrawnByRecord) {
+    // Two downloads in one file: the second one's run time starts again.
+    std::vector<LogRecord> records = VirtualLogger::GenerateRecords(600);
+    const std::vector<LogRecord> second = VirtualLogger::GenerateRecords(400);
+    records.insert(records.end(), second.begin(), second.end());
+    const QString path = m_dir.filePath(QStringLiteral("two downloads.csv"));
+    WriteCsvFile(QFile::encodeName(path).toStdString(), records);
+    ASSERT_TRUE(m_window->OpenFile(path));
+    const LogColumns& columns = *m_window->Columns();
+    ASSERT_LT(columns.runtime[600], columns.runtime[599]);
+
+    // Every record keeps a place of its own: the cursor over record 700 reads its line.
+    render::PlotView v = Plot()->View();
+    v.x0 = 690;
+    v.x1 = 711;
+    Plot()->SetView(v);
+    const render::PlotLayout& l = Plot()->Frame().layout;
+    EXPECT_EQ(l.axis, plot::XAxis::Record);
+    EXPECT_EQ(l.xTitle.toStdString(), "Record (the run time goes backwards)");
+    const QPoint at(static_cast<int>(l.PixelX(700)), l.panes.back().area.center().y());
+    SendMouse(Plot(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    ASSERT_EQ(Plot()->CursorRecord(), 700u);
+    EXPECT_EQ(CursorText(), "Record 701, run time " + CsvFields(path)[701][0]);
 }
 
 TEST_F(ViewerTest, ExportsPngAndSvgAndCopies) {
