@@ -2,10 +2,14 @@
 #include "plot/Decimate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 #include "plot/VectorState.h"
@@ -187,6 +191,46 @@ void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown
 
 namespace {
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KX470_ALL_EXTREMES_AVX2 1
+// AllExtremes with 256-bit vectors, where the processor has AVX2 (checked at run time; the
+// build targets baseline x86-64): a record's 32 lanes in two registers, one pass.
+__attribute__((target("avx2"))) void AllExtremesAvx2(const std::int16_t* byRecord, std::size_t begin, std::size_t count,
+                                                     std::array<std::uint16_t, DecimationCache::kRecordLanes>& minAt,
+                                                     std::array<std::uint16_t, DecimationCache::kRecordLanes>& maxAt) {
+    constexpr std::size_t kLanes = DecimationCache::kRecordLanes;
+    static_assert(kLanes == 32);
+    const std::int16_t* row = byRecord + begin * kLanes;
+    __m256i lo0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    __m256i lo1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row) + 1);
+    __m256i hi0 = lo0;
+    __m256i hi1 = lo1;
+    __m256i loAt0 = _mm256_setzero_si256();
+    __m256i loAt1 = loAt0;
+    __m256i hiAt0 = loAt0;
+    __m256i hiAt1 = loAt0;
+    for (std::size_t r = 1; r < count; ++r) {
+        row += kLanes;
+        const __m256i at = _mm256_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(r)));
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row) + 1);
+        // Strictly lower or higher only: the first record of the extreme stays.
+        loAt0 = _mm256_blendv_epi8(loAt0, at, _mm256_cmpgt_epi16(lo0, v0));
+        loAt1 = _mm256_blendv_epi8(loAt1, at, _mm256_cmpgt_epi16(lo1, v1));
+        hiAt0 = _mm256_blendv_epi8(hiAt0, at, _mm256_cmpgt_epi16(v0, hi0));
+        hiAt1 = _mm256_blendv_epi8(hiAt1, at, _mm256_cmpgt_epi16(v1, hi1));
+        lo0 = _mm256_min_epi16(lo0, v0);
+        lo1 = _mm256_min_epi16(lo1, v1);
+        hi0 = _mm256_max_epi16(hi0, v0);
+        hi1 = _mm256_max_epi16(hi1, v1);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(minAt.data()), loAt0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(minAt.data()) + 1, loAt1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(maxAt.data()), hiAt0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(maxAt.data()) + 1, hiAt1);
+}
+#endif
+
 // The first record of the lowest and of the highest value of every channel over
 // [begin, begin + count), from the cache's values record by record; count <= 65536, so a
 // record's offset in the bucket fits 16 bits. The same records as BucketExtremes.
@@ -243,6 +287,8 @@ void AllExtremes(const std::int16_t* byRecord, std::size_t begin, std::size_t co
 #endif
 }
 
+std::atomic<ScanWidth> g_scanWidth{ScanWidth::Widest};
+
 // Buckets holding this many records on average are scanned for all channels together.
 constexpr std::size_t kAllChannelsBucket = 8;
 
@@ -288,11 +334,16 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
     };
     std::array<std::uint16_t, DecimationCache::kRecordLanes> minAt{};
     std::array<std::uint16_t, DecimationCache::kRecordLanes> maxAt{};
+    auto* allExtremes = &AllExtremes;
+#if defined(KX470_ALL_EXTREMES_AVX2)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2 && g_scanWidth.load(std::memory_order_relaxed) == ScanWidth::Widest) allExtremes = &AllExtremesAvx2;
+#endif
     if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);
     ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre) {
         const bool scan = end - first > 2;
         const bool together = scan && end - first <= 65536;
-        if (together) AllExtremes(byRecord, first, end - first, minAt, maxAt);
+        if (together) allExtremes(byRecord, first, end - first, minAt, maxAt);
         // Each channel's points of the bucket in one go. A record named twice (first and lowest)
         // is kept once; records of different buckets never coincide.
         for (std::size_t i = 0; i < shownCount; ++i) {
@@ -322,6 +373,8 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
         lines[c].resize(static_cast<std::size_t>(out[c] - lines[c].data()));
     }
 }
+
+void SetScanWidth(ScanWidth width) { g_scanWidth.store(width, std::memory_order_relaxed); }
 
 DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis,
                         const XMapping& mapping) {

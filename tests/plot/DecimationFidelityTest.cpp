@@ -99,10 +99,13 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
     const plot::DecimatedLines scanned = plot::Decimate(c, std::bitset<kChannelCount>(1), fc.axis, mapping);
     // The cache scans all channels of a bucket together: the very same points.
     const plot::DecimationCache cache(c);
-    plot::DecimatedLines fromCache;
-    plot::Decimate(cache, std::bitset<kChannelCount>().set(), fc.axis, mapping, fromCache);
     const plot::DecimatedLines allScanned = plot::Decimate(c, std::bitset<kChannelCount>().set(), fc.axis, mapping);
-    EXPECT_EQ(fromCache, allScanned);
+    for (const plot::ScanWidth width : {plot::ScanWidth::Sse2, plot::ScanWidth::Widest}) {
+        plot::SetScanWidth(width);
+        plot::DecimatedLines fromCache;
+        plot::Decimate(cache, std::bitset<kChannelCount>().set(), fc.axis, mapping, fromCache);
+        EXPECT_EQ(fromCache, allScanned) << (width == plot::ScanWidth::Sse2 ? "SSE2" : "widest");
+    }
 
     const QImage every = DrawEveryRecord(x, mapping, c.channels[0]);
     const QImage decimated = DrawDecimated(x, mapping, scanned[0], style);
