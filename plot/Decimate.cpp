@@ -2,7 +2,6 @@
 #include "plot/Decimate.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -287,8 +286,6 @@ void AllExtremes(const std::int16_t* byRecord, std::size_t begin, std::size_t co
 #endif
 }
 
-std::atomic<ScanWidth> g_scanWidth{ScanWidth::Widest};
-
 // Buckets holding this many records on average are scanned for all channels together.
 constexpr std::size_t kAllChannelsBucket = 8;
 
@@ -336,8 +333,7 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
     std::array<std::uint16_t, DecimationCache::kRecordLanes> maxAt{};
     auto* allExtremes = &AllExtremes;
 #if defined(KX470_ALL_EXTREMES_AVX2)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (hasAvx2 && g_scanWidth.load(std::memory_order_relaxed) == ScanWidth::Widest) allExtremes = &AllExtremesAvx2;
+    if (UseAvx2()) allExtremes = &AllExtremesAvx2;
 #endif
     if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);
     ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre) {
@@ -373,8 +369,6 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
         lines[c].resize(static_cast<std::size_t>(out[c] - lines[c].data()));
     }
 }
-
-void SetScanWidth(ScanWidth width) { g_scanWidth.store(width, std::memory_order_relaxed); }
 
 DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown, XAxis axis,
                         const XMapping& mapping) {

@@ -116,11 +116,6 @@ DecimatedLines Decimate(const LogColumns& columns, const std::bitset<kChannelCou
 void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& shown, XAxis axis,
               const XMapping& mapping, DecimatedLines& lines);
 
-// The vectors the cache's decimation scans with: the widest the processor has (AVX2, checked at
-// run time), or SSE2 alone. The same points either way; tests compare both.
-enum class ScanWidth { Widest, Sse2 };
-void SetScanWidth(ScanWidth width);
-
 // Every record of one channel as a line, for comparison with the decimated one.
 Line EveryPoint(const std::vector<std::int16_t>& values);
 

@@ -10,6 +10,14 @@
 
 namespace kx470::plot {
 
+// The vectors the decimation's scan and the line drawing's point conversion use: the widest the
+// processor has (AVX2, checked at run time; the build targets baseline x86-64), or SSE2 alone.
+// The same results either way; the tests run both.
+enum class VectorWidth { Widest, Sse2 };
+void SetVectorWidth(VectorWidth width);
+// Whether the AVX2 code is to be used: the processor has it and SSE2 alone is not asked for.
+bool UseAvx2();
+
 inline void ClearUpperVectorState() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX__)
     static const bool hasAvx = __builtin_cpu_supports("avx");

@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "plot/VectorState.h"
 
@@ -104,6 +107,57 @@ static_assert(sizeof(plot::Point) == 8 && offsetof(plot::Point, record) == 0 && 
 // The points' pixel positions in the rasterizer's fixed point, floor(64 * position), from the
 // very expressions the painter's points come from (ToPixels; the scales as XMapping and
 // YMapping compute them), two at a time where SSE2 is there: the same doubles, bit for bit.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KX470_TO_FIXED_AVX2 1
+// The scales of ToFixed, for its AVX2 part.
+struct FixedScales {
+    double x0, xScale, left, hi, yScale, top, display;
+};
+
+// The first points of ToFixed four at a time, where the processor has AVX2 (checked at run time;
+// the build targets baseline x86-64): the same double operations in the same order (no fused
+// multiply-add), so the same positions bit for bit. Returns how many points it converted.
+__attribute__((target("avx2"))) std::size_t ToFixedAvx2(const FixedScales& k, const plot::Point* pt, std::size_t n,
+                                                        const std::int32_t* runtime, int* fx, int* fy) {
+    static constexpr double kFar = 64e7;
+    const __m256d vx0 = _mm256_set1_pd(k.x0);
+    const __m256d vxScale = _mm256_set1_pd(k.xScale);
+    const __m256d vLeft = _mm256_set1_pd(k.left);
+    const __m256d vHi = _mm256_set1_pd(k.hi);
+    const __m256d vyScale = _mm256_set1_pd(k.yScale);
+    const __m256d vTop = _mm256_set1_pd(k.top);
+    const __m256d vDisplay = _mm256_set1_pd(k.display);
+    const __m256d v64 = _mm256_set1_pd(64.0);
+    const __m256d vFar = _mm256_set1_pd(kFar);
+    const __m256d vNear = _mm256_set1_pd(-kFar);
+    const __m256i evenLanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i oddLanes = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pt + i));
+        const __m128i records = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(four, evenLanes));
+        const __m256d rx =
+            runtime == nullptr
+                ? _mm256_cvtepi32_pd(records)
+                : _mm256_cvtepi32_pd(_mm_setr_epi32(runtime[pt[i].record], runtime[pt[i + 1].record],
+                                                    runtime[pt[i + 2].record], runtime[pt[i + 3].record]));
+        const __m256i signExtended = _mm256_srai_epi32(_mm256_slli_epi32(four, 16), 16);
+        const __m256d value =
+            _mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(signExtended, oddLanes)));
+        const __m256d x = _mm256_add_pd(vLeft, _mm256_mul_pd(_mm256_sub_pd(rx, vx0), vxScale));
+        const __m256d y =
+            _mm256_add_pd(vTop, _mm256_mul_pd(_mm256_sub_pd(vHi, _mm256_mul_pd(value, vDisplay)), vyScale));
+        // floor(64 * position), kept far inside int range (written out: a lambda would not
+        // inherit this function's target).
+        const __m256d x64 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(x, v64), vNear), vFar);
+        const __m256d y64 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(y, v64), vNear), vFar);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fx + i), _mm256_cvttpd_epi32(_mm256_floor_pd(x64)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fy + i), _mm256_cvttpd_epi32(_mm256_floor_pd(y64)));
+    }
+    return i;
+}
+#endif
+
 void ToFixed(const LineGeometry& g, const plot::Point* pt, std::size_t n, int* fx, int* fy) {
     static constexpr double kFar = 64e7;  // far outside any image; keeps the conversion defined
     const double x0 = g.xMap.x0();
@@ -113,6 +167,13 @@ void ToFixed(const LineGeometry& g, const plot::Point* pt, std::size_t n, int* f
     const double yScale = (g.yMap.height() - 1) / (g.yMap.hi() - g.yMap.lo());
     const double top = g.yMap.top();
     std::size_t i = 0;
+#if defined(KX470_TO_FIXED_AVX2)
+    if (plot::UseAvx2()) {
+        const bool recordAxis = g.x->axis() == plot::XAxis::Record;
+        i = ToFixedAvx2({x0, xScale, left, hi, yScale, top, g.displayScale}, pt, n,
+                        recordAxis ? nullptr : g.x->runtimeData(), fx, fy);
+    }
+#endif
 #if defined(__SSE2__)
     // The painter may have run in between.
     plot::ClearUpperVectorState();

@@ -12,6 +12,7 @@
 
 #include "tests/support/ColumnFixtures.h"
 #include "plot/Decimate.h"
+#include "plot/VectorState.h"
 #include "tests/support/LineImages.h"
 
 namespace kx470::test {
@@ -100,15 +101,22 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
     // The cache scans all channels of a bucket together: the very same points.
     const plot::DecimationCache cache(c);
     const plot::DecimatedLines allScanned = plot::Decimate(c, std::bitset<kChannelCount>().set(), fc.axis, mapping);
-    for (const plot::ScanWidth width : {plot::ScanWidth::Sse2, plot::ScanWidth::Widest}) {
-        plot::SetScanWidth(width);
+    // SSE2 alone and the widest vectors the processor has give the same points and pixels.
+    QImage decimated;
+    for (const plot::VectorWidth width : {plot::VectorWidth::Sse2, plot::VectorWidth::Widest}) {
+        SCOPED_TRACE(width == plot::VectorWidth::Sse2 ? "SSE2" : "widest vectors");
+        plot::SetVectorWidth(width);
         plot::DecimatedLines fromCache;
         plot::Decimate(cache, std::bitset<kChannelCount>().set(), fc.axis, mapping, fromCache);
-        EXPECT_EQ(fromCache, allScanned) << (width == plot::ScanWidth::Sse2 ? "SSE2" : "widest");
+        EXPECT_EQ(fromCache, allScanned);
+        const QImage drawn = DrawDecimated(x, mapping, scanned[0], style);
+        if (!decimated.isNull()) {
+            EXPECT_EQ(drawn, decimated);
+        }
+        decimated = drawn;
     }
 
     const QImage every = DrawEveryRecord(x, mapping, c.channels[0]);
-    const QImage decimated = DrawDecimated(x, mapping, scanned[0], style);
     const PixelComparison diff = ComparePixels(every, decimated);
     std::printf("[ pixels   ] %s, %s%s: %d of %d inked pixels differ (%zu of %zu points kept)\n", fc.name,
                 DataName(fc.data), quick ? ", quick lines" : "", diff.differing, diff.referenceInk, scanned[0].size(),

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plot/VectorState.h"
+
+#include <atomic>
+
+namespace kx470::plot {
+
+namespace {
+std::atomic<VectorWidth> g_width{VectorWidth::Widest};
+}  // namespace
+
+void SetVectorWidth(VectorWidth width) { g_width.store(width, std::memory_order_relaxed); }
+
+bool UseAvx2() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2 && g_width.load(std::memory_order_relaxed) == VectorWidth::Widest;
+#else
+    return false;
+#endif
+}
+
+}  // namespace kx470::plot
