@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -283,11 +284,17 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
         return QPointF(g.areaLeft + g.xMap.ToPixel(g.x->At(points[i].record)),
                        g.yMap.ToPixel(points[i].value * g.displayScale));
     };
-    // The points are converted in blocks that stay in the first-level cache.
-    constexpr std::ptrdiff_t kBlock = 256;
-    alignas(16) int fx[kBlock];
-    alignas(16) int fy[kBlock];
-    ToFixed(g, points.data(), 1, fx, fy);
+    // All points converted in one go, into memory kept from line to line (a full logger's line
+    // is some 70 KB of positions, which stay in the second-level cache).
+    thread_local std::unique_ptr<int[]> fixedMemory;
+    thread_local std::size_t fixedCapacity = 0;
+    if (fixedCapacity < 2 * points.size()) {
+        fixedCapacity = 2 * points.size();
+        fixedMemory.reset(new int[fixedCapacity]);
+    }
+    int* const fx = fixedMemory.get();
+    int* const fy = fx + points.size();
+    ToFixed(g, points.data(), points.size(), fx, fy);
 
     const QRect clip = g.area & image.rect();
     const QRgb ink = painter.pen().color().rgba();
@@ -318,7 +325,6 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
     // The current column: its points [begin, k), rows, and the first inking step into it when
     // it follows a dense column directly.
     std::ptrdiff_t begin = 0;
-    std::ptrdiff_t blockStart = -kBlock;  // of the block in fx and fy: none yet
     int column = fx[0] >> 6;
     int top = fy[0] >> 6;
     int bottom = top;
@@ -370,12 +376,8 @@ void WriteDecimatedLine(QPainter& painter, QImage& image, const LineGeometry& g,
     int ax = fx[0];  // where the rasterizer's last inking step ended
     int ay = fy[0];
     for (std::ptrdiff_t k = 1; k < n; ++k) {
-        if (k - blockStart >= kBlock) {
-            blockStart = k;
-            ToFixed(g, points.data() + k, static_cast<std::size_t>(std::min(kBlock, n - k)), fx, fy);
-        }
-        const int x = fx[k - blockStart];
-        const int y = fy[k - blockStart];
+        const int x = fx[k];
+        const int y = fy[k];
         if ((x >> 6) != column) {
             endColumn(k);
             // A new column; whether it follows a dense one directly is known now, whether it is
