@@ -258,7 +258,10 @@ template <class Pixel>
         std::swap(y1, y2);
     }
     if (y1 == y2) return;
-    const std::int64_t inc = (x2 - x1) * 65536 / (y2 - y1);
+    // A 32-bit division where the numerator fits (steps of a plot always do): quicker.
+    const std::int64_t inc = std::abs(x2 - x1) < 32768 && y2 - y1 < INT32_MAX
+                                 ? static_cast<std::int32_t>((x2 - x1) * 65536) / static_cast<std::int32_t>(y2 - y1)
+                                 : (x2 - x1) * 65536 / (y2 - y1);
     std::int64_t y = (y1 + 32) >> 6;
     const std::int64_t ys = (y2 + 32) >> 6;
     std::int64_t x = x1 * 1024 + ((((y << 6) + 32 - y1) * inc) >> 6);
