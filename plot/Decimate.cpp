@@ -25,8 +25,14 @@ Buckets BucketRecords(const RecordX& x, const XMapping& mapping) {
     b.starts.resize(static_cast<std::size_t>(buckets) + 1);
     std::size_t from = 0;
     for (int c = 0; c <= buckets; ++c) {
+        // Boundaries lie a few records apart: gallop from the last one to bracket the next,
+        // then halve the bracket, instead of halving the whole rest of the file.
         std::size_t lo = from;
-        std::size_t hi = count;
+        std::size_t hi = from;
+        for (std::size_t step = 1; hi < count && mapping.ToPixel(x.At(hi)) < 0.5 * c; step *= 2) {
+            lo = hi + 1;
+            hi = std::min(count, hi + step);
+        }
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
             if (mapping.ToPixel(x.At(mid)) < 0.5 * c)
