@@ -124,19 +124,19 @@ Extremes BucketExtremes(const std::int16_t* v, std::size_t begin, std::size_t en
 
 namespace {
 
-// Calls bucket(first, end, centre) for every bucket that holds records, left to right: each half
-// of a sparse column, or a whole dense column with centre its right half's first record (end
-// when that half is empty); a half bucket's centre is end.
+// Calls bucket(first, end, centre, whole) for every bucket that holds records, left to right:
+// each half of a sparse column, or a whole dense column (whole true) with centre its right
+// half's first record (end when that half is empty); a half bucket's centre is end.
 template <class Bucket>
 void ForEachBucket(const Buckets& buckets, Bucket&& bucket) {
     const std::vector<std::uint32_t>& s = buckets.starts;
     for (std::size_t c = 0; c + 2 < s.size(); c += 2) {
         if (s[c + 2] - s[c] >= kWholeColumnRecords) {
-            bucket(s[c], s[c + 2], s[c + 1]);
+            bucket(s[c], s[c + 2], s[c + 1], true);
             continue;
         }
-        if (s[c] != s[c + 1]) bucket(s[c], s[c + 1], s[c + 1]);
-        if (s[c + 1] != s[c + 2]) bucket(s[c + 1], s[c + 2], s[c + 2]);
+        if (s[c] != s[c + 1]) bucket(s[c], s[c + 1], s[c + 1], false);
+        if (s[c + 1] != s[c + 2]) bucket(s[c + 1], s[c + 2], s[c + 2], false);
     }
 }
 
@@ -165,20 +165,24 @@ void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buc
     out.resize(base + 4 * (buckets.starts.size() - 1) + 2);
     Point* p = out.data() + base;
     std::uint32_t previous = UINT32_MAX;
-    // Records come in increasing order; a record named twice (first and lowest) is kept once.
+    bool keepRepeats = false;
+    // Records come in increasing order; a record named twice (first and lowest) is kept once,
+    // except in a whole column (see kWholeColumnRecords).
     auto emit = [&](std::uint32_t r) {
         *p = {r, v[r]};
-        p += r != previous ? 1 : 0;  // no branch: whether it repeats is data, not pattern
+        p += r != previous || keepRepeats ? 1 : 0;  // no branch: whether it repeats is data, not pattern
         previous = r;
     };
     if (buckets.hasBefore) emit(buckets.starts.front() - 1);
-    ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre) {
+    ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre, bool whole) {
+        keepRepeats = whole;
         emit(first);
         if (end - first > 2) {
             const Extremes e = BucketExtremes(v, first, end);
             EmitInOrder(static_cast<std::uint32_t>(e.minAt), static_cast<std::uint32_t>(e.maxAt), centre, end, emit);
         }
         emit(end - 1);
+        keepRepeats = false;
     });
     if (buckets.hasAfter) emit(buckets.starts.back());
     out.resize(static_cast<std::size_t>(p - out.data()));
@@ -342,19 +346,19 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
     if (UseAvx2()) allExtremes = &AllExtremesAvx2;
 #endif
     if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);
-    ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre) {
+    ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre, bool whole) {
         const bool scan = end - first > 2;
         const bool together = scan && end - first <= 65536;
         if (together) allExtremes(byRecord, first, end - first, minAt, maxAt);
         // Each channel's points of the bucket in one go. A record named twice (first and lowest)
-        // is kept once; records of different buckets never coincide.
+        // is kept once, except in a whole column; records of different buckets never coincide.
         for (std::size_t i = 0; i < shownCount; ++i) {
             const std::size_t c = shownChannels[i];
             Point* p = out[c];
             std::uint32_t previous = UINT32_MAX;
             auto emit = [&](std::uint32_t r) {
                 *p = {r, valueAt(c, r)};
-                p += r != previous ? 1 : 0;
+                p += r != previous || whole ? 1 : 0;  // repeats kept in a whole column
                 previous = r;
             };
             emit(first);

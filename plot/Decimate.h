@@ -60,8 +60,11 @@ using Line = std::vector<Point, UninitializedAllocator<Point>>;
 // A pixel column holding this many records or more is decimated whole: the drawing writes such a
 // column as one vertical run of pixels. Its points are its first, lowest, highest and last record
 // and the first record of its right half, where the line crosses the pixel centre; a line level
-// over the column inks its pixel there and nowhere else. Sparser columns are two half-pixel
-// buckets of their own first, lowest, highest and last record each.
+// over the column inks its pixel there and nowhere else. They are always five, in record order,
+// a record named twice kept twice: a repeated point inks nothing, and with five points to every
+// dense column the drawing's pass over them meets a new column at a fixed rhythm, which the
+// processor's branch prediction follows. Sparser columns are two half-pixel buckets of their own
+// first, lowest, highest and last record each, a record named twice kept once.
 inline constexpr std::uint32_t kWholeColumnRecords = 8;
 
 // Which records fall into which half-pixel bucket, shared by all channels.
