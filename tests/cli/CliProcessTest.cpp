@@ -20,56 +20,39 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/CsvExpectations.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/ScratchDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode;
-    std::string out;
-};
+std::string ReadAll(const fs::path& path) { return kx470::test::ReadFileBytes(path.string()); }
 
-Outcome RunProgram(const std::string& arguments) {
-    const std::string command = std::string(KX470_CLI_PATH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+using kx470::test::CommandResult;
+
+// The program with these arguments; its standard output is read, its standard error dropped.
+CommandResult RunProgram(const std::string& arguments) {
+    return kx470::test::RunCommand(std::string(KX470_CLI_PATH) + " " + arguments + " 2>/dev/null");
 }
 
 TEST(CliProgram, DownloadsFromTheVirtualLoggerWithRealPauses) {
     const fs::path output = fs::temp_directory_path() / ("kx470-cli-process-" + std::to_string(::getpid()) + ".csv");
     fs::remove(output);
-    const Outcome run = RunProgram("download --quiet --virtual=300 " + output.string());
+    const CommandResult run = RunProgram("download --quiet --virtual=300 " + output.string());
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "300 Records Written\n");
-    std::ifstream in(output, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(run.output, "300 Records Written\n");
+    const std::string content = ReadAll(output);
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = content.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
     EXPECT_EQ(lines, 301u);
     fs::remove(output);
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A folder of its own for each test, so that leftovers can be seen.
 class CliProcess : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kx470-cli-proc-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Starts the program with standard output sent to stdoutPath (by default a file in the folder)
     // and standard error to a file in the folder.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& stdoutPath = {}) {
@@ -99,7 +82,8 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path dir;
+    kx470::test::ScratchDir scratch{"kx470-cli-proc"};
+    const fs::path dir = scratch.path();
 };
 
 TEST_F(CliProcess, ASignalMidDownloadLeavesOutputIntactNoTemporaryFileAndNoReset) {

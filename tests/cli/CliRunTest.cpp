@@ -16,6 +16,7 @@
 #include "tests/support/Faults.h"
 #include "tests/support/JsonReader.h"
 #include "tests/support/Packets.h"
+#include "tests/support/ScratchDir.h"
 
 namespace kx470::cli {
 namespace {
@@ -30,19 +31,12 @@ bool IsResetPacket(const std::vector<std::uint8_t>& p) { return p == test::Reset
 
 class CliRun : public ::testing::Test {
 public:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kx470-cli-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        FreshLogger();
-    }
+    void SetUp() override { FreshLogger(); }
     void FreshLogger(int count = 600) {
         records = VirtualLogger::GenerateRecords(count);
         logger = std::make_shared<VirtualLogger>(records, 0x0200);
         bus = SimBus::WithLogger(logger);
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs with the simulated bus standing in for USB.
     int Run(std::vector<std::string> args) {
         out.str("");
@@ -60,7 +54,8 @@ public:
         return RunCli(args, context);
     }
 
-    fs::path dir;
+    test::ScratchDir scratch{"kx470-cli"};
+    const fs::path dir = scratch.path();
     std::vector<LogRecord> records;
     std::shared_ptr<VirtualLogger> logger;
     std::shared_ptr<SimBus> bus;

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+
+#include "tests/support/RunCommand.h"
 
 namespace kx470::test {
 namespace {
@@ -24,22 +23,6 @@ const char* const kNoDisplay[] = {
     "env DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM=",
 };
 
-struct Outcome {
-    int exitCode;
-    std::string err;
-};
-
-Outcome RunWithStderr(const std::string& command) {
-    FILE* pipe = ::popen((command + " 2>&1 >/dev/null </dev/null").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string err;
-    char buf[1024];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) err.append(buf, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
-}
-
 class NoDisplay : public ::testing::TestWithParam<Program> {};
 
 TEST_P(NoDisplay, SaysASessionIsNeededAndExitsWith1) {
@@ -50,9 +33,11 @@ TEST_P(NoDisplay, SaysASessionIsNeededAndExitsWith1) {
                                  "WAYLAND_DISPLAY are not set)\n" +
                                  name + ": " + program.instead + "\n";
     for (const char* environment : kNoDisplay) {
-        const Outcome run = RunWithStderr(std::string(environment) + " " + program.path);
+        // Standard error is what is read; standard output is dropped.
+        const CommandResult run =
+            RunCommand(std::string(environment) + " " + program.path + " 2>&1 >/dev/null </dev/null");
         EXPECT_EQ(run.exitCode, 1) << environment;
-        EXPECT_EQ(run.err, expected) << environment;
+        EXPECT_EQ(run.output, expected) << environment;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/CsvExpectations.h"
 #include "logfile/CsvWriter.h"
 #include "tests/support/RecordFixtures.h"
+#include "tests/support/ScratchDir.h"
 
 namespace kx470 {
 namespace {
@@ -29,16 +30,6 @@ using test::ExpectedCsv;
 
 class CsvFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kx470-csv-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, ec);
-        fs::remove_all(dir, ec);
-    }
     // Every name in the folder: a save leaves the finished file and nothing else.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -46,7 +37,8 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path dir;
+    test::ScratchDir scratch{"kx470-csv"};
+    const fs::path dir = scratch.path();
 };
 
 // Runs a save that must fail and returns its error.

@@ -23,6 +23,7 @@
 #include "logfile/CsvWriter.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/RecordFixtures.h"
+#include "tests/support/ScratchDir.h"
 
 namespace kx470 {
 namespace {
@@ -31,18 +32,6 @@ namespace fs = std::filesystem;
 
 class CsvReadFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kx470-read-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, ec);
-        fs::permissions(dir / "unreadable.csv", fs::perms::owner_all, ec);
-        fs::remove_all(dir, ec);
-    }
-
     // Writes records with WriteCsvFile, reads them back and compares each record's values,
     // taken from LogRecord's accessors, with what the reader put in each column.
     void ExpectRoundTrip(const std::vector<LogRecord>& records, const std::string& label) {
@@ -61,7 +50,8 @@ protected:
         }
     }
 
-    fs::path dir;
+    test::ScratchDir scratch{"kx470-read"};
+    const fs::path dir = scratch.path();
 };
 
 LogRecord AllFields(std::int32_t runtime, std::int16_t scaled, std::int16_t rpm) {
