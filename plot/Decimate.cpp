@@ -7,9 +7,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
 
 #include "plot/VectorState.h"
 
@@ -200,8 +197,7 @@ void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KX470_ALL_EXTREMES_AVX2 1
+#if defined(KX470_AVX2_DISPATCH)
 // AllExtremes with 256-bit vectors, where the processor has AVX2 (checked at run time; the
 // build targets baseline x86-64): a record's 32 lanes in two registers, one pass.
 __attribute__((target("avx2"))) void AllExtremesAvx2(const std::int16_t* byRecord, std::size_t begin, std::size_t count,
@@ -342,7 +338,7 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
     std::array<std::uint16_t, DecimationCache::kRecordLanes> minAt{};
     std::array<std::uint16_t, DecimationCache::kRecordLanes> maxAt{};
     auto* allExtremes = &AllExtremes;
-#if defined(KX470_ALL_EXTREMES_AVX2)
+#if defined(KX470_AVX2_DISPATCH)
     if (UseAvx2()) allExtremes = &AllExtremesAvx2;
 #endif
     if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);

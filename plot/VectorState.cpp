@@ -12,7 +12,7 @@ std::atomic<VectorWidth> g_width{VectorWidth::Widest};
 void SetVectorWidth(VectorWidth width) { g_width.store(width, std::memory_order_relaxed); }
 
 bool UseAvx2() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(KX470_AVX2_DISPATCH)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     return hasAvx2 && g_width.load(std::memory_order_relaxed) == VectorWidth::Widest;
 #else

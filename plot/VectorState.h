@@ -8,6 +8,12 @@
 // rectangle (measured on this project's build machines). `vzeroupper` ends that state; on a
 // processor without AVX there is no such state and nothing is done.
 
+// Where code for AVX2 can be built beside the baseline and picked at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KX470_AVX2_DISPATCH 1
+#include <immintrin.h>
+#endif
+
 namespace kx470::plot {
 
 // The vectors the decimation's scan and the line drawing's point conversion use: the widest the
@@ -19,7 +25,7 @@ void SetVectorWidth(VectorWidth width);
 bool UseAvx2();
 
 inline void ClearUpperVectorState() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX__)
+#if defined(KX470_AVX2_DISPATCH) && !defined(__AVX__)
     static const bool hasAvx = __builtin_cpu_supports("avx");
     if (hasAvx) asm volatile("vzeroupper");
 #endif

@@ -16,9 +16,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
 
 #include "plot/VectorState.h"
 
@@ -108,8 +105,7 @@ static_assert(sizeof(plot::Point) == 8 && offsetof(plot::Point, record) == 0 && 
 // The points' pixel positions in the rasterizer's fixed point, floor(64 * position), from the
 // very expressions the painter's points come from (ToPixels; the scales as XMapping and
 // YMapping compute them), two at a time where SSE2 is there: the same doubles, bit for bit.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KX470_TO_FIXED_AVX2 1
+#if defined(KX470_AVX2_DISPATCH)
 // The scales of ToFixed, for its AVX2 part.
 struct FixedScales {
     double x0, xScale, left, hi, yScale, top, display;
@@ -168,7 +164,7 @@ void ToFixed(const LineGeometry& g, const plot::Point* pt, std::size_t n, int* f
     const double yScale = (g.yMap.height() - 1) / (g.yMap.hi() - g.yMap.lo());
     const double top = g.yMap.top();
     std::size_t i = 0;
-#if defined(KX470_TO_FIXED_AVX2)
+#if defined(KX470_AVX2_DISPATCH)
     if (plot::UseAvx2()) {
         const bool recordAxis = g.x->axis() == plot::XAxis::Record;
         i = ToFixedAvx2({x0, xScale, left, hi, yScale, top, g.displayScale}, pt, n,
