@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "logfile/CsvNumber.h"
-#include "logfile/WholeFile.h"
 
 namespace kx470 {
 namespace {
@@ -267,20 +272,92 @@ std::string CsvReadError::message() const {
     return text;
 }
 
-CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages, std::size_t maxRecords) {
+CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages, std::size_t maxRecords,
+                       std::size_t /*blockSize*/) {
     return Parser(nameForMessages, maxRecords).Parse(bytes);
 }
 
-CsvReadResult ReadCsvFile(const std::string& path) {
-    const WholeFile file = ReadWholeFile(path, kCsvMaxFileBytes);
-    if (!file.failure.empty()) {
-        CsvReadError error;
-        error.file = path;
-        error.what = file.failure;
-        error.errorNumber = file.errorNumber;
-        return error;
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
     }
-    return ParseCsv(file.bytes(), path);
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+CsvReadError FileFailure(const std::string& path, std::string what, int errorNumber = 0) {
+    CsvReadError error;
+    error.file = path;
+    error.what = std::move(what);
+    error.errorNumber = errorNumber;
+    return error;
+}
+
+CsvReadError SystemFailure(const std::string& path, const char* operation, int errorNumber) {
+    return FileFailure(path, std::string(operation) + ": " + std::strerror(errorNumber), errorNumber);
+}
+
+constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+
+}  // namespace
+
+CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options) {
+    // With O_NONBLOCK, opening a pipe that has no writer returns at once instead of waiting for one.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (options.refusePipes ? O_NONBLOCK : 0);
+    const Descriptor fd(::open(path.c_str(), flags));
+    if (fd.get() < 0) return SystemFailure(path, "cannot open", errno);
+
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return SystemFailure(path, "cannot read", errno);
+    // A directory opens without complaint; say so in the system's words instead of leaving it
+    // to whatever the first read reports.
+    if (S_ISDIR(st.st_mode)) return SystemFailure(path, "cannot read", EISDIR);
+    const bool regular = S_ISREG(st.st_mode);
+    if (options.refusePipes && !regular) {
+        return FileFailure(path, S_ISFIFO(st.st_mode) ? "is a pipe, not a file" : "is not a regular file");
+    }
+    // A device such as /dev/zero would never end; only files and pipes hold a finished log.
+    if (!regular && !S_ISFIFO(st.st_mode)) return FileFailure(path, "is neither a regular file nor a pipe");
+    if (options.refusePipes) {
+        const int status = ::fcntl(fd.get(), F_GETFL);
+        if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) < 0)
+            return SystemFailure(path, "cannot read", errno);
+    }
+
+    const std::uint64_t fileBytes = regular ? static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) : 0;
+    const std::size_t blockSize = std::max<std::size_t>(options.blockSize, 1);
+    std::string bytes;
+    for (;;) {
+        if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
+            CsvReadError error = FileFailure(path, "reading was cancelled");
+            error.cancelled = true;
+            return error;
+        }
+        const std::size_t before = bytes.size();
+        bytes.resize(before + blockSize);
+        const ssize_t n = ::read(fd.get(), bytes.data() + before, blockSize);
+        if (n < 0) {
+            bytes.resize(before);
+            if (errno == EINTR) continue;
+            return SystemFailure(path, "cannot read", errno);
+        }
+        bytes.resize(before + static_cast<std::size_t>(n));
+        if (n == 0) break;
+        if (bytes.size() > kMaxFileBytes) {
+            return FileFailure(path, "is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                                         " MiB, too large for a log file");
+        }
+        if (options.progress) options.progress(bytes.size(), fileBytes);
+    }
+    return Parser(path, options.maxRecords).Parse(bytes);
 }
 
 }  // namespace kx470

@@ -7,7 +7,10 @@
 // records is skipped. Any other deviation is an error that names the file, line and column;
 // a file is read completely or not at all.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,8 +25,8 @@ inline constexpr std::size_t kCsvMaxRecords = 16 * 65535;
 // No valid line comes near this; a longer one is rejected before its fields are looked at.
 inline constexpr std::size_t kCsvMaxLineLength = 4096;
 
-// Files are read whole into memory; anything larger is not a log file.
-inline constexpr std::size_t kCsvMaxFileBytes = std::size_t{512} << 20;
+// Files are read in blocks of this many bytes; lines are parsed where the block holds them.
+inline constexpr std::size_t kCsvReadBlockSize = std::size_t{1} << 20;
 
 struct CsvReadError {
     std::string file;        // as given by the caller
@@ -32,6 +35,7 @@ struct CsvReadError {
     std::string columnName;  // the column's header name without spaces; empty when column is 0
     std::string what;        // what was wrong or expected, e.g. "\"12.3x\" is not a number"
     int errorNumber = 0;     // the system's error number when opening or reading failed
+    bool cancelled = false;  // reading was stopped through CsvReadOptions::cancel
 
     // One human-readable line, e.g.
     // data.csv, line 12, column 5 (ac1 amps): "12.3x" is not a number
@@ -40,12 +44,29 @@ struct CsvReadError {
 
 using CsvReadResult = std::variant<LogColumns, CsvReadError>;
 
-// Reads the file at path. Regular files and pipes are read; a directory or a device is an error.
-CsvReadResult ReadCsvFile(const std::string& path);
+// How ReadCsvFile reads; the defaults suit a program that reads one file and waits for it.
+struct CsvReadOptions {
+    // Set (from any thread) to stop reading; the result is then an error whose what is
+    // "reading was cancelled" and whose cancelled is true. Looked at before each block.
+    const std::atomic<bool>* cancel = nullptr;
+    // Called after each block with the bytes read so far and the file's size (0 when unknown: a pipe).
+    std::function<void(std::uint64_t bytesRead, std::uint64_t fileBytes)> progress;
+    // Refuse anything but a regular file, without ever blocking in open(): a pipe with no writer
+    // would otherwise block opening it. The error says "is a pipe, not a file" or "is not a
+    // regular file".
+    bool refusePipes = false;
+    std::size_t blockSize = kCsvReadBlockSize;  // bytes asked for in each read; tests use small blocks
+    std::size_t maxRecords = kCsvMaxRecords;    // a file with more records is an error
+};
 
-// Parses a file's complete contents. nameForMessages stands for the file in errors.
-// maxRecords bounds the number of records; a file with more is an error.
+// Reads the file at path. Regular files and pipes are read (pipes unless options.refusePipes);
+// a directory or a device is an error.
+CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options = {});
+
+// Parses a file's complete contents as ReadCsvFile would if it came blockSize bytes at a time.
+// nameForMessages stands for the file in errors. maxRecords bounds the number of records; a
+// file with more is an error.
 CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages,
-                       std::size_t maxRecords = kCsvMaxRecords);
+                       std::size_t maxRecords = kCsvMaxRecords, std::size_t blockSize = kCsvReadBlockSize);
 
 }  // namespace kx470

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading files: what WriteCsvFile wrote comes back value for value, and files that cannot be
-// read give the system's reason.
+// Reading files: what WriteCsvFile wrote comes back value for value, files that cannot be read
+// give the system's reason, and the reading options (cancel, progress, refusing pipes) act.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +159,83 @@ TEST_F(CsvReadFile, EmptyFileAndMalformedFileNameThePath) {
         const CsvReadResult result = ReadCsvFile(c.path.string());
         ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << c.path;
         EXPECT_EQ(std::get<CsvReadError>(result).message(), c.message);
+    }
+}
+
+TEST_F(CsvReadFile, ProgressReportsEachBlockAndTheFileSize) {
+    const std::string path = (dir / "progress.csv").string();
+    const auto records = test::VariedRecords(50);
+    ASSERT_NO_THROW(WriteCsvFile(path, records));
+    const std::uint64_t size = fs::file_size(path);
+
+    std::vector<std::uint64_t> reported;
+    CsvReadOptions options;
+    options.blockSize = 1000;
+    options.progress = [&](std::uint64_t bytesRead, std::uint64_t fileBytes) {
+        EXPECT_EQ(fileBytes, size);
+        reported.push_back(bytesRead);
+    };
+    const CsvReadResult result = ReadCsvFile(path, options);
+    ASSERT_TRUE(std::holds_alternative<LogColumns>(result)) << std::get<CsvReadError>(result).message();
+    EXPECT_EQ(std::get<LogColumns>(result).size(), records.size());
+    ASSERT_EQ(reported.size(), (size + 999) / 1000);
+    for (std::size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], std::min<std::uint64_t>((i + 1) * 1000, size));
+}
+
+TEST_F(CsvReadFile, CancelStopsBetweenBlocks) {
+    const std::string path = (dir / "cancel.csv").string();
+    ASSERT_NO_THROW(WriteCsvFile(path, test::VariedRecords(200)));
+
+    for (const std::uint64_t cancelAfter : {std::uint64_t{0}, std::uint64_t{3000}}) {
+        std::atomic<bool> cancel{cancelAfter == 0};
+        std::uint64_t lastRead = 0;
+        CsvReadOptions options;
+        options.cancel = &cancel;
+        options.blockSize = 1000;
+        options.progress = [&](std::uint64_t bytesRead, std::uint64_t) {
+            lastRead = bytesRead;
+            if (bytesRead >= cancelAfter) cancel = true;
+        };
+        const CsvReadResult result = ReadCsvFile(path, options);
+        const auto* error = std::get_if<CsvReadError>(&result);
+        ASSERT_NE(error, nullptr) << "cancelled after " << cancelAfter;
+        EXPECT_TRUE(error->cancelled);
+        EXPECT_EQ(error->message(), path + ": reading was cancelled");
+        EXPECT_EQ(lastRead, cancelAfter);
+    }
+
+    // Errors of the file itself are not cancellations.
+    const CsvReadResult missing = ReadCsvFile((dir / "missing.csv").string());
+    ASSERT_TRUE(std::holds_alternative<CsvReadError>(missing));
+    EXPECT_FALSE(std::get<CsvReadError>(missing).cancelled);
+}
+
+TEST_F(CsvReadFile, RefusingPipesNeverWaitsForAWriter) {
+    const fs::path fifo = dir / "nobody-writes.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = (dir / "file.csv").string();
+    ASSERT_NO_THROW(WriteCsvFile(file, test::VariedRecords(3)));
+
+    CsvReadOptions options;
+    options.refusePipes = true;
+    const struct {
+        std::string path;
+        std::string message;  // empty: reads
+    } cases[] = {
+        {fifo.string(), fifo.string() + ": is a pipe, not a file"},
+        {"/dev/null", "/dev/null: is not a regular file"},
+        {dir.string(), dir.string() + ": cannot read: " + std::strerror(EISDIR)},
+        {file, ""},
+    };
+    for (const auto& c : cases) {
+        const CsvReadResult result = ReadCsvFile(c.path, options);
+        if (c.message.empty()) {
+            ASSERT_TRUE(std::holds_alternative<LogColumns>(result)) << std::get<CsvReadError>(result).message();
+            EXPECT_EQ(std::get<LogColumns>(result).size(), 3u);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << c.path;
+            EXPECT_EQ(std::get<CsvReadError>(result).message(), c.message);
+        }
     }
 }
 
