@@ -47,6 +47,17 @@ int FollowLinks(const std::string& path, std::string& resolved) {
 
 bool IsLockRefusal(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
+// Refuses (with EWOULDBLOCK) only a file that another program holds with an exclusive lock, as
+// a writer does. Readers' shared locks do not stand in the way of an atomic replace: they keep
+// reading the old file, which the rename leaves whole. A lock that cannot be taken for another
+// reason (a mount without lock support) does not stand in the way either. Returns an errno
+// value, 0 when the file may be written.
+int CheckNoWriterHolds(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || !IsLockRefusal(errno)) return 0;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0 || !IsLockRefusal(errno)) return 0;
+    return EWOULDBLOCK;
+}
+
 // A name in the target's folder that nothing else uses; hidden, so that a file dialog or a
 // listing shows only the finished file.
 int CreateTemporary(const std::string& finalPath, std::string& tempPath) {
@@ -80,8 +91,7 @@ ReplacingFile::ReplacingFile(std::string path, bool mayReplace) : m_path(std::mo
         // A device, a pipe or a terminal cannot be replaced; it takes the bytes as they come.
         m_fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (m_fd < 0) throw FileError(m_path, FileStep::Create, errno);
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && IsLockRefusal(errno)) {
-            const int error = errno;
+        if (const int error = CheckNoWriterHolds(m_fd)) {
             ::close(m_fd);
             m_fd = -1;
             throw FileError(m_path, FileStep::Create, error);
@@ -96,10 +106,7 @@ ReplacingFile::ReplacingFile(std::string path, bool mayReplace) : m_path(std::mo
         // is not replaced behind its back, and the lock tells another writer from a free file.
         m_lockFd = ::open(m_finalPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (m_lockFd < 0) throw FileError(m_path, FileStep::Create, errno);
-        // A lock that cannot be taken for another reason (a mount without lock support) does
-        // not stand in the way.
-        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && IsLockRefusal(errno)) {
-            const int error = errno;
+        if (const int error = CheckNoWriterHolds(m_lockFd)) {
             Discard();
             throw FileError(m_path, FileStep::Create, error);
         }
@@ -208,6 +215,12 @@ void ReplacingFile::Commit() {
     const int error = errno;
     ::close(dir);
     if (!synced) throw FileError(m_path, FileStep::Flush, error);
+}
+
+void ReplaceFileWith(const std::string& path, std::string_view bytes) {
+    ReplacingFile file(path);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
 }
 
 }  // namespace kx470

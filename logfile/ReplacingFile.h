@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "logfile/FileError.h"
 
@@ -55,5 +56,10 @@ private:
     bool m_mayReplace = true;
     bool m_committed = false;
 };
+
+// Replaces the file at path with bytes, as one ReplacingFile: every file the user names (log
+// files, pictures, reports) is written this way. Throws FileError; on a failure the earlier
+// file is as it was and no temporary file is left.
+void ReplaceFileWith(const std::string& path, std::string_view bytes);
 
 }  // namespace kx470

@@ -148,6 +148,23 @@ TEST_F(CsvFile, FileHeldByAnotherWriterIsRefusedAndLeftIntact) {
     EXPECT_EQ(ReadAll(path), ExpectedCsv(records, 2));
 }
 
+TEST_F(CsvFile, AFileReadersHoldWithASharedLockIsReplaced) {
+    const fs::path path = dir / "read.csv";
+    std::ofstream(path, std::ios::binary) << "old";
+    const int reader = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
+
+    const auto records = test::VariedRecords(2);
+    WriteCsvFile(path.string(), records);
+    EXPECT_EQ(ReadAll(path), ExpectedCsv(records, 2));
+    // The reader still has the old file whole.
+    char buffer[8] = {};
+    EXPECT_EQ(::pread(reader, buffer, sizeof buffer, 0), 3);
+    EXPECT_EQ(std::string(buffer), "old");
+    ::close(reader);
+}
+
 TEST_F(CsvFile, AReadOnlyFileIsNotReplaced) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes through mode bits";
     const fs::path path = dir / "kept.csv";
