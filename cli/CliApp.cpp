@@ -334,7 +334,8 @@ int RunInfo(const CliOptions& options, CLoggerDevice& device, CliContext& contex
 
 // Every logger on the bus, each opened on its own by its port path, so that one that cannot be
 // opened hides none after it.
-int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context) {
+int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
+            int& outError) {
     std::vector<AttachedLogger> attached;
     if (ListAttachedLoggers(backend, attached) != USBIO_ERR_SUCCESS) {
         context.err << "kx470-cli: the USB library could not start\n";
@@ -379,7 +380,11 @@ int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backe
             context.out << "  " << SummaryJson(summary) << (i + 1 < attached.size() ? ",\n" : "\n");
         else
             context.out << ListLine(summary, portWidth) << "\n";
+        // The reason is known only now: the stream drops what it could not write, so a later
+        // flush has nothing left to fail on.
+        errno = 0;
         context.out.flush();
+        if (!context.out && outError == 0) outError = errno;
     }
     if (options.json) context.out << "]\n";
     if (permissionDenied) context.err << kPermissionHint;
@@ -436,7 +441,7 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         context.err << "kx470-cli: " << error << "\n";
         return kExitUsage;
     }
-    if (options.command == Command::List) return RunList(options, backend, context);
+    if (options.command == Command::List) return RunList(options, backend, context, outError);
     CLoggerDevice device(std::move(backend));
     if (context.sleeper) device.SetSleeper(context.sleeper);
     device.SetPortPath(options.device);
