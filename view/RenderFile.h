@@ -10,6 +10,7 @@
 namespace kx470::view {
 
 // Needs a QGuiApplication (for fonts). Returns an empty string when written, else the reason.
+// The picture is replaced atomically: a failure leaves an earlier one as it was.
 std::string RenderToFile(const RenderRequest& request, const LogColumns& columns);
 
 }  // namespace kx470::view

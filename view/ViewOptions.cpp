@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "render/PictureFile.h"
+
 namespace kx470::view {
 
 const char kUsage[] =
@@ -14,7 +16,7 @@ const char kUsage[] =
     "\n"
     "Without --render, opens the viewer window (on FILE.csv if given).\n"
     "With --render, draws a log file's channels into a picture, without a display.\n"
-    "  --size WxH       picture size in pixels (default 1920x1080)\n"
+    "  --size WxH       picture size in pixels, each side 64 to 8192 (default 1920x1080)\n"
     "  --channels LIST  channels to draw, comma-separated: names with '-' for the space\n"
     "                   (temperature, battery, ac1-volts, ac1-amps, ac1-rpm, ..., dc10-amps)\n"
     "                   or column numbers in the file (2 = temperature ... 29 = dc10 amps);\n"
@@ -34,10 +36,6 @@ bool ParseInt(std::string_view text, int& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end;
-}
-
-bool EndsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
 }
 
 }  // namespace
@@ -101,8 +99,8 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             const std::size_t x = v.find_first_of("xX");
             if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), req.width) ||
                 !ParseInt(std::string_view(v).substr(x + 1), req.height) || req.width < 64 || req.height < 64 ||
-                req.width > 16384 || req.height > 16384) {
-                r.error = "--size wants WxH, each 64 to 16384: " + v;
+                req.width > render::kMaxPictureSide || req.height > render::kMaxPictureSide) {
+                r.error = "--size wants WxH, each 64 to " + std::to_string(render::kMaxPictureSide) + ": " + v;
                 return r;
             }
         } else if (arg == "--channels") {
@@ -148,7 +146,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         r.error = files.empty() ? "no log file given" : "more than one log file given";
         return r;
     }
-    if (!EndsWith(req.output, ".png") && !EndsWith(req.output, ".svg")) {
+    if (!render::PictureFormatOf(req.output)) {
         r.error = "the picture's name must end in .png or .svg: " + req.output;
         return r;
     }

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <variant>
 
@@ -16,6 +18,20 @@
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
 #include "view/ViewOptions.h"
+
+namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// A picture never uses the session's runtime folder, yet Qt looks it up while starting and
+// warns when XDG_RUNTIME_DIR is unset (SSH, cron), a line on stderr for every picture that a
+// script would take for a fault. That one warning is dropped; every other message passes.
+void DropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (g_qtMessages) g_qtMessages(type, context, message);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace kx470;
@@ -54,6 +70,7 @@ int main(int argc, char** argv) {
 
     // A picture needs fonts but no screen: the offscreen platform works without DISPLAY.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(DropRuntimeFolderWarning);
     QGuiApplication app(argc, argv);
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
 

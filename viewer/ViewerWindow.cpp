@@ -20,7 +20,6 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QSvgGenerator>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -29,7 +28,9 @@
 
 #include "render/ChannelStyle.h"
 #include "viewer/Channels.h"
+#include "viewer/FileNames.h"
 #include "logfile/CsvReader.h"
+#include "render/PictureFile.h"
 #include "render/PlotPainter.h"
 #include "viewer/PlotWidget.h"
 #include "plot/RecordX.h"
@@ -277,31 +278,26 @@ void ViewerWindow::OnExport() {
                                                 tr("PNG Pictures (*.png);;SVG Pictures (*.svg)"), &selected);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += selected.contains(QLatin1String("svg")) ? ".svg" : ".png";
-    if (!ExportPicture(path)) {
-        QMessageBox::warning(this, kAppTitle, tr("The picture \"%1\" could not be written.").arg(path));
+    const std::string failed = ExportPicture(path);
+    if (!failed.empty()) {
+        QMessageBox::warning(this, kAppTitle,
+                             tr("The picture \"%1\" could not be written.\n\n%2").arg(path, QString::fromStdString(failed)));
     }
 }
 
-bool ViewerWindow::ExportPicture(const QString& path) {
-    if (!m_columns) return false;
+std::string ViewerWindow::ExportPicture(const QString& path) {
+    if (!m_columns) return tr("Open a log file first.").toStdString();
     const QSize size = m_plot->size();
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName());
-        QPainter p;
-        if (!p.begin(&svg)) return false;
-        p.setFont(m_plot->font());
-        render::PlotView view = m_plot->View();
-        view.quickLines = false;
-        render::RenderPlot(p, QRect(QPoint(0, 0), size), *m_columns, view, m_cache.get());
-        p.end();
-        // QSvgGenerator says nothing when its file cannot be created.
-        return QFile::exists(path) && QFile(path).size() > 0;
-    }
-    return m_plot->Picture(size).save(path, "PNG");
+    const QString title = m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName();
+    render::PlotView view = m_plot->View();
+    view.quickLines = false;
+    const std::optional<std::string> name = LocalFileName(path);
+    if (!name) return UnrepresentableNameMessage(path).toStdString();
+    return render::SavePicture(*name, size, title,
+                               [&](QPainter& painter, const QRect& bounds) {
+                                   painter.setFont(m_plot->font());
+                                   render::RenderPlot(painter, bounds, *m_columns, view, m_cache.get());
+                               });
 }
 
 void ViewerWindow::CopyPicture() {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <string>
 
 #include "plot/Decimate.h"
 #include "logfile/LogColumns.h"
@@ -42,8 +43,9 @@ public:
     render::ChannelSet Shown() const { return m_shown; }
     void SetShown(const render::ChannelSet& shown);
 
-    // Writes the current view as PNG or SVG (by the name's suffix); false when it cannot.
-    bool ExportPicture(const QString& path);
+    // Writes the current view as PNG or SVG (by the name's suffix), replacing the file
+    // atomically. Returns an empty string when written, else the reason for the user.
+    std::string ExportPicture(const QString& path);
     void CopyPicture();
 
     PlotWidget* Plot() const { return m_plot; }

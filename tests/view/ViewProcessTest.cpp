@@ -2,19 +2,24 @@
 // The kx470-view program itself, started with no display at all: pictures of the asked size,
 // SVG that parses, and its exit codes.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <QImage>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "logfile/CsvWriter.h"
 #include "tests/support/RecordFixtures.h"
+#include "tests/support/RunCommand.h"
 
 namespace kx470::test {
 namespace {
@@ -72,6 +77,73 @@ TEST_F(ViewProgram, ExitCodes) {
     EXPECT_EQ(RunView("--render " + Path("x.png") + " " + Path("bad.csv")), 2);
     EXPECT_EQ(RunView("--render " + Path("no-such-dir/x.png") + " " + Path("log.csv")), 2);
     EXPECT_FALSE(fs::exists(Path("x.png")));
+}
+
+// What the program says on stderr, and its exit code; extra is put before the program, in
+// the shell (ulimit, trap).
+CommandResult RunViewSaying(const std::string& arguments, const std::string& before = "") {
+    return RunCommand("sh -c '" + before + " exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
+                      std::string(KX470_VIEW_PATH) + " " + arguments + "' 2>&1 >/dev/null");
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A full disk, shown by a file-size limit (EFBIG) in the program's own process: exit 2 with
+// the system's reason, the earlier picture byte for byte, no temporary file; a new name is
+// not created at all.
+TEST_F(ViewProgram, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
+    const std::string earlier(900, 'e');
+    for (const char* name : {"old.png", "old.svg"}) {
+        std::ofstream(Path(name), std::ios::binary) << earlier;
+        // ulimit -f counts blocks of 1024 bytes; SIGXFSZ ignored so that the write fails instead.
+        const CommandResult r = RunViewSaying("--render " + Path(name) + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_EQ(r.output, "kx470-view: Cannot write " + Path(name) + ": File too large\n") << name;
+        EXPECT_EQ(ReadBytes(Path(name)), earlier) << name;
+    }
+    const CommandResult r = RunViewSaying("--render " + Path("new.png") + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"log.csv", "old.png", "old.svg"}));
+}
+
+// Names are bytes: a Latin-1 name under a UTF-8 locale is read and written under that very
+// name, not one with U+FFFD in it.
+TEST_F(ViewProgram, FileNamesAreUsedByteForByte) {
+    const std::string latin1 = "lat\xe9";
+    fs::copy_file(Path("log.csv"), m_dir / (latin1 + ".csv"));
+    const CommandResult r = RunViewSaying("--render " + (m_dir / (latin1 + ".png")).string() + " " +
+                                          (m_dir / (latin1 + ".csv")).string(),
+                                          "LC_ALL=C.UTF-8; export LC_ALL;");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{latin1 + ".csv", latin1 + ".png", "log.csv"}));
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(ReadBytes(m_dir / (latin1 + ".png")))).size(),
+              QSize(1920, 1080));
+}
+
+// Nothing but the exit code and, on failure, one line: no warnings of Qt's about a missing
+// runtime folder (SSH, cron) on a picture that was written.
+TEST_F(ViewProgram, SaysNothingWhenItWorks) {
+    const CommandResult r = RunViewSaying("--render " + Path("quiet.svg") + " " + Path("log.csv"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "");
+}
+
+TEST_F(ViewProgram, RefusesPicturesBeyondTheSizeLimit) {
+    const CommandResult r = RunViewSaying("--render " + Path("huge.png") + " --size 8193x100 " + Path("log.csv"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.output, ::testing::HasSubstr("each 64 to 8192"));
+    EXPECT_FALSE(fs::exists(Path("huge.png")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer window offscreen, on files written by the product's own CSV writer: opening,
 // channels, zoom, the cursor readout against the file's text, pictures, a bad file, settings.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include "viewer/Channels.h"
 #include "logfile/CsvWriter.h"
 #include "tests/app/ModalScript.h"
+#include "tests/support/FileSizeLimit.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
 #include "sim/VirtualLogger.h"
@@ -312,24 +314,83 @@ TEST_F(ViewerTest, ARunTimeThatGoesBackwardsIsDrawnByRecord) {
 }
 
 TEST_F(ViewerTest, ExportsPngAndSvgAndCopies) {
-    EXPECT_FALSE(m_window->ExportPicture(m_dir.filePath(QStringLiteral("none.png")))) << "nothing open";
+    EXPECT_FALSE(m_window->ExportPicture(m_dir.filePath(QStringLiteral("none.png"))).empty()) << "nothing open";
     ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("log.csv"), 500)));
     const QString png = m_dir.filePath(QStringLiteral("view.png"));
     const QString svg = m_dir.filePath(QStringLiteral("view.SVG"));
-    ASSERT_TRUE(m_window->ExportPicture(png));
-    ASSERT_TRUE(m_window->ExportPicture(svg));
+    ASSERT_EQ(m_window->ExportPicture(png), "");
+    ASSERT_EQ(m_window->ExportPicture(svg), "");
     const QImage image(png);
     EXPECT_EQ(image.size(), Plot()->size());
     EXPECT_EQ(image, Plot()->Picture(Plot()->size()));
     QSvgRenderer renderer(svg);
     EXPECT_TRUE(renderer.isValid());
     EXPECT_EQ(renderer.viewBox().size(), Plot()->size());
-    EXPECT_FALSE(m_window->ExportPicture(m_dir.filePath(QStringLiteral("no-such-dir/view.png"))));
-    EXPECT_FALSE(m_window->ExportPicture(m_dir.filePath(QStringLiteral("no-such-dir/view.svg"))));
+    EXPECT_THAT(m_window->ExportPicture(m_dir.filePath(QStringLiteral("no-such-dir/view.png"))),
+                ::testing::HasSubstr("No such file or directory"));
+    EXPECT_THAT(m_window->ExportPicture(m_dir.filePath(QStringLiteral("no-such-dir/view.svg"))),
+                ::testing::HasSubstr("No such file or directory"));
 
     QApplication::clipboard()->clear();
     m_window->CopyPicture();
     EXPECT_EQ(QApplication::clipboard()->image(), image);
+}
+
+// A full disk (here a file-size limit) leaves the earlier picture byte for byte, no temporary
+// file, and says the system's reason; the dialog path shows it in a message box.
+TEST_F(ViewerTest, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
+    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("log.csv"), 500)));
+    for (const char* name : {"kept.png", "kept.svg"}) {
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        const QByteArray earlier(600, 'e');
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        std::string failed;
+        {
+            test::FileSizeLimit limit(1024);
+            failed = m_window->ExportPicture(path);
+        }
+        EXPECT_THAT(failed, ::testing::HasSubstr("File too large")) << name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), earlier) << name;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")),
+                  QStringList()) << name;
+    }
+
+    // Through the menu: the reason in a message box, and a new name leaves no file at all.
+    ModalScript script;
+    QString shown;
+    script.Then([&](QWidget* top) {
+        auto* dialog = qobject_cast<QFileDialog*>(top);
+        ASSERT_NE(dialog, nullptr) << "expected the file dialog";
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(m_dir.filePath(QStringLiteral("new.png")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    script.Then([&](QWidget* top) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        ASSERT_NE(box, nullptr) << "expected a message box";
+        shown = box->text();
+        box->accept();
+    });
+    {
+        test::FileSizeLimit limit(1024);
+        m_window->findChild<QAction*>(QStringLiteral("export"))->trigger();
+    }
+    EXPECT_TRUE(script.AllStepsRan());
+    EXPECT_TRUE(shown.contains(QStringLiteral("File too large"))) << shown.toStdString();
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("new.png"))));
+}
+
+// A name Qt could only decode with U+FFFD is not the file's name: refused, nothing written.
+TEST_F(ViewerTest, ANameThatCannotStandForTheFileIsRefused) {
+    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("log.csv"), 50)));
+    const QString bad = m_dir.filePath(QStringLiteral("lat\uFFFD.png"));
+    EXPECT_THAT(m_window->ExportPicture(bad), ::testing::HasSubstr("not valid in this system's character encoding"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral(".png")), QStringList());
 }
 
 TEST_F(ViewerTest, ABadFileIsReportedAndTheViewStays) {
