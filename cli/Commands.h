@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The commands of kx470-cli, one file each; RunCli (CliApp.cpp) parses the command line,
+// picks the logger's bus and hands over to one of them.
+
+#include <memory>
+
+#include "cli/CliApp.h"
+#include "cli/CliOptions.h"
+#include "logger/LoggerDevice.h"
+#include "usb/UsbBackend.h"
+
+namespace kx470::cli {
+
+// download: the records into OUTPUT (or standard output), then --reset. outError receives the
+// system's reason when the message flushed before a reset cannot be written: by the end of the
+// command it may be gone.
+int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& context, int& outError);
+
+// info: where the logger is, its release and endpoint layout, its record count.
+int RunInfo(const CliOptions& options, CLoggerDevice& device, CliContext& context);
+
+// list: every logger on the bus, each opened on its own by its port path, so that one that
+// cannot be opened hides none after it. outError as for RunDownload.
+int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
+            int& outError);
+
+}  // namespace kx470::cli
