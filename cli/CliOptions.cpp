@@ -31,7 +31,8 @@ const char kUsageText[] =
     "  --virtual-from FILE    a virtual logger serving the raw 64-byte records in FILE\n"
     "\n"
     "Exit codes: 0 success, 1 usage, 2 output exists or cannot be created, 3 no logger,\n"
-    "4 the logger did not deliver its records, 5 the reset failed, 6 the file could not be written.\n";
+    "4 the logger did not deliver its records, 5 the reset failed, 6 the file could not be written,\n"
+    "7 standard output could not be written, 128+n stopped by signal n (130 for Ctrl+C).\n";
 
 namespace {
 

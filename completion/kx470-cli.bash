@@ -61,7 +61,7 @@ _kx470_cli() {
             ;;
         download) options="--reset --force --quiet --device --virtual --virtual= --virtual-from --help" ;;
         info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
-        list) options="--json --help" ;;
+        list) options="--json --virtual --virtual= --virtual-from --help" ;;
         *) return ;; # after --help or --version, or an unknown command
     esac
 
