@@ -69,83 +69,171 @@ std::string FieldsFound(std::size_t found) {
 // Bytes that may be read past a line's end by the number scanner's eight-byte loads.
 constexpr std::size_t kReadAhead = 8;
 
-// One line of the buffer: its text without the line end, and where the next line starts.
-// At least kReadAhead bytes can be read from end on, and the byte at end is never part of a
-// number: lines close to the end of the buffer are copied into a spare buffer padded with NULs.
+// The longest line, without its LF, that may still be short enough: a byte-order mark, the
+// longest line allowed and the CR before the LF. A line found longer is rejected before the
+// rest of it is read.
+constexpr std::size_t kMaxRawLine = kByteOrderMark.size() + kCsvMaxLineLength + 1;
+
+// No record line is shorter than this: 29 one-digit fields, each followed by a comma or LF.
+constexpr std::size_t kShortestRecordLine = 2 * kFieldCount;
+
+// The columns are lengthened this many records at a time, just ahead of the records stored.
+constexpr std::size_t kGrowRecords = 1024;
+
+// Room for records reserved before any is read when the file's size is unknown (a pipe).
+constexpr std::size_t kFirstCapacity = 65535;
+
+// One line's text without its line end. At least kReadAhead bytes can be read from end on, and
+// the byte at end is never part of a number (it is the CR or LF, or a NUL of the padding).
 struct Line {
     const char* begin;
     const char* end;
-    const char* next;
 };
 
-Line LineAt(const char* p, const char* bufferEnd, std::string& spare) {
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(bufferEnd - p));
-    const char* const next = nl ? static_cast<const char*>(nl) + 1 : bufferEnd;
-    const char* end = nl ? static_cast<const char*>(nl) : bufferEnd;
-    if (end != p && end[-1] == '\r') --end;
-    if (static_cast<std::size_t>(bufferEnd - end) > kReadAhead) return {p, end, next};
-    spare.assign(p, end);
-    const std::size_t length = spare.size();
-    spare.append(kReadAhead, '\0');
-    return {spare.data(), spare.data() + length, next};
-}
-
+// Parses a file as its bytes come, block by block. Lines that lie complete in a block are
+// parsed where they are; the start of a line that goes on in the next block is carried over,
+// and only as long as it may still turn out to be short enough. Nothing depends on where the
+// blocks end: every line gets the same checks in the same order as if the file came at once.
 class Parser {
 public:
-    Parser(const std::string& name, std::size_t maxRecords) : m_name(name), m_maxRecords(maxRecords) {}
+    // expectedBytes, the file's size if known (else 0), sets the room reserved for the records.
+    Parser(const std::string& name, std::size_t maxRecords, std::size_t expectedBytes)
+        : m_name(name), m_maxRecords(maxRecords), m_expectedBytes(expectedBytes) {}
 
-    CsvReadResult Parse(std::string_view bytes) {
-        const char* p = bytes.data();
-        const char* const end = p + bytes.size();
-        if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) p += kByteOrderMark.size();
-        if (p == end) return Error(0, 0, "is empty, expected the header line");
-
-        std::size_t lineNumber = 1;
-        Line line = LineAt(p, end, m_spare);
-        if (auto error = CheckLength(line, lineNumber)) return *error;
-        if (auto error = CheckHeader(line, lineNumber)) return *error;
-        p = line.next;
-
-        // The loop stores by index and grows the columns only when they are full. No line
-        // WriteCsvFile writes is shorter than kShortestLine, so its files never need to grow;
-        // a spreadsheet's shortened numbers may take one or two doublings.
-        constexpr std::size_t kShortestLine = 241;
-        Reserve(std::min(static_cast<std::size_t>(end - p) / kShortestLine + 1, m_maxRecords));
-
-        std::size_t count = 0;
-        for (; p != end; p = line.next) {
-            ++lineNumber;
-            line = LineAt(p, end, m_spare);
-            // A spreadsheet's copy appended to a file brings its byte-order mark along.
-            if (std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin))
-                    .starts_with(kByteOrderMark)) {
-                line.begin += kByteOrderMark.size();
+    // Takes the next bytes of the file, [p, end). kReadAhead bytes from each line's end on must be
+    // readable up to readableEnd; lines ending closer to it are copied first. Returns false once
+    // the file is known to be malformed; Finish then gives the error and no more bytes are needed.
+    bool Feed(const char* p, const char* const end, const char* const readableEnd) {
+        if (m_state == State::Blank) return SkipLineEnds(p, end);
+        if (m_carrySize != 0) {
+            // The line begun in an earlier block: its length is checked before any of it is copied.
+            const std::size_t room = kMaxRawLine - m_carrySize;
+            const std::size_t available = static_cast<std::size_t>(end - p);
+            const auto* nl = static_cast<const char*>(std::memchr(p, '\n', std::min(available, room + 1)));
+            if (nl == nullptr) {
+                if (available > room) return Fail(TooLong(m_lineNumber + 1));
+                Carry(p, end);
+                return true;
             }
-            if (auto error = CheckLength(line, lineNumber)) return *error;
-            if (line.begin == line.end) {
-                if (OnlyLineEnds(line.next, end)) break;
-                return Error(lineNumber, 0, "empty line between records");
-            }
-            if (LooksLikeHeader(line)) {
-                // Two downloads saved one after the other: the second one's header is skipped.
-                if (auto error = CheckHeader(line, lineNumber)) return *error;
-                continue;
-            }
-            if (count == m_maxRecords) {
-                return Error(lineNumber, 0,
-                             "more than " + std::to_string(m_maxRecords) + " records, too many for one file");
-            }
-            if (count == m_capacity) Reserve(std::min(2 * m_capacity, m_maxRecords));
-            if (auto error = ParseRecord(line, lineNumber, count)) return *error;
-            ++count;
+            Carry(p, nl);
+            if (!TakeCarriedLine()) return false;
+            p = nl + 1;
+            if (m_state == State::Blank) return SkipLineEnds(p, end);
         }
+        while (p != end) {
+            const auto available = static_cast<std::size_t>(end - p);
+            const auto* nl = static_cast<const char*>(std::memchr(p, '\n', std::min(available, kMaxRawLine + 1)));
+            if (nl == nullptr) {
+                if (available > kMaxRawLine) return Fail(TooLong(m_lineNumber + 1));
+                Carry(p, end);
+                return true;
+            }
+            if (static_cast<std::size_t>(readableEnd - nl) >= kReadAhead) {
+                if (!TakeLine(p, nl)) return false;
+            } else {
+                Carry(p, nl);
+                if (!TakeCarriedLine()) return false;
+            }
+            p = nl + 1;
+            if (m_state == State::Blank) return SkipLineEnds(p, end);
+        }
+        return true;
+    }
 
-        m_columns.runtime.resize(count);
-        for (auto& channel : m_columns.channels) channel.resize(count);
+    // At the end of the file: the last line if it has no line end, then the columns or the error.
+    CsvReadResult Finish() {
+        if (m_error) return std::move(*m_error);
+        if (m_state == State::Header) {
+            // Before the first line end, everything read is carried: here, the whole file.
+            const std::string_view file(m_carry.data(), m_carrySize);
+            if (file.empty() || file == kByteOrderMark) return Error(0, 0, "is empty, expected the header line");
+        }
+        // The last line, when it has no line end.
+        if (m_carrySize != 0 && !TakeCarriedLine()) return std::move(*m_error);
+        m_columns.runtime.resize(m_count);
+        for (auto& channel : m_columns.channels) channel.resize(m_count);
         return std::move(m_columns);
     }
 
 private:
+    enum class State {
+        Header,   // before the first line
+        Records,  // after it
+        Blank,    // after an empty line, which ends the records if only line ends follow it
+    };
+
+    // One complete line, [begin, end) without its LF.
+    bool TakeLine(const char* begin, const char* end) {
+        ++m_lineNumber;
+        if (m_state != State::Records) [[unlikely]]
+            return TakeHeader(begin, end);
+        if (end != begin && end[-1] == '\r') --end;
+        // A spreadsheet's copy appended to a file brings its byte-order mark along.
+        if (std::string_view(begin, static_cast<std::size_t>(end - begin)).starts_with(kByteOrderMark)) {
+            begin += kByteOrderMark.size();
+        }
+        const Line line{begin, end};
+        if (static_cast<std::size_t>(end - begin) > kCsvMaxLineLength) return Fail(TooLong(m_lineNumber));
+        if (begin == end) {
+            m_state = State::Blank;
+            m_blankLine = m_lineNumber;
+            return true;
+        }
+        if (LooksLikeHeader(line)) {
+            // Two downloads saved one after the other: the second one's header is skipped.
+            if (auto error = CheckHeader(line)) return Fail(std::move(*error));
+            return true;
+        }
+        if (m_count == m_maxRecords) {
+            return Fail(Error(m_lineNumber, 0,
+                              "more than " + std::to_string(m_maxRecords) + " records, too many for one file"));
+        }
+        if (m_count == m_length) Lengthen();
+        if (auto error = ParseRecord(line, m_count)) return Fail(std::move(*error));
+        ++m_count;
+        return true;
+    }
+
+    bool TakeHeader(const char* begin, const char* end) {
+        if (std::string_view(begin, static_cast<std::size_t>(end - begin)).starts_with(kByteOrderMark)) {
+            begin += kByteOrderMark.size();
+        }
+        if (end != begin && end[-1] == '\r') --end;
+        const Line line{begin, end};
+        if (static_cast<std::size_t>(end - begin) > kCsvMaxLineLength) return Fail(TooLong(m_lineNumber));
+        if (auto error = CheckHeader(line)) return Fail(std::move(*error));
+        m_state = State::Records;
+        // Room for as many records as the file could hold, so that a regular file's columns
+        // never move; untouched room takes no memory. Lengthen fills it as records come.
+        const std::size_t records = m_expectedBytes != 0 ? m_expectedBytes / kShortestRecordLine + 1 : kFirstCapacity;
+        Reserve(std::min(records, m_maxRecords));
+        return true;
+    }
+
+    // After an empty line only line ends may follow, to the end of the file.
+    bool SkipLineEnds(const char* p, const char* end) {
+        if (std::all_of(p, end, [](char c) { return c == '\r' || c == '\n'; })) return true;
+        return Fail(Error(m_blankLine, 0, "empty line between records"));
+    }
+
+    void Carry(const char* begin, const char* end) {
+        const auto length = static_cast<std::size_t>(end - begin);
+        std::memcpy(m_carry.data() + m_carrySize, begin, length);
+        m_carrySize += length;
+    }
+
+    bool TakeCarriedLine() {
+        std::memset(m_carry.data() + m_carrySize, 0, kReadAhead);
+        const std::size_t length = m_carrySize;
+        m_carrySize = 0;
+        return TakeLine(m_carry.data(), m_carry.data() + length);
+    }
+
+    bool Fail(CsvReadError error) {
+        m_error = std::move(error);
+        return false;
+    }
+
     CsvReadError Error(std::size_t line, std::size_t column, std::string what) const {
         CsvReadError error;
         error.file = m_name;
@@ -156,13 +244,12 @@ private:
         return error;
     }
 
-    std::optional<CsvReadError> CheckLength(const Line& line, std::size_t lineNumber) const {
-        if (static_cast<std::size_t>(line.end - line.begin) <= kCsvMaxLineLength) return std::nullopt;
+    CsvReadError TooLong(std::size_t lineNumber) const {
         return Error(lineNumber, 0, "line longer than " + std::to_string(kCsvMaxLineLength) + " bytes");
     }
 
     // The names are compared one by one first, so that a missing or misspelt column is named.
-    std::optional<CsvReadError> CheckHeader(const Line& line, std::size_t lineNumber) const {
+    std::optional<CsvReadError> CheckHeader(const Line& line) const {
         std::size_t field = 0;
         const char* p = line.begin;
         for (;; ++field) {
@@ -170,7 +257,7 @@ private:
             if (field < kFieldCount) {
                 const std::string_view found = TrimSpaces(std::string_view(p, static_cast<std::size_t>(comma - p)));
                 if (found != ColumnName(field)) {
-                    return Error(lineNumber, field + 1,
+                    return Error(m_lineNumber, field + 1,
                                  "wrong header: " + Quoted(found) + " found, \"" + std::string(ColumnName(field)) +
                                      "\" expected");
                 }
@@ -178,7 +265,7 @@ private:
             if (comma == line.end) break;
             p = comma + 1;
         }
-        if (field + 1 != kFieldCount) return Error(lineNumber, 0, "wrong header: " + FieldsFound(field + 1));
+        if (field + 1 != kFieldCount) return Error(m_lineNumber, 0, "wrong header: " + FieldsFound(field + 1));
         return std::nullopt;
     }
 
@@ -189,27 +276,37 @@ private:
         return TrimSpaces(std::string_view(line.begin, static_cast<std::size_t>(comma - line.begin))) == ColumnName(0);
     }
 
-    static bool OnlyLineEnds(const char* p, const char* end) {
-        return std::all_of(p, end, [](char c) { return c == '\r' || c == '\n'; });
-    }
-
+    // Room for records without their memory: reserve only. Each column moves on its own, so that
+    // growing holds at most one column twice.
     void Reserve(std::size_t records) {
         m_capacity = records;
-        m_columns.runtime.resize(records);
+        m_columns.runtime.reserve(records);
+        for (auto& channel : m_columns.channels) channel.reserve(records);
+        Point();
+    }
+
+    // Makes the next kGrowRecords records storable by index (the loop then checks only m_length),
+    // growing the room when it is used up.
+    void Lengthen() {
+        if (m_length == m_capacity) Reserve(std::min(std::max(2 * m_capacity, kGrowRecords), m_maxRecords));
+        m_length = std::min(m_length + kGrowRecords, m_capacity);
+        m_columns.runtime.resize(m_length);
+        for (auto& channel : m_columns.channels) channel.resize(m_length);
+        Point();
+    }
+
+    void Point() {
         m_runtime = m_columns.runtime.data();
-        for (std::size_t c = 0; c < kChannelCount; ++c) {
-            m_columns.channels[c].resize(records);
-            m_channels[c] = m_columns.channels[c].data();
-        }
+        for (std::size_t c = 0; c < kChannelCount; ++c) m_channels[c] = m_columns.channels[c].data();
     }
 
     // The fast path: every field scanned in one pass and stored at index. Anything unexpected
     // is handed to FieldError, which looks at the line again to say what is wrong.
-    std::optional<CsvReadError> ParseRecord(const Line& line, std::size_t lineNumber, std::size_t index) {
+    std::optional<CsvReadError> ParseRecord(const Line& line, std::size_t index) {
         const char* p = line.begin;
         const auto runtime = ScanNumberQuickly<0>(p, kInt32Min, kInt32Max);
         if (runtime.status != NumberStatus::Ok || runtime.stop == line.end || *runtime.stop != ',') {
-            return FieldError(line, lineNumber, 0, p);
+            return FieldError(line, 0, p);
         }
         m_runtime[index] = static_cast<std::int32_t>(runtime.value);
         p = runtime.stop + 1;
@@ -218,7 +315,7 @@ private:
                                                        : ScanNumberQuickly<0>(p, kInt16Min, kInt16Max);
             const bool last = c + 1 == kChannelCount;
             const bool delimited = last ? value.stop == line.end : value.stop != line.end && *value.stop == ',';
-            if (value.status != NumberStatus::Ok || !delimited) return FieldError(line, lineNumber, c + 1, p);
+            if (value.status != NumberStatus::Ok || !delimited) return FieldError(line, c + 1, p);
             m_channels[c][index] = static_cast<std::int16_t>(value.value);
             p = value.stop + 1;
         }
@@ -227,13 +324,13 @@ private:
 
     // The field count is judged before any field, so that a missing comma is reported as such
     // rather than as the run-together field it produces.
-    CsvReadError FieldError(const Line& line, std::size_t lineNumber, std::size_t field, const char* fieldBegin) const {
+    CsvReadError FieldError(const Line& line, std::size_t field, const char* fieldBegin) const {
         const auto fields = static_cast<std::size_t>(std::count(line.begin, line.end, ',')) + 1;
-        if (fields != kFieldCount) return Error(lineNumber, 0, FieldsFound(fields));
+        if (fields != kFieldCount) return Error(m_lineNumber, 0, FieldsFound(fields));
 
         const char* fieldEnd = std::find(fieldBegin, line.end, ',');
         const std::string_view text(fieldBegin, static_cast<std::size_t>(fieldEnd - fieldBegin));
-        if (text.empty()) return Error(lineNumber, field + 1, "empty field, expected a number");
+        if (text.empty()) return Error(m_lineNumber, field + 1, "empty field, expected a number");
 
         const bool hundredths = IsHundredths(field);
         const std::int64_t min = field == 0 ? kInt32Min : kInt16Min;
@@ -249,35 +346,29 @@ private:
         } else {
             what += " is outside " + std::to_string(min) + ".." + std::to_string(max);
         }
-        return Error(lineNumber, field + 1, std::move(what));
+        return Error(m_lineNumber, field + 1, std::move(what));
     }
 
     const std::string& m_name;
     const std::size_t m_maxRecords;
+    const std::size_t m_expectedBytes;
+    State m_state = State::Header;
+    std::size_t m_lineNumber = 0;  // of the last line taken
+    std::size_t m_blankLine = 0;   // the empty line that may end the records
+    std::optional<CsvReadError> m_error;
+
     LogColumns m_columns;
+    std::size_t m_count = 0;     // records stored
+    std::size_t m_length = 0;    // records the columns hold (stored or not yet): storable by index
     std::size_t m_capacity = 0;  // records the columns have room for
     std::int32_t* m_runtime = nullptr;
     std::array<std::int16_t*, kChannelCount> m_channels{};
-    std::string m_spare;  // the last line when it has no line end
+
+    // The start of a line that goes on in the next block, or a line too close to readableEnd,
+    // with room for the padding read ahead.
+    std::array<char, kMaxRawLine + kReadAhead> m_carry;
+    std::size_t m_carrySize = 0;
 };
-
-}  // namespace
-
-std::string CsvReadError::message() const {
-    std::string text = file;
-    if (line != 0) text += ", line " + std::to_string(line);
-    if (column != 0) text += ", column " + std::to_string(column) + " (" + columnName + ")";
-    text += ": ";
-    text += what;
-    return text;
-}
-
-CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages, std::size_t maxRecords,
-                       std::size_t /*blockSize*/) {
-    return Parser(nameForMessages, maxRecords).Parse(bytes);
-}
-
-namespace {
 
 class Descriptor {
 public:
@@ -305,9 +396,29 @@ CsvReadError SystemFailure(const std::string& path, const char* operation, int e
     return FileFailure(path, std::string(operation) + ": " + std::strerror(errorNumber), errorNumber);
 }
 
-constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
-
 }  // namespace
+
+std::string CsvReadError::message() const {
+    std::string text = file;
+    if (line != 0) text += ", line " + std::to_string(line);
+    if (column != 0) text += ", column " + std::to_string(column) + " (" + columnName + ")";
+    text += ": ";
+    text += what;
+    return text;
+}
+
+CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages, std::size_t maxRecords,
+                       std::size_t blockSize) {
+    Parser parser(nameForMessages, maxRecords, bytes.size());
+    blockSize = std::max<std::size_t>(blockSize, 1);
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* p = bytes.data(); p != end;) {
+        const char* const blockEnd = p + std::min(blockSize, static_cast<std::size_t>(end - p));
+        if (!parser.Feed(p, blockEnd, end)) break;
+        p = blockEnd;
+    }
+    return parser.Finish();
+}
 
 CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options) {
     // With O_NONBLOCK, opening a pipe that has no writer returns at once instead of waiting for one.
@@ -333,31 +444,31 @@ CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options
     }
 
     const std::uint64_t fileBytes = regular ? static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) : 0;
+    Parser parser(path, options.maxRecords, static_cast<std::size_t>(fileBytes));
     const std::size_t blockSize = std::max<std::size_t>(options.blockSize, 1);
-    std::string bytes;
+    // Not value-initialised: only what read() fills is ever touched, and the padding after it.
+    const std::unique_ptr<char[]> block(new char[blockSize + kReadAhead]);
+    std::uint64_t bytesRead = 0;
     for (;;) {
         if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
             CsvReadError error = FileFailure(path, "reading was cancelled");
             error.cancelled = true;
             return error;
         }
-        const std::size_t before = bytes.size();
-        bytes.resize(before + blockSize);
-        const ssize_t n = ::read(fd.get(), bytes.data() + before, blockSize);
+        const ssize_t n = ::read(fd.get(), block.get(), blockSize);
         if (n < 0) {
-            bytes.resize(before);
             if (errno == EINTR) continue;
             return SystemFailure(path, "cannot read", errno);
         }
-        bytes.resize(before + static_cast<std::size_t>(n));
         if (n == 0) break;
-        if (bytes.size() > kMaxFileBytes) {
-            return FileFailure(path, "is larger than " + std::to_string(kMaxFileBytes >> 20) +
-                                         " MiB, too large for a log file");
-        }
-        if (options.progress) options.progress(bytes.size(), fileBytes);
+        const char* const end = block.get() + n;
+        std::memset(block.get() + n, 0, kReadAhead);
+        const bool more = parser.Feed(block.get(), end, end + kReadAhead);
+        bytesRead += static_cast<std::uint64_t>(n);
+        if (options.progress) options.progress(bytesRead, fileBytes);
+        if (!more) break;
     }
-    return Parser(path, options.maxRecords).Parse(bytes);
+    return parser.Finish();
 }
 
 }  // namespace kx470

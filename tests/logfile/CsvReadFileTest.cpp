@@ -36,10 +36,13 @@ class CsvReadFile : public ::testing::Test {
 protected:
     // Writes records with WriteCsvFile, reads them back and compares each record's values,
     // taken from LogRecord's accessors, with what the reader put in each column.
-    void ExpectRoundTrip(const std::vector<LogRecord>& records, const std::string& label) {
+    void ExpectRoundTrip(const std::vector<LogRecord>& records, const std::string& label,
+                         std::size_t blockSize = kCsvReadBlockSize) {
         const std::string path = (dir / "round.csv").string();
         ASSERT_NO_THROW(WriteCsvFile(path, records));
-        const CsvReadResult result = ReadCsvFile(path);
+        CsvReadOptions options;
+        options.blockSize = blockSize;
+        const CsvReadResult result = ReadCsvFile(path, options);
         const auto* columns = std::get_if<LogColumns>(&result);
         ASSERT_NE(columns, nullptr) << label << ": " << std::get<CsvReadError>(result).message();
         ASSERT_EQ(columns->size(), records.size()) << label;
@@ -79,7 +82,10 @@ TEST_F(CsvReadFile, ExtremesComeBackExactly) {
         {"all bytes 0xFF", test::RecordOfBytes(0xFF)},
         {"all bytes 0x80", test::RecordOfBytes(0x80)},
     };
-    for (const auto& c : cases) ExpectRoundTrip({c.record}, c.label);
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{4097}, kCsvReadBlockSize}) {
+        SCOPED_TRACE("in blocks of " + std::to_string(blockSize) + " bytes");
+        for (const auto& c : cases) ExpectRoundTrip({c.record}, c.label, blockSize);
+    }
 }
 
 TEST_F(CsvReadFile, VariedRecordsComeBackExactly) { ExpectRoundTrip(test::VariedRecords(5000), "5000 varied records"); }
@@ -179,7 +185,8 @@ TEST_F(CsvReadFile, ProgressReportsEachBlockAndTheFileSize) {
     ASSERT_TRUE(std::holds_alternative<LogColumns>(result)) << std::get<CsvReadError>(result).message();
     EXPECT_EQ(std::get<LogColumns>(result).size(), records.size());
     ASSERT_EQ(reported.size(), (size + 999) / 1000);
-    for (std::size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], std::min<std::uint64_t>((i + 1) * 1000, size));
+    for (std::size_t i = 0; i < reported.size(); ++i)
+        EXPECT_EQ(reported[i], std::min<std::uint64_t>((i + 1) * 1000, size));
 }
 
 TEST_F(CsvReadFile, CancelStopsBetweenBlocks) {
@@ -235,6 +242,45 @@ TEST_F(CsvReadFile, RefusingPipesNeverWaitsForAWriter) {
         } else {
             ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << c.path;
             EXPECT_EQ(std::get<CsvReadError>(result).message(), c.message);
+        }
+    }
+}
+
+// A line without an end in a large file is rejected as soon as it is known to be too long: the
+// reading stops within a block of the limit, however much follows.
+TEST_F(CsvReadFile, OverlongLineStopsTheReading) {
+    const fs::path path = dir / "runaway.csv";
+    const std::string header = test::ExpectedCsv({});
+    std::ofstream(path, std::ios::binary) << header;
+    fs::resize_file(path, std::uintmax_t{100} << 20);  // NUL bytes up to 100 MiB, not written out
+
+    for (const std::size_t blockSize : {std::size_t{1000}, kCsvReadBlockSize}) {
+        std::uint64_t bytesRead = 0;
+        CsvReadOptions options;
+        options.blockSize = blockSize;
+        options.progress = [&](std::uint64_t read, std::uint64_t) { bytesRead = read; };
+        const CsvReadResult result = ReadCsvFile(path.string(), options);
+        ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << blockSize;
+        EXPECT_EQ(std::get<CsvReadError>(result).message(), path.string() + ", line 2: line longer than 4096 bytes");
+        // The limit, a byte-order mark and a CR that might not count, and the block that shows it.
+        EXPECT_LE(bytesRead, header.size() + kCsvMaxLineLength + 4 + blockSize) << blockSize;
+    }
+}
+
+TEST_F(CsvReadFile, RecordLimitIsAnOption) {
+    const std::string path = (dir / "limit.csv").string();
+    ASSERT_NO_THROW(WriteCsvFile(path, test::VariedRecords(50)));
+    for (const std::size_t maxRecords : {std::size_t{49}, std::size_t{50}}) {
+        CsvReadOptions options;
+        options.maxRecords = maxRecords;
+        const CsvReadResult result = ReadCsvFile(path, options);
+        if (maxRecords == 49) {
+            ASSERT_TRUE(std::holds_alternative<CsvReadError>(result));
+            EXPECT_EQ(std::get<CsvReadError>(result).message(),
+                      path + ", line 51: more than 49 records, too many for one file");
+        } else {
+            ASSERT_TRUE(std::holds_alternative<LogColumns>(result)) << std::get<CsvReadError>(result).message();
+            EXPECT_EQ(std::get<LogColumns>(result).size(), 50u);
         }
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing a file's contents from memory: the variants a spreadsheet produces, the number forms
-// it may write, and every kind of malformed input with the message it must give.
+// it may write, and every kind of malformed input with the message it must give. Every input is
+// also parsed as if it came in small blocks, which must not change any result.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,36 @@ constexpr std::size_t kRuntime = 0, kTemperature = 1, kBattery = 2, kAc1Amps = 4
                       kAc2Rpm = 8, kDc10Amps = 28;
 
 std::string Header() { return ExpectedCsv({}); }
+
+// Block sizes that cut lines everywhere: within the byte-order mark, the CR LF, a number's
+// eight-byte window and the line-length limit, and not at all.
+constexpr std::size_t kBlockSizes[] = {1, 2, 7, 64, 4097, kCsvReadBlockSize};
+
+std::string ResultDifference(const CsvReadResult& actual, const CsvReadResult& expected) {
+    const auto* actualError = std::get_if<CsvReadError>(&actual);
+    const auto* expectedError = std::get_if<CsvReadError>(&expected);
+    if ((actualError == nullptr) != (expectedError == nullptr)) {
+        return actualError ? "error " + actualError->message() : "read where " + expectedError->message();
+    }
+    if (actualError == nullptr) return ColumnsDifference(std::get<LogColumns>(actual), std::get<LogColumns>(expected));
+    const bool same =
+        actualError->message() == expectedError->message() && actualError->file == expectedError->file &&
+        actualError->line == expectedError->line && actualError->column == expectedError->column &&
+        actualError->columnName == expectedError->columnName && actualError->what == expectedError->what &&
+        actualError->errorNumber == expectedError->errorNumber && actualError->cancelled == expectedError->cancelled;
+    return same ? "" : actualError->message() + " where " + expectedError->message();
+}
+
+// ParseCsv's result for input in one block, after checking that every other block size gives
+// the same.
+CsvReadResult Parse(const std::string& input, std::size_t maxRecords = kCsvMaxRecords) {
+    CsvReadResult whole = ParseCsv(input, kName, maxRecords, input.size() + 1);
+    for (const std::size_t blockSize : kBlockSizes) {
+        EXPECT_EQ(ResultDifference(ParseCsv(input, kName, maxRecords, blockSize), whole), "")
+            << "in blocks of " << blockSize << " bytes";
+    }
+    return whole;
+}
 
 std::string Join(const std::vector<std::string>& fields) {
     std::string line;
@@ -126,7 +157,8 @@ TEST(CsvReader, ReadsTheFileAsWrittenAndAsSpreadsheetsSaveIt) {
     };
     const LogColumns expected = ColumnsOf(records);
     for (const auto& c : cases) {
-        const CsvReadResult result = ParseCsv(c.input, kName);
+        SCOPED_TRACE(c.name);
+        const CsvReadResult result = Parse(c.input);
         const auto* error = std::get_if<CsvReadError>(&result);
         ASSERT_EQ(error, nullptr) << c.name << ": " << error->message();
         EXPECT_EQ(ColumnsDifference(std::get<LogColumns>(result), expected), "") << c.name;
@@ -138,7 +170,7 @@ TEST(CsvReader, HeaderWithoutRecordsIsAnEmptyLog) {
     const std::string cases[] = {header, header.substr(0, header.size() - 2), kBom + header, header + "\r\n\r\n",
                                  header + header};
     for (const std::string& input : cases) {
-        const CsvReadResult result = ParseCsv(input, kName);
+        const CsvReadResult result = Parse(input);
         ASSERT_TRUE(std::holds_alternative<LogColumns>(result)) << std::get<CsvReadError>(result).message();
         EXPECT_EQ(ColumnsDifference(std::get<LogColumns>(result), LogColumns{}), "");
     }
@@ -184,7 +216,8 @@ TEST(CsvReader, NumberFormsReadAsTheValueTheyWrite) {
         {kTemperature, "0000000000000000000001.5", 150},
     };
     for (const auto& c : cases) {
-        const CsvReadResult result = ParseCsv(Header() + LineWith(c.field, c.text), kName);
+        SCOPED_TRACE(c.text);
+        const CsvReadResult result = Parse(Header() + LineWith(c.field, c.text));
         const auto* columns = std::get_if<LogColumns>(&result);
         ASSERT_NE(columns, nullptr) << c.text << ": " << std::get<CsvReadError>(result).message();
         ASSERT_EQ(columns->size(), 1u);
@@ -296,7 +329,8 @@ TEST(CsvReader, MalformedInputNamesFileLineColumnAndWhatWasExpected) {
          "data.csv, line 5: more than 2 records, too many for one file", 2},
     };
     for (const auto& c : cases) {
-        const CsvReadResult result = ParseCsv(c.input, kName, c.maxRecords);
+        SCOPED_TRACE(c.name);
+        const CsvReadResult result = Parse(c.input, c.maxRecords);
         const auto* error = std::get_if<CsvReadError>(&result);
         ASSERT_NE(error, nullptr) << c.name << ": read without an error";
         EXPECT_EQ(error->message(), c.message) << c.name;
@@ -309,6 +343,52 @@ TEST(CsvReader, MalformedInputNamesFileLineColumnAndWhatWasExpected) {
             << c.name;
         EXPECT_TRUE(c.message.ends_with(": " + error->what)) << c.name;
         EXPECT_EQ(error->errorNumber, 0) << c.name;
+    }
+}
+
+// The limit counts the line without its byte-order mark and CR LF, wherever the blocks cut it:
+// a line read in pieces is rejected as soon as it is known to be too long, and not before.
+TEST(CsvReader, LineLengthLimitHoldsWhereverBlocksEnd) {
+    const std::string header = Header();
+    const std::string headerNames = header.substr(0, header.size() - 2);
+    const std::string zeros = LineWith(kRuntime, "0");
+    // A valid record line of exactly length bytes without its line end: leading zeros added.
+    const auto record = [&](std::size_t length) {
+        return std::string(length - (zeros.size() - 2), '0') + zeros.substr(0, zeros.size() - 2);
+    };
+    const auto headerOf = [&](std::size_t length) {
+        return headerNames + std::string(length - headerNames.size(), ' ');
+    };
+    const std::string tooLong2 = "data.csv, line 2: line longer than 4096 bytes";
+
+    const struct {
+        const char* name;
+        std::string input;
+        std::string message;  // empty: reads, with one record
+    } cases[] = {
+        {"longest record line", header + record(4096) + "\r\n", ""},
+        {"longest record line after a byte-order mark", header + kBom + record(4096) + "\r\n", ""},
+        {"longest last line, CR but no LF", header + kBom + record(4096) + "\r", ""},
+        {"longest header line", kBom + headerOf(4096) + "\r\n" + zeros, ""},
+        {"record line a byte too long", header + record(4097) + "\n", tooLong2},
+        {"a byte too long after a byte-order mark", header + kBom + record(4097) + "\r\n", tooLong2},
+        {"last line a byte too long", header + kBom + record(4097) + "\r", tooLong2},
+        {"header line a byte too long", kBom + headerOf(4097) + "\r\n" + zeros,
+         "data.csv, line 1: line longer than 4096 bytes"},
+        {"two CRs before the LF", header + record(4096) + "\r\r\n", tooLong2},
+        {"long run of line ends", header + zeros + std::string(10000, '\r') + "\n",
+         "data.csv, line 3: line longer than 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvReadResult result = Parse(c.input);
+        if (c.message.empty()) {
+            ASSERT_TRUE(std::holds_alternative<LogColumns>(result)) << std::get<CsvReadError>(result).message();
+            EXPECT_EQ(std::get<LogColumns>(result).size(), 1u);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<CsvReadError>(result));
+            EXPECT_EQ(std::get<CsvReadError>(result).message(), c.message);
+        }
     }
 }
 
