@@ -12,6 +12,7 @@
 #include "kx470/Version.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
+#include "usb/LibusbBackend.h"
 
 namespace kx470::cli {
 namespace {

@@ -13,8 +13,8 @@
 #include <span>
 #include <string>
 
-#include "usb/LibusbBackend.h"
 #include "logger/ProtocolConstants.h"
+#include "usb/UsbBackend.h"
 #include "usb/UsbIo.h"
 #include "usb/UsbIoPipe.h"
 
@@ -41,7 +41,8 @@ class CLoggerDevice {
 public:
     using Sleeper = kx470::Sleeper;
 
-    explicit CLoggerDevice(std::shared_ptr<IUsbBackend> backend = MakeLibusbBackend());
+    // The bus is the program's choice: libusb (usb/LibusbBackend.h) or a simulated one.
+    explicit CLoggerDevice(std::shared_ptr<IUsbBackend> backend);
     ~CLoggerDevice();
     CLoggerDevice(const CLoggerDevice&) = delete;
     CLoggerDevice& operator=(const CLoggerDevice&) = delete;
