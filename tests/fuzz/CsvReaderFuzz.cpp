@@ -55,11 +55,14 @@ std::string Describe(const ReferenceResult& result) {
 }
 
 // What logfile/README.md promises of every error: the file's name as given, a line and column
-// in range, the column's name, and a message that is one line of printable text.
+// in range, the column's name, no system error number (nothing was opened), and a message that
+// is one line of printable text.
 std::string ErrorFault(const CsvReadError& error, const std::string& name, std::size_t lines) {
     if (error.file != name) return "the error names the file \"" + error.file + "\"";
     if (error.line > lines) return "the error's line is beyond the file's " + std::to_string(lines) + " lines";
     if (error.column > kReferenceFieldCount) return "the error's column is beyond the last";
+    if (error.line == 0 && error.column != 0) return "the error names a column but no line";
+    if (error.errorNumber != 0 || error.cancelled) return "the error claims a failed system call or a cancel";
     const std::string_view expectedName = error.column == 0 ? "" : kReferenceNames[error.column - 1];
     if (error.columnName != expectedName) return "the error's column name is \"" + error.columnName + "\"";
     if (error.what.empty()) return "the error does not say what is wrong";
