@@ -3,6 +3,8 @@
 // (std::getline per line, split on commas, std::stod per field). Both read the same file from
 // tmpfs, so the figures measure parsing and the system calls, not a disk. BM_ParseCsv parses
 // the bytes already in memory, which shows what the file reading itself costs.
+// BM_ReadCsvFileRunawayLine: a header and 511 MiB of NUL bytes without a line end, rejected
+// once the line is known to be too long; its time must not follow the file's size.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "tests/support/CsvExpectations.h"
@@ -106,6 +109,29 @@ void BM_ParseCsv(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ParseCsv)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+void BM_ReadCsvFileRunawayLine(benchmark::State& state) {
+    const std::string path = "/dev/shm/kx470-runaway-bench.csv";
+    const std::string header = test::ExpectedCsv({});
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The NUL bytes are a hole: tmpfs reads them as zeros without storing them.
+    const bool written = fd >= 0 && ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
+                         ::ftruncate(fd, state.range(0)) == 0;
+    if (fd >= 0) ::close(fd);
+    const std::string expected = path + ", line 2: line longer than 4096 bytes";
+    const CsvReadResult first = ReadCsvFile(path);
+    if (!written || !std::holds_alternative<CsvReadError>(first) ||
+        std::get<CsvReadError>(first).message() != expected) {
+        state.SkipWithError("the runaway line was not rejected as too long");
+    } else {
+        for (auto _ : state) {
+            CsvReadResult result = ReadCsvFile(path);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    ::unlink(path.c_str());
+}
+BENCHMARK(BM_ReadCsvFileRunawayLine)->Arg(std::int64_t{511} << 20)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadCsvFileGetlineStod(benchmark::State& state) {
     const auto records = test::VariedRecords(static_cast<std::size_t>(state.range(0)));

@@ -80,9 +80,6 @@ constexpr std::size_t kShortestRecordLine = 2 * kFieldCount;
 // The columns are lengthened this many records at a time, just ahead of the records stored.
 constexpr std::size_t kGrowRecords = 1024;
 
-// Room for records reserved before any is read when the file's size is unknown (a pipe).
-constexpr std::size_t kFirstCapacity = 65535;
-
 // One line's text without its line end. At least kReadAhead bytes can be read from end on, and
 // the byte at end is never part of a number (it is the CR or LF, or a NUL of the padding).
 struct Line {
@@ -203,9 +200,10 @@ private:
         if (static_cast<std::size_t>(end - begin) > kCsvMaxLineLength) return Fail(TooLong(m_lineNumber));
         if (auto error = CheckHeader(line)) return Fail(std::move(*error));
         m_state = State::Records;
-        // Room for as many records as the file could hold, so that a regular file's columns
-        // never move; untouched room takes no memory. Lengthen fills it as records come.
-        const std::size_t records = m_expectedBytes != 0 ? m_expectedBytes / kShortestRecordLine + 1 : kFirstCapacity;
+        // Room for as many records as the file could hold, or as are allowed when its size is
+        // unknown (a pipe), so that the columns never move: room not yet lengthened into takes
+        // address space, not memory. Only a file that grows while it is read outgrows it.
+        const std::size_t records = m_expectedBytes != 0 ? m_expectedBytes / kShortestRecordLine + 1 : m_maxRecords;
         Reserve(std::min(records, m_maxRecords));
         return true;
     }
@@ -276,8 +274,8 @@ private:
         return TrimSpaces(std::string_view(line.begin, static_cast<std::size_t>(comma - line.begin))) == ColumnName(0);
     }
 
-    // Room for records without their memory: reserve only. Each column moves on its own, so that
-    // growing holds at most one column twice.
+    // Room for records without their memory: reserve only. When the room is outgrown, each
+    // column moves on its own, so that at most one column is held twice.
     void Reserve(std::size_t records) {
         m_capacity = records;
         m_columns.runtime.reserve(records);

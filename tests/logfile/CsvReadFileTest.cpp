@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -112,6 +113,27 @@ TEST_F(CsvReadFile, PipeIsReadToItsEnd) {
     std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << content; });
     const CsvReadResult result = ReadCsvFile(fifo.string());
     writer.join();
+    const auto* columns = std::get_if<LogColumns>(&result);
+    ASSERT_NE(columns, nullptr) << std::get<CsvReadError>(result).message();
+    EXPECT_EQ(test::ColumnsDifference(*columns, test::ColumnsOf(records)), "");
+}
+
+// The room for the columns is reserved from the size the file has when opened; records added
+// while it is read are read as well.
+TEST_F(CsvReadFile, FileGrowingWhileReadIsReadToItsEnd) {
+    const std::string path = (dir / "growing.csv").string();
+    const auto records = test::VariedRecords(3000);
+    const std::string csv = test::ExpectedCsv(records);
+    const std::size_t firstBytes = test::ExpectedCsv(records, 10).size();
+    std::ofstream(path, std::ios::binary) << csv.substr(0, firstBytes);
+
+    CsvReadOptions options;
+    options.blockSize = 1000;
+    options.progress = [&, appended = false](std::uint64_t, std::uint64_t) mutable {
+        if (!std::exchange(appended, true))
+            std::ofstream(path, std::ios::binary | std::ios::app) << csv.substr(firstBytes);
+    };
+    const CsvReadResult result = ReadCsvFile(path, options);
     const auto* columns = std::get_if<LogColumns>(&result);
     ASSERT_NE(columns, nullptr) << std::get<CsvReadError>(result).message();
     EXPECT_EQ(test::ColumnsDifference(*columns, test::ColumnsOf(records)), "");
