@@ -77,6 +77,9 @@ constexpr std::size_t kMaxRawLine = kByteOrderMark.size() + kCsvMaxLineLength + 
 // No record line is shorter than this: 29 one-digit fields, each followed by a comma or LF.
 constexpr std::size_t kShortestRecordLine = 2 * kFieldCount;
 
+// Larger blocks asked for are read this large (and the padding after them must fit).
+constexpr std::size_t kMaxBlockSize = std::size_t{1} << 30;
+
 // The columns are lengthened this many records at a time, just ahead of the records stored.
 constexpr std::size_t kGrowRecords = 1024;
 
@@ -202,9 +205,10 @@ private:
         m_state = State::Records;
         // Room for as many records as the file could hold, or as are allowed when its size is
         // unknown (a pipe), so that the columns never move: room not yet lengthened into takes
-        // address space, not memory. Only a file that grows while it is read outgrows it.
+        // address space, not memory. Only a file that grows while it is read, or a limit above
+        // kCsvMaxRecords, makes them outgrow it.
         const std::size_t records = m_expectedBytes != 0 ? m_expectedBytes / kShortestRecordLine + 1 : m_maxRecords;
-        Reserve(std::min(records, m_maxRecords));
+        Reserve(std::min({records, m_maxRecords, kCsvMaxRecords}));
         return true;
     }
 
@@ -443,7 +447,7 @@ CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options
 
     const std::uint64_t fileBytes = regular ? static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) : 0;
     Parser parser(path, options.maxRecords, static_cast<std::size_t>(fileBytes));
-    const std::size_t blockSize = std::max<std::size_t>(options.blockSize, 1);
+    const std::size_t blockSize = std::clamp<std::size_t>(options.blockSize, 1, kMaxBlockSize);
     // Not value-initialised: only what read() fills is ever touched, and the padding after it.
     const std::unique_ptr<char[]> block(new char[blockSize + kReadAhead]);
     std::uint64_t bytesRead = 0;

@@ -139,6 +139,28 @@ TEST_F(CsvReadFile, FileGrowingWhileReadIsReadToItsEnd) {
     EXPECT_EQ(test::ColumnsDifference(*columns, test::ColumnsOf(records)), "");
 }
 
+// No block size or record limit is too large: they bound what is read and kept, not what is
+// allocated up front.
+TEST_F(CsvReadFile, UnboundedOptionsReadPipesAndFiles) {
+    const auto records = test::VariedRecords(300);
+    const std::string file = (dir / "file.csv").string();
+    ASSERT_NO_THROW(WriteCsvFile(file, records));
+    const fs::path fifo = dir / "pipe.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << test::ExpectedCsv(records); });
+
+    CsvReadOptions options;
+    options.blockSize = SIZE_MAX;
+    options.maxRecords = SIZE_MAX;
+    const CsvReadResult results[] = {ReadCsvFile(file, options), ReadCsvFile(fifo.string(), options)};
+    writer.join();
+    for (const CsvReadResult& result : results) {
+        const auto* columns = std::get_if<LogColumns>(&result);
+        ASSERT_NE(columns, nullptr) << std::get<CsvReadError>(result).message();
+        EXPECT_EQ(test::ColumnsDifference(*columns, test::ColumnsOf(records)), "");
+    }
+}
+
 TEST_F(CsvReadFile, FilesThatCannotBeReadGiveTheSystemsReason) {
     const fs::path unreadable = dir / "unreadable.csv";
     std::ofstream(unreadable) << "runtime";
