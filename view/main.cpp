@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kx470")));
         viewer::ViewerWindow window;
         window.show();
-        if (!parsed.options.file.empty()) window.OpenFile(QString::fromLocal8Bit(parsed.options.file.c_str()));
+        // The name as given, byte for byte: one that is not valid in the locale's encoding still
+        // names its file. The file is read while the window runs.
+        if (!parsed.options.file.empty()) window.OpenFile(parsed.options.file);
         return app.exec();
     }
     const view::RenderRequest& request = *parsed.options.render;

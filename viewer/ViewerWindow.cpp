@@ -12,11 +12,13 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -24,6 +26,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "render/ChannelStyle.h"
@@ -59,7 +64,8 @@ QString LocalFileOf(const QMimeData* mime) {
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
+ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
+    : QMainWindow(parent), m_loader(std::move(reader)) {
     setObjectName(QStringLiteral("KX470Viewer"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
@@ -104,7 +110,17 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_rangeLabel = new QLabel;
     m_rangeLabel->setObjectName(QStringLiteral("range"));
+    m_readingLabel = new QLabel;
+    m_readingLabel->setObjectName(QStringLiteral("reading"));
+    m_readingLabel->setTextFormat(Qt::PlainText);
+    m_cancelButton = new QPushButton(tr("Cancel"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelReading"));
+    m_cancelButton->setToolTip(tr("Stop reading the file and keep what is shown"));
+    connect(m_cancelButton, &QPushButton::clicked, this, &ViewerWindow::CancelReading);
+    statusBar()->addWidget(m_readingLabel);
+    statusBar()->addWidget(m_cancelButton);
     statusBar()->addPermanentWidget(m_rangeLabel);
+    ShowReading(QString());
 
     CreateActions();
     connect(m_plot, &PlotWidget::viewChanged, this, &ViewerWindow::UpdateTable);
@@ -228,21 +244,62 @@ void ViewerWindow::SetShown(const render::ChannelSet& shown) {
 }
 
 bool ViewerWindow::OpenFile(const QString& path) {
-    CsvReadResult read = ReadCsvFile(QFile::encodeName(path).toStdString());
-    if (const auto* error = std::get_if<CsvReadError>(&read)) {
-        QMessageBox::warning(this, kAppTitle,
-                             tr("The file could not be opened.\n\n%1").arg(QString::fromStdString(error->message())));
+    const std::optional<std::string> name = LocalFileName(path);
+    if (!name) {
+        QMessageBox::warning(this, kAppTitle, UnrepresentableNameMessage(path));
         return false;
     }
-    Install(std::make_unique<LogColumns>(std::move(std::get<LogColumns>(read))), path);
+    return OpenFile(*name);
+}
+
+bool ViewerWindow::OpenFile(const std::string& name) {
+    const QString path = DisplayName(name);
+    const QString shortName = QFileInfo(path).fileName();
+    ShowReading(tr("Reading %1...").arg(shortName));
+    m_loader.Start(
+        name,
+        [this, shortName](std::uint64_t bytesRead, std::uint64_t fileBytes) {
+            // A file's share, or the bytes so far when its size is not known.
+            const QString done = fileBytes != 0
+                                     ? tr("%1%").arg(std::min<std::uint64_t>(bytesRead * 100 / fileBytes, 100))
+                                     : QLocale().formattedDataSize(static_cast<qint64>(bytesRead));
+            ShowReading(tr("Reading %1: %2").arg(shortName, done));
+        },
+        [this, path, name](CsvReadResult result) { OnRead(std::move(result), path, name); });
     return true;
 }
 
-void ViewerWindow::ShowColumns(LogColumns columns, const QString& name) {
-    Install(std::make_unique<LogColumns>(std::move(columns)), name);
+void ViewerWindow::OnRead(CsvReadResult result, const QString& path, const std::string& file) {
+    ShowReading(QString());
+    if (const auto* error = std::get_if<CsvReadError>(&result)) {
+        QMessageBox::warning(this, kAppTitle,
+                             tr("The file could not be opened.\n\n%1").arg(QString::fromStdString(error->message())));
+        emit fileLoaded(false);
+        return;
+    }
+    Install(std::make_unique<LogColumns>(std::move(std::get<LogColumns>(result))), path, file);
+    emit fileLoaded(true);
 }
 
-void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path) {
+bool ViewerWindow::CancelReading() {
+    if (!m_loader.Cancel()) return false;
+    ShowReading(QString());
+    emit fileLoaded(false);
+    return true;
+}
+
+void ViewerWindow::ShowReading(const QString& text) {
+    m_readingLabel->setText(text);
+    m_readingLabel->setVisible(!text.isEmpty());
+    m_cancelButton->setVisible(!text.isEmpty());
+}
+
+void ViewerWindow::ShowColumns(LogColumns columns, const QString& name) {
+    CancelReading();
+    Install(std::make_unique<LogColumns>(std::move(columns)), name, std::string());
+}
+
+void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file) {
     auto cache = std::make_unique<plot::DecimationCache>(*columns);
     if (!m_shownChosen) {
         m_shown = DefaultChannels(*columns);
@@ -254,6 +311,7 @@ void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& p
     m_columns = std::move(columns);
     m_cache = std::move(cache);
     m_path = path;
+    m_file = std::move(file);
     UpdateTitle();
     UpdateTable();
     UpdateCursor();
@@ -409,6 +467,8 @@ void ViewerWindow::RestoreSettings() {
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
+    // The read's thread stops at its next block; the loader waits for it when the window goes.
+    CancelReading();
     SaveSettings();
     QMainWindow::closeEvent(event);
 }

@@ -4,6 +4,8 @@
 // grouped as the logger groups them, and a table of the shown channels with the values at the
 // cursor and the minimum, maximum and mean over the visible range.
 // Settings (window geometry, the shown channels) live under "kx470"/"kx470-view".
+// Files are read off the GUI thread (FileLoader): while one is read, the status bar says how
+// far it got and offers Cancel, and the window keeps showing what it showed.
 
 #include <QMainWindow>
 #include <QString>
@@ -13,9 +15,11 @@
 #include "plot/Decimate.h"
 #include "logfile/LogColumns.h"
 #include "render/PlotLayout.h"
+#include "viewer/FileLoader.h"
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QSplitter;
 class QTableWidget;
 class QTreeWidget;
@@ -28,16 +32,31 @@ class PlotWidget;
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit ViewerWindow(QWidget* parent = nullptr);
+    // reader reads the files (tests pass one that takes its time).
+    explicit ViewerWindow(QWidget* parent = nullptr, FileLoader::Reader reader = ReadCsvFile);
     ~ViewerWindow() override;
 
-    // Reads a log file and shows it. A file that cannot be read is reported in a message box
-    // and the window keeps what it showed. Returns whether the file is shown.
+    // Starts reading a log file, named by its bytes (as on the command line), replacing a read
+    // in progress; the file is shown once read, and fileLoaded tells when. A file that cannot
+    // be read (a pipe included) is reported in a message box and the window keeps what it
+    // showed. Returns true: reading has started.
+    bool OpenFile(const std::string& name);
+    // The same for a name that comes as text (a dialog, a drop, a remembered name). A text that
+    // cannot stand for the file's real name (see FileNames.h) is refused with a message box,
+    // and false is returned: nothing is read, a read in progress goes on.
     bool OpenFile(const QString& path);
-    // Shows columns that did not come from a file (name for the title; empty for none).
+    // Stops the read in progress; the window keeps what it showed. Returns whether there was one.
+    bool CancelReading();
+    bool Reading() const { return m_loader.Busy(); }
+    const FileLoader& Loader() const { return m_loader; }
+
+    // Shows columns that did not come from a file (name for the title; empty for none),
+    // stopping a read in progress.
     void ShowColumns(LogColumns columns, const QString& name);
 
+    // The shown file's name as text, and as the bytes it was read by.
     const QString& FilePath() const { return m_path; }
+    const std::string& FileName() const { return m_file; }
     const LogColumns* Columns() const { return m_columns.get(); }
 
     render::ChannelSet Shown() const { return m_shown; }
@@ -49,6 +68,12 @@ public:
     void CopyPicture();
 
     PlotWidget* Plot() const { return m_plot; }
+
+signals:
+    // The read OpenFile started last has ended: true when the file is now shown, false when it
+    // could not be read (after its message box) or was cancelled (Cancel, closing the window,
+    // ShowColumns). A read replaced by a later OpenFile ends without it.
+    void fileLoaded(bool shown);
 
 public slots:
     void OnOpen();
@@ -62,7 +87,9 @@ protected:
 private:
     void CreateActions();
     void CreateChannelList();
-    void Install(std::unique_ptr<LogColumns> columns, const QString& path);
+    void Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file);
+    void OnRead(CsvReadResult result, const QString& path, const std::string& file);
+    void ShowReading(const QString& text);
     void SyncChannelList();
     void OnChannelItemChanged(QTreeWidgetItem* item);
     void UpdateTitle();
@@ -73,7 +100,8 @@ private:
 
     std::unique_ptr<LogColumns> m_columns;
     std::unique_ptr<plot::DecimationCache> m_cache;
-    QString m_path;
+    QString m_path;      // the shown file's name as text
+    std::string m_file;  // and as bytes; empty when the columns came from no file
     render::ChannelSet m_shown;
     bool m_shownChosen = false;  // the user picked channels, now or in an earlier run
 
@@ -83,7 +111,10 @@ private:
     QLabel* m_cursorLabel = nullptr;
     QLabel* m_rangeLabel = nullptr;
     QSplitter* m_splitter = nullptr;
+    QLabel* m_readingLabel = nullptr;
+    QPushButton* m_cancelButton = nullptr;
     bool m_syncing = false;
+    FileLoader m_loader;  // declared last, so it goes first: it stops the reads and waits for them
 };
 
 }  // namespace kx470::viewer

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +20,12 @@ namespace {
 using ViewRecordsTest = WindowFixture;
 
 viewer::ViewerWindow* Viewer(QWidget* window) { return window->findChild<viewer::ViewerWindow*>(); }
+
+// The viewer reads its file while the window runs: waits (generously) until it is read.
+bool FileShown(QSignalSpy& loaded) {
+    if (loaded.isEmpty()) loaded.wait(30000);
+    return !loaded.isEmpty() && loaded.back().front().toBool();
+}
 
 TEST_F(ViewRecordsTest, OpensTheViewerOnTheFileJustSaved) {
     OpenWindow(300);
@@ -46,12 +53,14 @@ TEST_F(ViewRecordsTest, OpensTheViewerOnTheFileJustSaved) {
             QTest::keyClick(menu, Qt::Key_Return);
         });
     });
+    QSignalSpy loaded(viewer, &viewer::ViewerWindow::fileLoaded);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), m_dlg->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(m_dlg.get(), &event);
     QTest::qWait(20);
     EXPECT_TRUE(script.AllStepsRan());
     EXPECT_TRUE(script.Unexpected().isEmpty());
     EXPECT_EQ(Viewer(m_dlg.get()), viewer) << "one viewer per window";
+    EXPECT_TRUE(FileShown(loaded));
     EXPECT_EQ(viewer->FilePath(), first);
     ASSERT_NE(viewer->Columns(), nullptr);
     EXPECT_EQ(viewer->Columns()->size(), 300u);
@@ -59,9 +68,11 @@ TEST_F(ViewRecordsTest, OpensTheViewerOnTheFileJustSaved) {
     // Closed and chosen again after a second download: the latest file.
     viewer->close();
     const QString second = DownloadToNewFile();
+    loaded.clear();
     view->trigger();
     EXPECT_EQ(m_dlg->findChildren<viewer::ViewerWindow*>().size(), 1);
     EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(FileShown(loaded));
     EXPECT_EQ(viewer->FilePath(), second);
     EXPECT_EQ(viewer->windowTitle().toStdString(), "download-2.csv - KX470 Viewer");
 
@@ -69,7 +80,9 @@ TEST_F(ViewRecordsTest, OpensTheViewerOnTheFileJustSaved) {
     AnswerSaveAs(std::nullopt);
     m_dlg->OnDownload();
     EXPECT_FALSE(m_dlg->m_bSaved);
+    loaded.clear();
     view->trigger();
+    EXPECT_TRUE(FileShown(loaded));
     EXPECT_EQ(viewer->FilePath(), second);
 }
 

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QImage>
 #include <QLabel>
@@ -17,21 +18,39 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "viewer/Channels.h"
 #include "logfile/CsvWriter.h"
 #include "tests/app/ModalScript.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/RecordColumns.h"
+#include "tests/support/ScratchDir.h"
+#include "logfile/CsvReader.h"
+#include "viewer/FileLoader.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
 #include "sim/VirtualLogger.h"
@@ -66,11 +85,109 @@ std::string ShownFromCsv(const std::string& field, std::size_t channel) {
     return field.substr(0, field.find('.') + 3) + " " + unit;
 }
 
+// Waits for the read that a call started (OpenFile, a drop, the Open dialog): armed before
+// the call, Shown says whether the file is shown once read.
+class LoadWait {
+public:
+    explicit LoadWait(ViewerWindow& window) : m_loaded(&window, &ViewerWindow::fileLoaded) {}
+    bool Shown() {
+        // Generous: only there to end a read that never ends.
+        if (m_loaded.isEmpty()) m_loaded.wait(60000);
+        return !m_loaded.isEmpty() && m_loaded.back().front().toBool();
+    }
+
+private:
+    QSignalSpy m_loaded;
+};
+
+// Opens a file as a user would and waits until it is read: whether it is shown.
+template <typename Name>
+bool Load(ViewerWindow& window, const Name& name) {
+    LoadWait wait(window);
+    return window.OpenFile(name) && wait.Shown();
+}
+
 void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, modifiers);
     QApplication::sendEvent(w, &e);
 }
+
+// Reads one file (the held one) with the real reader in blocks of 64 KiB and holds still after
+// the first block, until released or until the read is cancelled: a read known to be in
+// progress. Other files are read as usual.
+class HeldReader {
+public:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    explicit HeldReader(const QString& held) : m_held(QFile::encodeName(held).toStdString()) {}
+
+    FileLoader::Reader Reader() {
+        return [this](const std::string& path, const CsvReadOptions& options) {
+            if (path != m_held) return ReadCsvFile(path, options);
+            CsvReadOptions held = options;
+            held.blockSize = kBlock;
+            bool first = true;
+            held.progress = [&](std::uint64_t bytesRead, std::uint64_t fileBytes) {
+                options.progress(bytesRead, fileBytes);
+                if (!std::exchange(first, false)) return;
+                // Bounded, so that a window that never cancels fails the test instead of hanging it.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                std::unique_lock lock(m_mutex);
+                while (!m_released && !options.cancel->load() && std::chrono::steady_clock::now() < until)
+                    m_changed.wait_for(lock, std::chrono::milliseconds(5));
+                if (options.cancel->load()) m_sawCancel = true;
+            };
+            return ReadCsvFile(path, held);
+        };
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool SawCancel() const { return m_sawCancel; }
+
+private:
+    std::string m_held;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    std::atomic<bool> m_sawCancel{false};
+};
+
+// Opens a pipe's writing end some time from now, unless stopped first: a reader that waits in
+// open() for a writer is let go then, so that a test of it fails instead of hanging.
+class LateWriter {
+public:
+    explicit LateWriter(const std::string& pipe)
+        : m_thread([this, pipe] {
+              std::unique_lock lock(m_mutex);
+              if (m_stop.wait_for(lock, std::chrono::seconds(20), [this] { return m_stopped; })) return;
+              while (!m_stopped) {
+                  const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      ::close(fd);
+                      return;
+                  }
+                  m_stop.wait_for(lock, std::chrono::milliseconds(10));
+              }
+          }) {}
+    ~LateWriter() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_stop.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
 
 class ViewerTest : public ::testing::Test {
 protected:
@@ -120,7 +237,7 @@ protected:
 TEST_F(ViewerTest, OpensFromTheCommandAndByDrop) {
     EXPECT_EQ(Title(), "KX470 Viewer");
     EXPECT_EQ(m_window->Columns(), nullptr);
-    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("first.csv"), 300)));
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("first.csv"), 300)));
     EXPECT_EQ(Title(), "first.csv - KX470 Viewer");
     ASSERT_NE(m_window->Columns(), nullptr);
     EXPECT_EQ(m_window->Columns()->size(), 300u);
@@ -137,13 +254,15 @@ TEST_F(ViewerTest, OpensFromTheCommandAndByDrop) {
     QApplication::sendEvent(m_window.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    LoadWait dropped(*m_window);
     QApplication::sendEvent(m_window.get(), &drop);
+    EXPECT_TRUE(dropped.Shown());
     EXPECT_EQ(Title(), "second.csv - KX470 Viewer");
     EXPECT_EQ(m_window->Columns()->size(), 40u);
 
     // A file of no records (the header alone) opens too.
     const QString none = WriteLog(QStringLiteral("none.csv"), 0);
-    ASSERT_TRUE(m_window->OpenFile(none));
+    ASSERT_TRUE(Load(*m_window, none));
     EXPECT_EQ(m_window->Columns()->size(), 0u);
     EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("range"))->text().toStdString(), "No records in view");
     EXPECT_FALSE(m_window->grab().isNull());
@@ -162,15 +281,17 @@ TEST_F(ViewerTest, FileOpenAsksWithTheFileDialog) {
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
+    LoadWait opened(*m_window);
     m_window->findChild<QAction*>(QStringLiteral("open"))->trigger();
     EXPECT_TRUE(script.AllStepsRan());
+    EXPECT_TRUE(opened.Shown());
     EXPECT_EQ(filters, QStringList({QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")}));
     EXPECT_EQ(Title(), "asked.csv - KX470 Viewer");
     EXPECT_EQ(m_window->Columns()->size(), 25u);
 }
 
 TEST_F(ViewerTest, ChannelsToggleInTheListAndByGroup) {
-    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("log.csv"), 300)));
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("log.csv"), 300)));
     const std::size_t dc1Amps = 9, temperature = 0, ac1Volts = 2, ac1Amps = 3, ac1Rpm = 4;
     ASSERT_NE(Item("DC 1", "Amps"), nullptr);
     Item("DC 1", "Amps")->setCheckState(0, Qt::Checked);
@@ -193,7 +314,7 @@ TEST_F(ViewerTest, ChannelsToggleInTheListAndByGroup) {
 }
 
 TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
-    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("log.csv"), 2000)));
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("log.csv"), 2000)));
     const render::PlotView fit = Plot()->View();
     const render::PlotLayout layout = Plot()->Frame().layout;
     const int left = layout.areaLeft + 40;
@@ -254,7 +375,7 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
 
 TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
     const QString path = WriteLog(QStringLiteral("log.csv"), 1000);
-    ASSERT_TRUE(m_window->OpenFile(path));
+    ASSERT_TRUE(Load(*m_window, path));
     m_window->SetShown(render::ChannelSet().set());
     const auto csv = CsvFields(path);
     const LogColumns& columns = *m_window->Columns();
@@ -295,7 +416,7 @@ TEST_F(ViewerTest, ARunTimeThatGoesBackwardsIsDrawnByRecord) {
     records.insert(records.end(), second.begin(), second.end());
     const QString path = m_dir.filePath(QStringLiteral("two downloads.csv"));
     WriteCsvFile(QFile::encodeName(path).toStdString(), records);
-    ASSERT_TRUE(m_window->OpenFile(path));
+    ASSERT_TRUE(Load(*m_window, path));
     const LogColumns& columns = *m_window->Columns();
     ASSERT_LT(columns.runtime[600], columns.runtime[599]);
 
@@ -315,7 +436,7 @@ TEST_F(ViewerTest, ARunTimeThatGoesBackwardsIsDrawnByRecord) {
 
 TEST_F(ViewerTest, ExportsPngAndSvgAndCopies) {
     EXPECT_FALSE(m_window->ExportPicture(m_dir.filePath(QStringLiteral("none.png"))).empty()) << "nothing open";
-    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("log.csv"), 500)));
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("log.csv"), 500)));
     const QString png = m_dir.filePath(QStringLiteral("view.png"));
     const QString svg = m_dir.filePath(QStringLiteral("view.SVG"));
     ASSERT_EQ(m_window->ExportPicture(png), "");
@@ -339,7 +460,7 @@ TEST_F(ViewerTest, ExportsPngAndSvgAndCopies) {
 // A full disk (here a file-size limit) leaves the earlier picture byte for byte, no temporary
 // file, and says the system's reason; the dialog path shows it in a message box.
 TEST_F(ViewerTest, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
-    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("log.csv"), 500)));
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("log.csv"), 500)));
     for (const char* name : {"kept.png", "kept.svg"}) {
         const QString path = m_dir.filePath(QString::fromLatin1(name));
         const QByteArray earlier(600, 'e');
@@ -385,16 +506,56 @@ TEST_F(ViewerTest, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("new.png"))));
 }
 
-// A name Qt could only decode with U+FFFD is not the file's name: refused, nothing written.
-TEST_F(ViewerTest, ANameThatCannotStandForTheFileIsRefused) {
-    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("log.csv"), 50)));
-    const QString bad = m_dir.filePath(QStringLiteral("lat\uFFFD.png"));
+// Names are bytes. A Latin-1 name (not valid UTF-8) opens when given as its bytes, as the
+// command line gives it; as Qt text it turns into U+FFFD, no longer names the file, and is
+// refused wherever it comes from: opening (a drop here), or writing a picture.
+TEST_F(ViewerTest, NamesAreBytesAndATextThatCannotStandForTheFileIsRefused) {
+    const test::ScratchDir dir("kx470-viewer-names");  // removes a name Qt cannot decode
+    const std::string latin1 = dir.path().string() + "/lat\xe9.csv";
+    WriteCsvFile(latin1, VirtualLogger::GenerateRecords(30));
+    ASSERT_TRUE(Load(*m_window, latin1));
+    EXPECT_EQ(m_window->Columns()->size(), 30u);
+    EXPECT_EQ(m_window->FileName(), latin1);
+    EXPECT_EQ(Title(), "lat\uFFFD.csv - KX470 Viewer");
+    const LogColumns* shown = m_window->Columns();
+
+    const QString asText = QFile::decodeName(QByteArray::fromStdString(latin1));
+    ASSERT_TRUE(asText.contains(QChar::ReplacementCharacter));
+    std::vector<std::string> messages;
+    ModalScript script;
+    for (int i = 0; i < 2; ++i) {
+        script.Then([&messages](QWidget* top) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            ASSERT_NE(box, nullptr) << "expected a message box";
+            messages.push_back(box->text().toStdString());
+            box->accept();
+        });
+    }
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(asText)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &enter);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &drop);
+    EXPECT_FALSE(m_window->Reading());
+    EXPECT_FALSE(m_window->OpenFile(asText));
+    EXPECT_FALSE(m_window->Reading());
+    EXPECT_TRUE(script.AllStepsRan());
+    ASSERT_EQ(messages.size(), 2u) << testing::PrintToString(messages);
+    for (const std::string& message : messages) {
+        EXPECT_THAT(message, ::testing::HasSubstr("not valid in this system's character encoding"));
+        EXPECT_THAT(message, ::testing::HasSubstr("lat\uFFFD.csv"));
+    }
+    EXPECT_EQ(m_window->Columns(), shown);
+    EXPECT_EQ(m_window->FileName(), latin1);
+
+    const QString bad = QFile::decodeName(QByteArray::fromStdString(dir.path().string())) + "/lat\uFFFD.png";
     EXPECT_THAT(m_window->ExportPicture(bad), ::testing::HasSubstr("not valid in this system's character encoding"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral(".png")), QStringList());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "lat\xe9.csv alone";
 }
 
 TEST_F(ViewerTest, ABadFileIsReportedAndTheViewStays) {
-    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("good.csv"), 500)));
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("good.csv"), 500)));
     Plot()->ZoomIn();
     const render::PlotView view = Plot()->View();
     const LogColumns* columns = m_window->Columns();
@@ -415,7 +576,7 @@ TEST_F(ViewerTest, ABadFileIsReportedAndTheViewStays) {
         message = box->text().toStdString();
         box->accept();
     });
-    EXPECT_FALSE(m_window->OpenFile(bad));
+    EXPECT_FALSE(Load(*m_window, bad));
     EXPECT_TRUE(script.AllStepsRan());
     EXPECT_NE(message.find("bad.csv, line 2, column 3"), std::string::npos) << message;
     EXPECT_EQ(Title(), "good.csv - KX470 Viewer");
@@ -426,7 +587,7 @@ TEST_F(ViewerTest, ABadFileIsReportedAndTheViewStays) {
 
 TEST_F(ViewerTest, RemembersTheShownChannelsAndTheSize) {
     const QString path = WriteLog(QStringLiteral("log.csv"), 100);
-    ASSERT_TRUE(m_window->OpenFile(path));
+    ASSERT_TRUE(Load(*m_window, path));
     const render::ChannelSet chosen = render::ChannelSet().set(0).set(9).set(27);
     m_window->SetShown(chosen);
     m_window->resize(900, 500);
@@ -435,15 +596,157 @@ TEST_F(ViewerTest, RemembersTheShownChannelsAndTheSize) {
     ViewerWindow again;
     EXPECT_EQ(again.Shown(), chosen);
     EXPECT_EQ(again.size(), QSize(900, 500));
-    ASSERT_TRUE(again.OpenFile(path));
+    ASSERT_TRUE(Load(again, path));
     EXPECT_EQ(again.Shown(), chosen) << "a chosen set is kept for every file";
+}
+
+// The status bar's account of a read, empty when nothing is read.
+std::string ReadingText(const ViewerWindow& window) {
+    const auto* label = window.findChild<QLabel*>(QStringLiteral("reading"));
+    return label && !label->isHidden() ? label->text().toStdString() : std::string();
+}
+
+QPushButton* CancelButton(const ViewerWindow& window) {
+    return window.findChild<QPushButton*>(QStringLiteral("cancelReading"));
+}
+
+// A file is read while the window runs: OpenFile returns at once, the window goes on showing
+// the earlier file, the status bar says how far the reading got and offers Cancel, and the
+// file shows, all of it, once read.
+TEST_F(ViewerTest, ReadsAFileWhileTheWindowRuns) {
+    const QString earlier = WriteLog(QStringLiteral("earlier.csv"), 50);
+    const std::vector<LogRecord> records = VirtualLogger::GenerateRecords(5000);
+    const QString big = m_dir.filePath(QStringLiteral("big.csv"));
+    WriteCsvFile(QFile::encodeName(big).toStdString(), records);
+    const auto size = static_cast<std::size_t>(QFileInfo(big).size());
+    ASSERT_GT(size, 2 * HeldReader::kBlock);
+    HeldReader held(big);
+    ViewerWindow window(nullptr, held.Reader());
+    window.resize(1000, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Load(window, earlier));
+    const LogColumns* shown = window.Columns();
+    EXPECT_EQ(ReadingText(window), "");
+    EXPECT_TRUE(CancelButton(window)->isHidden());
+
+    LoadWait loaded(window);
+    ASSERT_TRUE(window.OpenFile(big));
+    EXPECT_EQ(window.Columns(), shown);
+    EXPECT_EQ(window.windowTitle().toStdString(), "earlier.csv - KX470 Viewer");
+    EXPECT_EQ(ReadingText(window), "Reading big.csv...");
+    // The events go on while the read is held after its first block: that block's share
+    // reaches the status bar.
+    const std::string first = "Reading big.csv: " + std::to_string(HeldReader::kBlock * 100 / size) + "%";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadingText(window) == first; }, 30000)) << ReadingText(window);
+    EXPECT_FALSE(CancelButton(window)->isHidden());
+    EXPECT_TRUE(window.Reading());
+    EXPECT_EQ(window.Columns(), shown);
+    const QImage reading = window.grab().toImage();
+    EXPECT_TRUE(reading.save(Shot("viewer-reading")));
+
+    held.Release();
+    EXPECT_TRUE(loaded.Shown());
+    EXPECT_FALSE(window.Reading());
+    EXPECT_EQ(window.windowTitle().toStdString(), "big.csv - KX470 Viewer");
+    ASSERT_NE(window.Columns(), nullptr);
+    EXPECT_EQ(test::ColumnsDifference(*window.Columns(), test::ColumnsOf(records)), "");
+    EXPECT_EQ(ReadingText(window), "");
+    EXPECT_TRUE(CancelButton(window)->isHidden());
+}
+
+// What ends a read in progress: the read's thread is told to stop, its result never shows,
+// and the window shows the earlier file, or the file opened instead.
+TEST_F(ViewerTest, WhatEndsAReadInProgress) {
+    const QString earlier = WriteLog(QStringLiteral("earlier.csv"), 50);
+    const QString big = WriteLog(QStringLiteral("big.csv"), 5000);
+    const QString other = WriteLog(QStringLiteral("other.csv"), 70);
+    struct Case {
+        const char* what;
+        std::function<void(ViewerWindow&)> act;
+        std::size_t records;      // shown afterwards
+        QList<bool> loaded;       // fileLoaded, from the action on
+    };
+    const Case cases[] = {
+        {"Cancel", [](ViewerWindow& w) { QTest::mouseClick(CancelButton(w), Qt::LeftButton); }, 50, {false}},
+        {"another file", [&](ViewerWindow& w) { w.OpenFile(other); }, 70, {true}},
+        {"closing the window", [](ViewerWindow& w) { w.close(); }, 50, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldReader held(big);
+        ModalScript script;  // no dialog is expected
+        {
+            ViewerWindow window(nullptr, held.Reader());
+            window.show();
+            ASSERT_TRUE(Load(window, earlier));
+            ASSERT_TRUE(window.OpenFile(big));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ReadingText(window).starts_with("Reading big.csv: "); }, 30000));
+            QSignalSpy loaded(&window, &ViewerWindow::fileLoaded);
+            c.act(window);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Loader().Running(); }, 30000));
+            EXPECT_FALSE(window.Reading());
+            EXPECT_EQ(ReadingText(window), "");
+            EXPECT_TRUE(held.SawCancel());
+            QList<bool> signalled;
+            for (const QList<QVariant>& args : loaded) signalled.append(args.front().toBool());
+            EXPECT_EQ(signalled, c.loaded);
+            ASSERT_NE(window.Columns(), nullptr);
+            EXPECT_EQ(window.Columns()->size(), c.records);
+        }
+        EXPECT_TRUE(script.Unexpected().isEmpty()) << script.Unexpected().join(", ").toStdString();
+    }
+}
+
+// A named pipe is refused at once with the reader's message, whether a writer comes or not (the
+// reader would wait in open() for one, and the window with it). Ctrl+Q then ends the
+// application's event loop, even in the middle of a read, and the read stops as the window goes.
+TEST_F(ViewerTest, APipeIsRefusedAndCtrlQEndsTheEventLoop) {
+    m_window.reset();  // the only window, as in kx470-view
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    LateWriter letGo(QFile::encodeName(pipe).toStdString());
+    const QString big = WriteLog(QStringLiteral("big.csv"), 5000);
+    HeldReader held(big);
+    auto window = std::make_unique<ViewerWindow>(nullptr, held.Reader());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    std::string message;
+    ModalScript script;
+    script.Then([&message](QWidget* top) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        ASSERT_NE(box, nullptr) << "expected a message box";
+        message = box->text().toStdString();
+        box->accept();
+    });
+    EXPECT_FALSE(Load(*window, pipe));
+    EXPECT_TRUE(script.AllStepsRan());
+    EXPECT_THAT(message, ::testing::HasSubstr("pipe.csv: is a pipe, not a file"));
+    EXPECT_EQ(window->Columns(), nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "KX470 Viewer");
+
+    ASSERT_TRUE(window->OpenFile(big));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadingText(*window).starts_with("Reading big.csv: "); }, 30000));
+    window->activateWindow();  // the keys go to the active window; the message box was
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTimer::singleShot(0, window.get(), [&] { QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier); });
+    QTimer hang;  // only there to end a loop that Ctrl+Q does not end
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QApplication::exit(1); });
+    hang.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Reading());
+    window.reset();
+    EXPECT_TRUE(held.SawCancel());
 }
 
 TEST_F(ViewerTest, Screenshots) {
     QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
     const QImage empty = m_window->grab().toImage();
     EXPECT_TRUE(empty.save(Shot("viewer-empty")));
-    ASSERT_TRUE(m_window->OpenFile(WriteLog(QStringLiteral("demo.csv"), 5000)));
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("demo.csv"), 5000)));
     Item("AC 1", "Amps")->setCheckState(0, Qt::Checked);
     Item("Temperature")->setCheckState(0, Qt::Checked);
     // About 150 records, where single records can be told apart.

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "viewer/FileLoader.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace kx470::viewer {
+
+using Clock = std::chrono::steady_clock;
+
+struct FileLoader::Job {
+    std::uint64_t id = 0;
+    std::atomic<bool> cancel{false};
+    Progress progress;  // used on the loader's thread only
+    Done done;
+    std::thread thread;
+};
+
+FileLoader::FileLoader(Reader reader) : m_reader(std::move(reader)) {}
+
+FileLoader::~FileLoader() {
+    for (const auto& job : m_jobs) job->cancel = true;
+    for (const auto& job : m_jobs) job->thread.join();
+}
+
+void FileLoader::Start(std::string path, Progress progress, Done done) {
+    Cancel();
+    auto job = std::make_unique<Job>();
+    job->id = ++m_lastId;
+    job->progress = std::move(progress);
+    job->done = std::move(done);
+    Job* const started = job.get();
+    m_jobs.push_back(std::move(job));
+    m_current = started->id;
+    started->thread = std::thread([this, started, path = std::move(path), reader = m_reader] {
+        const std::uint64_t id = started->id;
+        CsvReadOptions options;
+        options.cancel = &started->cancel;
+        options.refusePipes = true;
+        // The first report goes at once, later ones at most every kProgressInterval.
+        options.progress = [this, id, last = std::optional<Clock::time_point>()](std::uint64_t bytesRead,
+                                                                                 std::uint64_t fileBytes) mutable {
+            const Clock::time_point now = Clock::now();
+            if (last && now - *last < kProgressInterval) return;
+            last = now;
+            QMetaObject::invokeMethod(
+                &m_receiver, [this, id, bytesRead, fileBytes] { OnProgress(id, bytesRead, fileBytes); },
+                Qt::QueuedConnection);
+        };
+        std::shared_ptr<CsvReadResult> result;
+        try {
+            result = std::make_shared<CsvReadResult>(reader(path, options));
+        } catch (const std::bad_alloc&) {
+            // Columns for a file near the reader's size limit may not fit; say so like any
+            // other failure to read.
+            CsvReadError error;
+            error.file = path;
+            error.what = std::string("cannot read: ") + std::strerror(ENOMEM);
+            error.errorNumber = ENOMEM;
+            result = std::make_shared<CsvReadResult>(std::move(error));
+        }
+        QMetaObject::invokeMethod(
+            &m_receiver, [this, id, result = std::move(result)] { OnDone(id, result); }, Qt::QueuedConnection);
+    });
+}
+
+bool FileLoader::Cancel() {
+    if (m_current == 0) return false;
+    for (const auto& job : m_jobs) {
+        if (job->id == m_current) job->cancel = true;
+    }
+    m_current = 0;
+    return true;
+}
+
+void FileLoader::OnProgress(std::uint64_t id, std::uint64_t bytesRead, std::uint64_t fileBytes) {
+    if (id != m_current) return;
+    const auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [id](const auto& j) { return j->id == id; });
+    if (job != m_jobs.end() && (*job)->progress) (*job)->progress(bytesRead, fileBytes);
+}
+
+void FileLoader::OnDone(std::uint64_t id, std::shared_ptr<CsvReadResult> result) {
+    const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [id](const auto& j) { return j->id == id; });
+    if (found == m_jobs.end()) return;
+    // The thread posted this as its last step; it ends at once.
+    std::unique_ptr<Job> job = std::move(*found);
+    m_jobs.erase(found);
+    job->thread.join();
+    if (id != m_current) return;
+    m_current = 0;
+    // Last, as done may run a dialog whose event loop starts or ends other reads.
+    job->done(std::move(*result));
+}
+
+}  // namespace kx470::viewer
