@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QImage>
@@ -137,6 +138,18 @@ TEST_F(ViewProgram, SaysNothingWhenItWorks) {
     const CommandResult r = RunViewSaying("--render " + Path("quiet.svg") + " " + Path("log.csv"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, "");
+}
+
+// The window refuses a named pipe (it would wait for a writer); a picture is made from one, as
+// from a script's "kx470-view --render out.png <(...)": the bytes a writer sends, in full.
+TEST_F(ViewProgram, APictureIsDrawnFromANamedPipe) {
+    ASSERT_EQ(::mkfifo(Path("pipe.csv").c_str(), 0600), 0);
+    const CommandResult r = RunViewSaying("--render " + Path("piped.png") + " --size 640x360 " + Path("pipe.csv"),
+                                          "cat " + Path("log.csv") + " >" + Path("pipe.csv") + " &");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(RunView("--render " + Path("direct.png") + " --size 640x360 " + Path("log.csv")), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(Path("piped.png"))), QImage(QString::fromStdString(Path("direct.png"))));
 }
 
 TEST_F(ViewProgram, RefusesPicturesBeyondTheSizeLimit) {
