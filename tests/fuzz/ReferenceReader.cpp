@@ -116,14 +116,12 @@ ReferenceResult ReadReference(std::string_view bytes, std::size_t maxRecords) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::size_t lineNumber = i + 1;
         std::string_view text = lines[i].text;
-        const bool marked = text.starts_with(kByteOrderMark);
-        if (marked) text.remove_prefix(kByteOrderMark.size());
+        // A byte-order mark at the start of any later line is passed over.
+        if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
         if (text.size() > kReferenceMaxLineLength) return Reject(lineNumber);
 
-        // Another download's header, with or without its own byte-order mark, is skipped. A
-        // byte-order mark before anything else is not part of any file these rules describe.
+        // Another download's header, with or without its own byte-order mark, is skipped.
         if (IsHeader(text)) continue;
-        if (marked) return Reject(lineNumber);
 
         // Blank lines only at the very end: from the first one on, nothing but line ends.
         if (text.empty()) {
