@@ -642,6 +642,7 @@ TEST_F(ViewerTest, ReadsAFileWhileTheWindowRuns) {
     EXPECT_FALSE(CancelButton(window)->isHidden());
     EXPECT_TRUE(window.Reading());
     EXPECT_EQ(window.Columns(), shown);
+    QApplication::processEvents();  // the status bar's layout
     const QImage reading = window.grab().toImage();
     EXPECT_TRUE(reading.save(Shot("viewer-reading")));
 
