@@ -90,6 +90,7 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         return kExitUsage;
     }
     if (options.command == Command::List) return RunList(options, backend, context, outError);
+    if (options.command == Command::Watch) return RunWatch(options, backend, context, outError);
     CLoggerDevice device(std::move(backend));
     if (context.sleeper) device.SetSleeper(context.sleeper);
     device.SetPortPath(options.device);

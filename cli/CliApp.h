@@ -2,6 +2,7 @@
 #pragma once
 // kx470-cli as a function, so that tests can run it in-process on a simulated bus.
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -41,6 +42,12 @@ struct CliContext {
     int csvOutDescriptor = 1;
     // The number of a termination signal that has arrived (SIGINT, SIGTERM, SIGHUP), or 0.
     std::function<int()> pendingSignal;
+    // Whether out is a terminal, where watch picks out each download's outcome in colour.
+    bool outIsTerminal = false;
+    // watch: the clock its file names take the date and time from (empty: the system's), and
+    // the least time between two progress lines of one download.
+    std::function<std::chrono::system_clock::time_point()> wallClock{};
+    std::chrono::milliseconds progressInterval{5000};
 };
 
 // args excludes the program name. Returns the process's exit code.

@@ -52,20 +52,52 @@ bool HeldByAnotherProgram(const CLoggerDevice& device) {
     return device.IsConnected() && device.ConfigurationStatus() == USBIO_ERR_BUSY;
 }
 
-int ReportConnectFailure(const CLoggerDevice& device, CliContext& context) {
-    context.err << kTextConnectFailed;
+namespace {
+
+bool NeedsPermission(const CLoggerDevice& device) {
+    return device.LastSearchStatus() != USBIO_ERR_NO_BACKEND && !HeldByAnotherProgram(device) &&
+           !device.NoLoggerAtPort() &&
+           (device.LastSearchStatus() == USBIO_ERR_ACCESS_DENIED || device.LoggerListedButNotOpened());
+}
+
+}  // namespace
+
+std::string ConnectFailureText(const CLoggerDevice& device) {
+    std::string text = kTextConnectFailed;
     if (device.LastSearchStatus() == USBIO_ERR_NO_BACKEND) {
-        context.err << ": the USB library could not start\n";
+        text += ": the USB library could not start";
     } else if (HeldByAnotherProgram(device)) {
-        context.err << ": the logger is in use by another program\n";
+        text += ": the logger is in use by another program";
     } else if (device.NoLoggerAtPort()) {
-        context.err << ": no logger at USB port " << device.PortPath() << " (kx470-cli list shows the attached ones)\n";
-    } else if (device.LastSearchStatus() == USBIO_ERR_ACCESS_DENIED || device.LoggerListedButNotOpened()) {
-        context.err << ": " << UsbStatusText(device.LastSearchStatus()) << "\n" << kPermissionHint;
+        text += ": no logger at USB port " + device.PortPath() + " (kx470-cli list shows the attached ones)";
+    } else if (NeedsPermission(device)) {
+        text += std::string(": ") + UsbStatusText(device.LastSearchStatus());
     } else {
-        context.err << ": " << kNoLoggerFound << "\n";
+        text += std::string(": ") + kNoLoggerFound;
     }
+    return text;
+}
+
+int ReportConnectFailure(const CLoggerDevice& device, CliContext& context) {
+    context.err << ConnectFailureText(device) << "\n";
+    if (NeedsPermission(device)) context.err << kPermissionHint;
     return kExitNoLogger;
+}
+
+FailureReport DownloadFailureReport(const CLoggerDevice& device, const DownloadResult& result) {
+    switch (result.outcome) {
+        case DownloadOutcome::Success:
+        case DownloadOutcome::Stopped: break;
+        case DownloadOutcome::ConnectFailed: return {ConnectFailureText(device), kExitNoLogger};
+        case DownloadOutcome::CountFailed:
+            if (HeldByAnotherProgram(device)) return {ConnectFailureText(device), kExitNoLogger};
+            return {std::string(kTextCountFailed) + ": " +
+                        CountFailureText(result.failure.transfer, result.failure.countReplyLength),
+                    kExitReadFailed};
+        case DownloadOutcome::BlockFailed:
+            return {std::string(kTextBlockFailed) + ": " + BlockFailureText(result.failure), kExitReadFailed};
+    }
+    return {};
 }
 
 std::string WhyNotOpened(const CLoggerDevice& device) {
@@ -113,8 +145,10 @@ std::string BlockFailureText(const DownloadFailure& failure) {
 
 int PendingSignal(const CliContext& context) { return context.pendingSignal ? context.pendingSignal() : 0; }
 
+std::string StoppedByText(int signal) { return std::string("stopped by ") + SignalName(signal); }
+
 int ReportStoppedBy(int signal, CliContext& context, std::string_view consequence) {
-    context.err << "kx470-cli: stopped by " << SignalName(signal);
+    context.err << "kx470-cli: " << StoppedByText(signal);
     if (!consequence.empty()) context.err << "; " << consequence;
     context.err << "\n";
     return kExitSignalBase + signal;

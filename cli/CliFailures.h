@@ -23,8 +23,24 @@ extern const char kNoLoggerFound[];
 // it.
 bool HeldByAnotherProgram(const CLoggerDevice& device);
 
-// Says why the logger could not be connected; returns kExitNoLogger.
+// Why the logger could not be connected, as one line without its end: "Failed to connect to
+// device: the logger is in use by another program".
+std::string ConnectFailureText(const CLoggerDevice& device);
+
+// Says why the logger could not be connected, with the udev rule when permission was denied;
+// returns kExitNoLogger.
 int ReportConnectFailure(const CLoggerDevice& device, CliContext& context);
+
+// A failure as download words it, one line without its end, and the exit code it gives.
+struct FailureReport {
+    std::string text;
+    int exitCode = kExitSuccess;
+};
+
+// Why a download that did not succeed failed: the connection (kExitNoLogger, a logger held by
+// another program included), the count or a block (kExitReadFailed). kExitSuccess and no text
+// for a download that succeeded or was stopped.
+FailureReport DownloadFailureReport(const CLoggerDevice& device, const DownloadResult& result);
 
 // Why list could not reach a logger it saw listed, in a few words: "cannot be opened: ...".
 std::string WhyNotOpened(const CLoggerDevice& device);
@@ -36,6 +52,9 @@ std::string BlockFailureText(const DownloadFailure& failure);
 
 // The termination signal that has arrived (SIGINT, SIGTERM, SIGHUP), or 0.
 int PendingSignal(const CliContext& context);
+
+// "stopped by SIGINT"
+std::string StoppedByText(int signal);
 
 // Says that signal stopped the command ("kx470-cli: stopped by SIGINT" and, when given, what
 // became of things: "the logger was not reset"); returns the exit code, 128 + the signal.

@@ -13,6 +13,7 @@ const char kUsageText[] =
     "  kx470-cli download [--reset] [--force] [--quiet] [LOGGER] OUTPUT\n"
     "  kx470-cli info [--json] [LOGGER]\n"
     "  kx470-cli list [--json] [--virtual[=N] | --virtual-from FILE]\n"
+    "  kx470-cli watch --into DIR [--reset] [--json] [--once [--wait SECONDS]] [--virtual[=N] | --virtual-from FILE]\n"
     "  kx470-cli --help | --version\n"
     "\n"
     "download  reads every record from the logger and writes them to the CSV file OUTPUT.\n"
@@ -24,6 +25,15 @@ const char kUsageText[] =
     "          record count or why it cannot be opened.\n"
     "          --json    one JSON document on standard output instead (info: an object;\n"
     "                    list: an array of them)\n"
+    "watch     downloads every logger as it is plugged in (and those attached already), each\n"
+    "          into DIR/PORTPATH_DATE-TIME.csv, several side by side; one line on standard\n"
+    "          output per event (attached, progress, written, failed, detached).\n"
+    "          --into DIR      the folder for the files\n"
+    "          --reset         clear each logger once its file is written and on disk\n"
+    "          --json          each event as a JSON object on a line of its own\n"
+    "          --once          download what is attached and what arrives within the wait,\n"
+    "                          then exit (3 when no logger came)\n"
+    "          --wait SECONDS  the wait of --once (default 5)\n"
     "\n"
     "LOGGER is the first logger found on USB unless one of these is given:\n"
     "  --device PORTPATH      the logger plugged into this USB port, e.g. 1-4.2 (see list)\n"
@@ -36,13 +46,17 @@ const char kUsageText[] =
 
 namespace {
 
-std::optional<int> ParseRecordCount(const std::string& text) {
+constexpr int kMaxWaitSeconds = 86400;
+
+std::optional<int> ParseWholeNumber(const std::string& text, int max) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > kMaxRecordCount) return std::nullopt;
+    if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > max) return std::nullopt;
     return value;
 }
+
+std::optional<int> ParseRecordCount(const std::string& text) { return ParseWholeNumber(text, kMaxRecordCount); }
 
 }  // namespace
 
@@ -66,6 +80,8 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         options.command = Command::Info;
     } else if (first == "list") {
         options.command = Command::List;
+    } else if (first == "watch") {
+        options.command = Command::Watch;
     } else {
         return UsageError{"unknown command '" + first + "'"};
     }
@@ -73,26 +89,56 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
 
     bool sourceGiven = false;
     bool deviceGiven = false;
+    bool intoGiven = false;
+    bool waitGiven = false;
     std::vector<std::string> positional;
+    // An option's value, from "--name=VALUE" or the argument after "--name"; false when missing.
+    const auto valueOf = [&](const std::string& arg, const std::string& name, std::string& value) {
+        if (arg != name) {
+            value = arg.substr(name.size() + 1);
+            return true;
+        }
+        if (i + 1 >= args.size()) return false;
+        value = args[++i];
+        return true;
+    };
+    const auto isOption = [](const std::string& arg, const std::string& name) {
+        return arg == name || arg.rfind(name + "=", 0) == 0;
+    };
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool isDownload = options.command == Command::Download;
         const bool isList = options.command == Command::List;
+        const bool isWatch = options.command == Command::Watch;
         if (arg == "--help" || arg == "-h") {
             options.command = Command::Help;
             return options;
         } else if (arg == "--") {
             positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
-        } else if (isDownload && arg == "--reset") {
+        } else if ((isDownload || isWatch) && arg == "--reset") {
             options.reset = true;
+        } else if (isWatch && isOption(arg, "--into")) {
+            if (intoGiven) return UsageError{"give --into once"};
+            intoGiven = true;
+            if (!valueOf(arg, "--into", options.into) || options.into.empty())
+                return UsageError{"--into needs a folder"};
+        } else if (isWatch && arg == "--once") {
+            options.once = true;
+        } else if (isWatch && isOption(arg, "--wait")) {
+            std::string seconds;
+            if (!valueOf(arg, "--wait", seconds)) return UsageError{"--wait needs a number of seconds"};
+            const auto value = ParseWholeNumber(seconds, kMaxWaitSeconds);
+            if (!value) return UsageError{"--wait takes a whole number of seconds from 0 to 86400"};
+            options.waitSeconds = *value;
+            waitGiven = true;
         } else if (isDownload && arg == "--force") {
             options.force = true;
         } else if (isDownload && arg == "--quiet") {
             options.quiet = true;
         } else if (!isDownload && arg == "--json") {
             options.json = true;
-        } else if (!isList && (arg == "--device" || arg.rfind("--device=", 0) == 0)) {
+        } else if (!isList && !isWatch && (arg == "--device" || arg.rfind("--device=", 0) == 0)) {
             if (deviceGiven) return UsageError{"give --device once"};
             deviceGiven = true;
             if (arg == "--device") {
@@ -136,6 +182,10 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     // A virtual logger is not on USB: there is no port to pick it by.
     if (deviceGiven && sourceGiven)
         return UsageError{"--device picks a logger on USB; it does not go with --virtual or --virtual-from"};
+    if (options.command == Command::Watch) {
+        if (!intoGiven) return UsageError{"watch needs --into DIR, the folder for the files"};
+        if (waitGiven && !options.once) return UsageError{"--wait goes with --once"};
+    }
     if (options.command == Command::Download) {
         if (positional.size() != 1) return UsageError{"download needs exactly one OUTPUT file"};
         options.output = positional[0];

@@ -11,7 +11,7 @@
 
 namespace kx470::cli {
 
-enum class Command { Download, Info, List, Help, Version };
+enum class Command { Download, Info, List, Watch, Help, Version };
 
 // Which logger to talk to: the real one on USB, or the built-in virtual logger.
 struct RealLogger {};
@@ -31,9 +31,13 @@ struct CliOptions {
     LoggerSource source = RealLogger{};
     // --device: the USB port path of the logger to use; empty means the first logger found.
     std::string device;
-    // --json: list and info answer with one JSON document.
+    // --json: list and info answer with one JSON document, watch with a JSON object per event.
     bool json = false;
     std::string output;
+    // watch: --into DIR, --once and its --wait in seconds.
+    std::string into;
+    bool once = false;
+    int waitSeconds = 5;
 };
 
 struct UsageError {

@@ -22,7 +22,12 @@ int RunInfo(const CliOptions& options, CLoggerDevice& device, CliContext& contex
 
 // list: every logger on the bus, each opened on its own by its port path, so that one that
 // cannot be opened hides none after it. outError as for RunDownload.
-int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
-            int& outError);
+int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context, int& outError);
+
+// watch: every logger plugged in (and every one attached already) downloaded into a file of
+// its own in --into's folder, several side by side, until a signal; with --once, those that
+// come within the wait. outError as for RunDownload.
+int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
+             int& outError);
 
 }  // namespace kx470::cli

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <algorithm>
-#include <array>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <span>
 
 #include <sys/stat.h>
 
@@ -13,9 +11,9 @@
 #include "cli/Commands.h"
 #include "cli/ProgressBar.h"
 #include "download/DownloadProcedure.h"
+#include "download/FileDownload.h"
 #include "download/StatusTexts.h"
 #include "logfile/CsvWriter.h"
-#include "logger/PreciseSleep.h"
 
 namespace kx470::cli {
 namespace {
@@ -73,43 +71,18 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
 
     // Each block's lines are written in the pause that follows the block, so writing costs the
     // download no time; only one block is held.
-    std::array<LogRecord, kRecordsPerBlock> pending;
-    std::size_t pendingCount = 0;
-    std::optional<FileError> writeError;
-    const auto flush = [&] {
-        if (pendingCount == 0) return;
-        try {
-            if (!writeError) writer->Append(std::span<const LogRecord>(pending.data(), pendingCount));
-        } catch (const FileError& e) {
-            writeError = e;
-        }
-        pendingCount = 0;
-    };
-    const auto stopRequested = [&] { return writeError.has_value() || signalled() != 0; };
-    device.SetStopRequest(stopRequested);
-    device.SetSleeper([&](std::chrono::milliseconds pause) {
-        const auto deadline = std::chrono::steady_clock::now() + pause;
-        flush();
-        if (context.sleeper) {
-            context.sleeper(pause);
-        } else if (!stopRequested()) {
-            SleepUntil(deadline, [&] { return signalled() != 0; });
-        }
-    });
-
+    PauseRest rest;
+    if (context.sleeper)
+        rest = [&](std::chrono::milliseconds pause, std::chrono::steady_clock::time_point) { context.sleeper(pause); };
     ProgressBar bar(context.err);
     const bool showProgress = context.errIsTerminal && !options.quiet;
-    const DownloadResult result = StreamRecords(
-        device,
-        [&](std::span<const LogRecord> block, int) {
-            std::copy(block.begin(), block.end(), pending.begin());
-            pendingCount = block.size();
-        },
+    const FileDownloadResult streamed = StreamRecordsToFile(
+        device, *writer, [&] { return signalled() != 0; }, rest,
         [&](int done, int total) {
             if (showProgress) bar.Update(done, total);
-        },
-        stopRequested);
-    flush();
+        });
+    const DownloadResult& result = streamed.download;
+    const std::optional<FileError>& writeError = streamed.writeError;
     bar.Finish();
 
     // A signal ends the command wherever it is, before the file takes OUTPUT's place and
@@ -118,18 +91,12 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         writer.reset();
         return ReportStoppedBy(signal, context, toStdout ? std::string() : options.output + " was left as it was");
     }
-    switch (result.outcome) {
-        case DownloadOutcome::Success:
-        case DownloadOutcome::Stopped: break;
-        case DownloadOutcome::ConnectFailed: return ReportConnectFailure(device, context);
-        case DownloadOutcome::CountFailed:
-            if (HeldByAnotherProgram(device)) return ReportConnectFailure(device, context);
-            context.err << DownloadFailureText(result.outcome) << ": "
-                        << CountFailureText(result.failure.transfer, result.failure.countReplyLength) << "\n";
-            return kExitReadFailed;
-        case DownloadOutcome::BlockFailed:
-            context.err << DownloadFailureText(result.outcome) << ": " << BlockFailureText(result.failure) << "\n";
-            return kExitReadFailed;
+    if (result.outcome == DownloadOutcome::ConnectFailed ||
+        (result.outcome == DownloadOutcome::CountFailed && HeldByAnotherProgram(device)))
+        return ReportConnectFailure(device, context);
+    if (const FailureReport failure = DownloadFailureReport(device, result); failure.exitCode != kExitSuccess) {
+        context.err << failure.text << "\n";
+        return failure.exitCode;
     }
 
     try {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The little JSON kx470-cli writes for scripts (`list --json`, `info --json`): strings with
-// JSON's escapes, integers, null, and objects whose keys come out in the order they were added.
+// The little JSON kx470-cli writes for scripts (`list --json`, `info --json`, `watch --json`):
+// strings with JSON's escapes, integers, booleans, null, and objects whose keys come out in the
+// order they were added.
 
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ public:
     JsonObject& String(std::string_view key, std::string_view value);
     JsonObject& Number(std::string_view key, long long value);
     JsonObject& Null(std::string_view key);
+    JsonObject& Boolean(std::string_view key, bool value);
     // The value, or null when there is none.
     JsonObject& NumberOrNull(std::string_view key, const std::optional<long long>& value);
     JsonObject& StringOrNull(std::string_view key, const std::optional<std::string>& value);

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
                                    {},
                                    ::isatty(STDERR_FILENO) == 1,
                                    STDOUT_FILENO,
-                                   [] { return static_cast<int>(g_signal); }};
+                                   [] { return static_cast<int>(g_signal); },
+                                   ::isatty(STDOUT_FILENO) == 1};
     return kx470::cli::RunCli(args, context);
 }

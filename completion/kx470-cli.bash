@@ -1,14 +1,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for kx470-cli                                  -*- shell-script -*-
 #
-# Completes the commands, each command's options, files for OUTPUT and --virtual-from, and
-# the USB port paths of the attached loggers for --device (the first field of each line of
-# `kx470-cli list`). Works with and without the bash-completion package.
+# Completes the commands, each command's options, files for OUTPUT and --virtual-from, folders
+# for --into, and the USB port paths of the attached loggers for --device (the first field of
+# each line of `kx470-cli list`). Works with and without the bash-completion package.
 
 _kx470_cli_files() {
     local IFS=$'\n'
     compopt -o filenames 2>/dev/null
     COMPREPLY+=($(compgen -f -- "$1"))
+}
+
+_kx470_cli_folders() {
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    COMPREPLY+=($(compgen -d -- "$1"))
 }
 
 _kx470_cli_ports() {
@@ -30,7 +36,7 @@ _kx470_cli() {
         cur=""
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
         option=${COMP_WORDS[COMP_CWORD - 2]}
-    elif [[ $prev == --virtual-from || $prev == --device ]]; then
+    elif [[ $prev == --virtual-from || $prev == --device || $prev == --into || $prev == --wait ]]; then
         option=$prev
     fi
     case $option in
@@ -42,7 +48,11 @@ _kx470_cli() {
             _kx470_cli_ports "$program" "$cur"
             return
             ;;
-        ?*) return ;; # --virtual=N: a record count, nothing to offer
+        --into)
+            _kx470_cli_folders "$cur"
+            return
+            ;;
+        ?*) return ;; # --virtual=N, --wait SECONDS: a number, nothing to offer
     esac
 
     # The command comes first: kx470-cli COMMAND [OPTION...] [OUTPUT].
@@ -55,13 +65,14 @@ _kx470_cli() {
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
             else
-                COMPREPLY=($(compgen -W "download info list" -- "$cur"))
+                COMPREPLY=($(compgen -W "download info list watch" -- "$cur"))
             fi
             return
             ;;
         download) options="--reset --force --quiet --device --virtual --virtual= --virtual-from --help" ;;
         info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
         list) options="--json --virtual --virtual= --virtual-from --help" ;;
+        watch) options="--into --reset --json --once --wait --virtual --virtual= --virtual-from --help" ;;
         *) return ;; # after --help or --version, or an unknown command
     esac
 

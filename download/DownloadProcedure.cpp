@@ -28,7 +28,7 @@ int ReadRecordCount(CLoggerDevice& device, std::uint32_t* replyLengthOut) {
 }
 
 DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const DownloadProgress& progress,
-                             const StopRequest& stop) {
+                             const StopRequest& stop, const CountKnown& counted) {
     DownloadResult result;
     const auto stopped = [&] { return stop && stop(); };
     if (!device.Connect()) {
@@ -47,6 +47,7 @@ DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const
         result.failure.transfer = device.LastTransferFailure();
         return result;
     }
+    if (counted) counted(count);
 
     // A block always carries 256 records; only those below count are the logger's.
     constexpr int kPerBlock = kRecordsPerBlock;

@@ -56,11 +56,14 @@ using StopRequest = std::function<bool()>;
 // command from a short reply.
 int ReadRecordCount(CLoggerDevice& device, std::uint32_t* replyLength = nullptr);
 
+// Told the logger's record count as soon as it is known, before the first block is read.
+using CountKnown = std::function<void(int count)>;
+
 // Connects (closing any earlier connection), asks for the record count and reads every block,
 // handing each block's records to sink. The connection stays open afterwards so that a reset
 // can follow. Only one block is held in memory. The outcome's records stay empty.
 DownloadResult StreamRecords(CLoggerDevice& device, const BlockSink& sink, const DownloadProgress& progress = {},
-                             const StopRequest& stop = {});
+                             const StopRequest& stop = {}, const CountKnown& counted = {});
 
 // The same, keeping every record. Throws std::bad_alloc when they do not fit in memory.
 DownloadResult DownloadRecords(CLoggerDevice& device, const DownloadProgress& progress = {});

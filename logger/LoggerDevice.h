@@ -50,7 +50,17 @@ public:
     // Connection.
     // The search takes the first logger it finds, unless a port path is set: then only the
     // device plugged into that port ("1-4.2") is looked at. Empty restores the first-found rule.
-    void SetPortPath(std::string portPath) { m_portPath = std::move(portPath); }
+    void SetPortPath(std::string portPath) {
+        m_portPath = std::move(portPath);
+        m_address = 0;
+    }
+    // The port path and the address the bus gave the device when it was plugged in: only that
+    // one plug-in of it is looked at, so a logger plugged in again at the same port (a new
+    // address) is not taken for it.
+    void SetAttachment(const UsbDeviceLocation& location) {
+        m_portPath = location.portPath;
+        m_address = location.address;
+    }
     const std::string& PortPath() const { return m_portPath; }
     bool Connect();
     bool OpenDevice(std::uint16_t vendorId, std::uint16_t productId);
@@ -149,6 +159,7 @@ private:
     std::array<InterfaceSetting, 1> m_Ifc{{{1, 0, 0, kMaxTransferSize}}};
 
     std::string m_portPath;
+    int m_address = 0;  // 0: any address at m_portPath
     UsbDeviceLocation m_location;
     UsbStatus m_lastSearchStatus = USBIO_ERR_SUCCESS;
     bool m_bListedButNotOpened = false;

@@ -72,6 +72,7 @@ bool CLoggerDevice::FindDeviceAtPort() {
     for (int i = 0; i < m_hDevList->Size(); ++i) {
         UsbDeviceLocation location;
         if (m_hDevList->Location(i, location) != USBIO_ERR_SUCCESS || location.portPath != m_portPath) continue;
+        if (m_address != 0 && location.address != m_address) break;
         // Only a device the listing shows as the logger is opened.
         UsbDeviceDescriptor listed{};
         if (m_hDevList->PeekDeviceDescriptor(i, listed) != USBIO_ERR_SUCCESS || !IsLoggerDescriptor(listed)) break;

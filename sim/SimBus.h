@@ -8,10 +8,15 @@
 // at once.
 //
 // Every operation that reaches a device is written to an event log that tests can read.
+//
+// Threads: every operation takes the bus's lock, so downloads on threads of their own may run
+// side by side while a test plugs and unplugs. The event log and a VirtualLogger's own state
+// are read by tests while no other thread uses the bus.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,8 +62,10 @@ public:
     SimBus& operator=(const SimBus&) = delete;
     ~SimBus() override;
 
-    // Devices are plugged in as they are added and numbered from 0 in that order.
-    SimDeviceId AddLogger(std::shared_ptr<VirtualLogger> logger);
+    // Devices are plugged in as they are added and numbered from 0 in that order. portPath, when
+    // given, is the port they are plugged into (see SetPortPath), so that a hotplug watch learns
+    // of them there.
+    SimDeviceId AddLogger(std::shared_ptr<VirtualLogger> logger, const std::string& portPath = {});
     // A device without a logger behind it: it has a descriptor and stalls every transfer.
     SimDeviceId AddDevice(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t bcdDevice = 0x0100);
     std::shared_ptr<VirtualLogger> Logger(SimDeviceId id) const;
@@ -100,28 +107,53 @@ public:
 
     const std::vector<BusEvent>& Events() const { return m_events; }
     std::vector<BusEvent> EventsOf(BusOp op) const;
-    void ClearEvents() { m_events.clear(); }
+    void ClearEvents();
+
+    // Hotplug events: every plug-in (adding a device, Replug) and every unplug (an injected one
+    // too) is reported to the watches, on the thread that makes it. Without hotplug support
+    // WatchDevices fails with USBIO_ERR_NOT_SUPPORTED, as on a platform that has none.
+    void SetHotplugSupported(bool supported);
+    // Reports the device's latest plug-in (while it is plugged) or unplug once more, changing
+    // nothing, as libusb may report an event twice.
+    void RepeatHotplugEvent(SimDeviceId id);
 
     UsbStatus ListDevices(std::uint16_t vendorId, std::vector<std::shared_ptr<IUsbListedDevice>>& out) override;
+    UsbStatus WatchDevices(std::uint16_t vendorId, UsbHotplugCallback callback,
+                           std::unique_ptr<IUsbHotplugWatch>& out) override;
 
 private:
     friend class SimHandle;
     friend class SimListedDevice;
+    friend class SimHotplugWatch;
     struct Device;
     struct Attachment;
+    struct Watch {
+        int id;
+        std::uint16_t vendorId;
+        UsbHotplugCallback callback;
+    };
 
     SimBus() = default;
+    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock<std::recursive_mutex>(m_mutex); }
     Device& At(SimDeviceId id) const;
-    SimDeviceId Add(std::shared_ptr<VirtualLogger> logger, std::array<std::uint8_t, 18> descriptor);
+    SimDeviceId Add(std::shared_ptr<VirtualLogger> logger, std::array<std::uint8_t, 18> descriptor,
+                    const std::string& portPath);
     void Plug(Device& device);
     static int AddressOf(const Attachment& attachment);
     void Log(SimDeviceId id, BusOp op, std::uint16_t value, UsbStatus status);
+    void Announce(const Device& device, const Attachment& attachment, bool arrived);
+    void EndWatch(int id);
 
+    // Recursive: an injected unplug happens inside a transfer that holds the lock.
+    mutable std::recursive_mutex m_mutex;
     std::vector<std::unique_ptr<Device>> m_devices;
     std::vector<BusEvent> m_events;
     int m_nextSlot = 0;
     ArmedFault m_listFault;
     UsbStatus m_listFaultStatus = USBIO_ERR_SUCCESS;
+    bool m_hotplugSupported = true;
+    std::vector<Watch> m_watches;
+    int m_nextWatch = 0;
 };
 
 }  // namespace kx470

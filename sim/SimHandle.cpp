@@ -17,6 +17,9 @@ SimHandle::SimHandle(std::shared_ptr<SimBus> bus, std::shared_ptr<SimBus::Attach
 
 SimHandle::~SimHandle() { m_bus->Log(m_attachment->device, BusOp::kClose, 0, USBIO_ERR_SUCCESS); }
 
+// Every operation below holds the bus's lock throughout: the device, its faults and its logger
+// are shared with the test that plugs and unplugs.
+
 UsbStatus SimHandle::Log(BusOp op, std::uint16_t value, UsbStatus status) const {
     m_bus->Log(m_attachment->device, op, value, status);
     return status;
@@ -28,6 +31,7 @@ bool SimHandle::Usable(std::uint8_t endpointAddress) const {
 }
 
 UsbStatus SimHandle::ReadDeviceDescriptor(UsbDeviceDescriptor& out) {
+    const auto lock = m_bus->Lock();
     if (!m_attachment->present) return Log(BusOp::kReadDescriptor, 0, USBIO_ERR_NO_DEVICE);
     SimBus::Device& device = Dev();
     if (device.descriptorFault.Strikes()) return Log(BusOp::kReadDescriptor, 0, device.descriptorFault.status);
@@ -36,6 +40,7 @@ UsbStatus SimHandle::ReadDeviceDescriptor(UsbDeviceDescriptor& out) {
 }
 
 UsbStatus SimHandle::SelectConfiguration(std::uint8_t configurationIndex) {
+    const auto lock = m_bus->Lock();
     if (!m_attachment->present) return Log(BusOp::kSelectConfiguration, configurationIndex, USBIO_ERR_NO_DEVICE);
     SimBus::Device& device = Dev();
     if (device.configurationFault.Strikes())
@@ -47,6 +52,7 @@ UsbStatus SimHandle::SelectConfiguration(std::uint8_t configurationIndex) {
 }
 
 UsbStatus SimHandle::ClaimInterface(std::uint8_t interfaceNumber) {
+    const auto lock = m_bus->Lock();
     if (!m_attachment->present) return Log(BusOp::kClaimInterface, interfaceNumber, USBIO_ERR_NO_DEVICE);
     const auto& logger = Dev().logger;
     if (!logger || logger->Configuration() == 0 || interfaceNumber != 0)
@@ -56,6 +62,7 @@ UsbStatus SimHandle::ClaimInterface(std::uint8_t interfaceNumber) {
 }
 
 UsbStatus SimHandle::SetAlternateSetting(std::uint8_t interfaceNumber, std::uint8_t alternateSetting) {
+    const auto lock = m_bus->Lock();
     if (!m_attachment->present) return Log(BusOp::kSetAlternateSetting, alternateSetting, USBIO_ERR_NO_DEVICE);
     const auto& logger = Dev().logger;
     if (!logger || m_claimed.count(interfaceNumber) == 0 || !logger->SetInterface(interfaceNumber, alternateSetting))
@@ -64,6 +71,7 @@ UsbStatus SimHandle::SetAlternateSetting(std::uint8_t interfaceNumber, std::uint
 }
 
 UsbStatus SimHandle::BindEndpoint(std::uint8_t endpointAddress) {
+    const auto lock = m_bus->Lock();
     if (!m_attachment->present) return Log(BusOp::kBindEndpoint, endpointAddress, USBIO_ERR_NO_DEVICE);
     SimBus::Device& device = Dev();
     auto fault = device.bindFaults.find(endpointAddress);
@@ -74,6 +82,7 @@ UsbStatus SimHandle::BindEndpoint(std::uint8_t endpointAddress) {
 }
 
 UsbStatus SimHandle::ClearHalt(std::uint8_t endpointAddress) {
+    const auto lock = m_bus->Lock();
     if (!m_attachment->present) return Log(BusOp::kClearHalt, endpointAddress, USBIO_ERR_NO_DEVICE);
     if (!Usable(endpointAddress)) return Log(BusOp::kClearHalt, endpointAddress, USBIO_ERR_NOT_FOUND);
     Dev().logger->ClearHalt(endpointAddress);
@@ -82,6 +91,7 @@ UsbStatus SimHandle::ClearHalt(std::uint8_t endpointAddress) {
 
 UsbStatus SimHandle::BulkWrite(std::uint8_t endpointAddress, const std::uint8_t* data, std::uint32_t& length,
                                std::uint32_t /*timeoutMs*/) {
+    const auto lock = m_bus->Lock();
     const std::uint32_t wanted = length;
     length = 0;
     SimBus::Device& device = Dev();
@@ -98,6 +108,7 @@ UsbStatus SimHandle::BulkWrite(std::uint8_t endpointAddress, const std::uint8_t*
 
 UsbStatus SimHandle::BulkRead(std::uint8_t endpointAddress, std::uint8_t* data, std::uint32_t& length,
                               std::uint32_t /*timeoutMs*/) {
+    const auto lock = m_bus->Lock();
     const std::uint32_t wanted = length;
     length = 0;
     SimBus::Device& device = Dev();

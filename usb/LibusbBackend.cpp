@@ -9,6 +9,7 @@
 
 #include "usb/LibusbContext.h"
 #include "usb/LibusbDevice.h"
+#include "usb/LibusbHotplug.h"
 #include "usb/LibusbStatus.h"
 
 namespace kx470 {
@@ -55,21 +56,6 @@ private:
     UsbDeviceLocation m_location;
 };
 
-// Where libusb found the device: its bus, address and the hub ports between it and the bus
-// (read from the device's place in sysfs, without opening it).
-UsbDeviceLocation LocationOf(libusb_device* device) {
-    UsbDeviceLocation location;
-    location.bus = libusb_get_bus_number(device);
-    location.address = libusb_get_device_address(device);
-    // USB allows at most 7 tiers of hubs; the array has room to spare.
-    std::uint8_t numbers[16];
-    const int count = libusb_get_port_numbers(device, numbers, sizeof numbers);
-    std::vector<int> ports;
-    for (int i = 0; i < count; ++i) ports.push_back(numbers[i]);
-    location.portPath = UsbPortPath(location.bus, ports);
-    return location;
-}
-
 class LibusbBackend final : public IUsbBackend {
 public:
     UsbStatus ListDevices(std::uint16_t vendorId, std::vector<std::shared_ptr<IUsbListedDevice>>& out) override {
@@ -98,9 +84,18 @@ public:
             return std::tie(a.bus, a.address) < std::tie(b.bus, b.address);
         });
         for (const Found& f : found)
-            out.push_back(std::make_shared<LibusbListedDevice>(m_context, f.device, LocationOf(f.device)));
+            out.push_back(std::make_shared<LibusbListedDevice>(m_context, f.device, LibusbLocation(f.device)));
         libusb_free_device_list(all, 1);
         return USBIO_ERR_SUCCESS;
+    }
+
+    UsbStatus WatchDevices(std::uint16_t vendorId, UsbHotplugCallback callback,
+                           std::unique_ptr<IUsbHotplugWatch>& out) override {
+        out.reset();
+        UsbStatus status = USBIO_ERR_SUCCESS;
+        libusb_context* context = m_context->Get(status);
+        if (context == nullptr) return status;
+        return StartLibusbHotplug(m_context, context, vendorId, std::move(callback), out);
     }
 
 private:

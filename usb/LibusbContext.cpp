@@ -38,6 +38,11 @@ std::shared_ptr<IUsbDevice> LibusbContext::FindOpen(libusb_device* device) {
     return it == m_open.end() ? nullptr : it->second.lock();
 }
 
+void LibusbContext::Keep(std::shared_ptr<void> object) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_kept.push_back(std::move(object));
+}
+
 void LibusbContext::RememberOpen(libusb_device* device, const std::shared_ptr<IUsbDevice>& handle) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_open[device] = handle;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "usb/UsbBackend.h"
 
@@ -29,10 +30,15 @@ public:
     std::shared_ptr<IUsbDevice> FindOpen(libusb_device* device);
     void RememberOpen(libusb_device* device, const std::shared_ptr<IUsbDevice>& handle);
 
+    // Keeps an object that libusb holds a pointer to (a hotplug callback's user data) until
+    // libusb has exited.
+    void Keep(std::shared_ptr<void> object);
+
 private:
     std::mutex m_mutex;
     libusb_context* m_context = nullptr;
     std::map<libusb_device*, std::weak_ptr<IUsbDevice>> m_open;
+    std::vector<std::shared_ptr<void>> m_kept;
 };
 
 }  // namespace kx470

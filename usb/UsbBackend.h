@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,24 @@ public:
     virtual UsbStatus Open(std::shared_ptr<IUsbDevice>& out) = 0;
 };
 
+// A device that arrived or left, as a hotplug event tells it. A departure carries the location
+// and descriptor the device had.
+struct UsbHotplugEvent {
+    bool arrived = true;
+    UsbDeviceLocation location;
+    UsbDeviceDescriptor descriptor{};
+};
+
+// Takes hotplug events. It runs on whichever thread the backend delivers them on, possibly one
+// in the middle of a transfer, so it only records the event and returns.
+using UsbHotplugCallback = std::function<void(const UsbHotplugEvent&)>;
+
+// A running hotplug watch. Once it is destroyed its callback is not called again.
+class IUsbHotplugWatch {
+public:
+    virtual ~IUsbHotplugWatch() = default;
+};
+
 class IUsbBackend {
 public:
     virtual ~IUsbBackend() = default;
@@ -82,6 +101,17 @@ public:
     // Devices of other vendors are never opened: opening them fails for a normal user and
     // would end a search that stops at the first instance it cannot open.
     virtual UsbStatus ListDevices(std::uint16_t vendorId, std::vector<std::shared_ptr<IUsbListedDevice>>& out) = 0;
+
+    // Reports every arrival and departure of vendorId's devices to callback until out is
+    // destroyed, starting with the devices present, each as an arrival (called before this
+    // returns). The same event may come twice, and a departure may come for a device whose
+    // arrival never did. USBIO_ERR_NOT_SUPPORTED where the platform has no hotplug events:
+    // then only listing again tells what changed.
+    virtual UsbStatus WatchDevices(std::uint16_t /*vendorId*/, UsbHotplugCallback /*callback*/,
+                                   std::unique_ptr<IUsbHotplugWatch>& out) {
+        out.reset();
+        return USBIO_ERR_NOT_SUPPORTED;
+    }
 };
 
 }  // namespace kx470

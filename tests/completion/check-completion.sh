@@ -41,12 +41,17 @@ offers() {
     fi
 }
 
-offers "$cli" "kx470-cli " "download info list"
+offers "$cli" "kx470-cli " "download info list watch"
 offers "$cli" "kx470-cli i" "info"
 offers "$cli" "kx470-cli -" "--help --version"
 offers "$cli" "kx470-cli download --f" "--force"
 offers "$cli" "kx470-cli info --" "--device --help --json --virtual --virtual-from --virtual="
 offers "$cli" "kx470-cli list -" "--help --json --virtual --virtual-from --virtual="
+offers "$cli" "kx470-cli watch --" "--help --into --json --once --reset --virtual --virtual-from --virtual= --wait"
+offers "$cli" "kx470-cli watch --into " "reports"
+offers "$cli" "kx470-cli watch --into = re" "reports"
+offers "$cli" "kx470-cli watch --into reports --once --wait " ""
+offers "$cli" "kx470-cli watch --into reports rec" ""
 offers "$cli" "kx470-cli download --quiet rec" "records.bin records.csv"
 offers "$cli" "kx470-cli download rep" "reports"
 offers "$cli" "kx470-cli info rec" ""
@@ -60,7 +65,7 @@ offers ./no-such-cli "kx470-cli info --device " ""
 
 # Every option of the program's --help is offered for some command.
 offered=""
-for line in "kx470-cli -" "kx470-cli download -" "kx470-cli info -" "kx470-cli list -"; do
+for line in "kx470-cli -" "kx470-cli download -" "kx470-cli info -" "kx470-cli list -" "kx470-cli watch -"; do
     read -r -a COMP_WORDS <<<"$line"
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()

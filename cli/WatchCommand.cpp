@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "cli/CliFailures.h"
+#include "cli/Commands.h"
+#include "cli/WatchDownload.h"
+#include "cli/WatchEvents.h"
+#include "logger/LoggerWatch.h"
+
+namespace kx470::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Signals and the folder are looked at this often at least.
+constexpr auto kLoopWait = std::chrono::milliseconds(200);
+constexpr auto kFolderCheckInterval = std::chrono::seconds(1);
+
+// Why files cannot be made in folder, or nothing.
+std::optional<std::string> FolderProblem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return std::string(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return std::string("not a folder");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::string(std::strerror(errno));
+    return std::nullopt;
+}
+
+using AttachmentKey = std::tuple<int, int, std::string>;  // bus, address, port path
+
+AttachmentKey KeyOf(const UsbDeviceLocation& location) { return {location.bus, location.address, location.portPath}; }
+
+struct RunningDownload {
+    std::thread thread;
+    // Unplugged while its download ran: "detached" follows the download's outcome.
+    bool detached = false;
+};
+
+}  // namespace
+
+int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
+             int& outError) {
+    const std::string& folder = options.into;
+    if (const auto problem = FolderProblem(folder)) {
+        context.err << "kx470-cli: cannot write files into " << folder << ": " << *problem << "\n";
+        return kExitOutputUnavailable;
+    }
+
+    WatchQueue queue;
+    LoggerWatch watch(backend, [&queue] { queue.Wake(); });
+    if (watch.Start() != USBIO_ERR_SUCCESS) {
+        context.err << "kx470-cli: the USB library could not start\n";
+        return kExitNoLogger;
+    }
+    context.err << "kx470-cli: watching for loggers "
+                << (watch.UsesHotplug() ? "(USB hotplug events)"
+                                        : "(listing them every second: this system has no USB hotplug events)")
+                << "; files go into " << folder;
+    if (options.reset) context.err << "; each logger is reset once its file is on disk";
+    if (options.once) context.err << "; waiting " << options.waitSeconds << " s for loggers";
+    context.err << "\n" << std::flush;
+
+    const bool forTerminal = context.outIsTerminal && !options.json;
+    const auto print = [&](const WatchEvent& event) {
+        errno = 0;
+        context.out << (options.json ? WatchEventJson(event) : WatchEventText(event, forTerminal)) << "\n"
+                    << std::flush;
+        if (!context.out && outError == 0) outError = errno;
+    };
+
+    // Why every download is to stop, once watching ends; asked by the downloads' threads.
+    std::mutex stopMutex;
+    FailureReport stopAll;
+    const auto stopped = [&]() -> FailureReport {
+        if (const int signal = PendingSignal(context)) return {StoppedByText(signal), kExitSignalBase + signal};
+        std::lock_guard<std::mutex> lock(stopMutex);
+        return stopAll;
+    };
+    const auto stop = [&](FailureReport why) {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        stopAll = std::move(why);
+    };
+
+    const auto wallClock = context.wallClock ? context.wallClock : [] { return std::chrono::system_clock::now(); };
+    WatchFileNames names;
+    std::map<AttachmentKey, RunningDownload> running;
+    // Attachments taken for a download and not yet detached.
+    std::set<AttachmentKey> taken;
+    const auto waitEnd = Clock::now() + std::chrono::seconds(options.waitSeconds);
+    auto nextFolderCheck = Clock::now() + kFolderCheckInterval;
+    bool firstChanges = true;
+    bool anyCame = false;
+    int firstFailure = kExitSuccess;
+    int signal = 0;
+    std::size_t stoppedDownloads = 0;
+    std::optional<std::string> folderProblem;
+
+    for (;;) {
+        auto until = std::min({Clock::now() + kLoopWait, watch.NextListing(), nextFolderCheck});
+        if (options.once && Clock::now() < waitEnd) until = std::min(until, waitEnd);
+        for (const WatchEvent& event : queue.WaitUntil(until)) {
+            print(event);
+            if (event.kind != WatchEventKind::Written && event.kind != WatchEventKind::Failed) continue;
+            const AttachmentKey key = KeyOf(event.location);
+            const auto it = running.find(key);
+            if (it == running.end()) continue;
+            it->second.thread.join();
+            const bool detached = it->second.detached;
+            running.erase(it);
+            if (event.kind == WatchEventKind::Failed && firstFailure == kExitSuccess) firstFailure = event.exitCode;
+            if (event.folderUnusable && !folderProblem && signal == 0) {
+                folderProblem = FolderProblem(folder).value_or(event.reason);
+                stop({"stopped: files cannot be written into " + folder, kExitOutputUnavailable});
+            }
+            if (detached) {
+                print({WatchEventKind::Detached, event.location});
+                taken.erase(key);
+            }
+        }
+
+        const bool ending = signal != 0 || folderProblem;
+        // Loggers attached when watching began are taken whatever the wait.
+        const bool takeArrivals = !ending && (firstChanges || !options.once || Clock::now() < waitEnd);
+        for (const LoggerChange& change : watch.TakeChanges()) {
+            const AttachmentKey key = KeyOf(change.logger.location);
+            if (!change.arrived) {
+                if (taken.count(key) == 0) continue;
+                if (const auto it = running.find(key); it != running.end()) {
+                    it->second.detached = true;
+                } else {
+                    print({WatchEventKind::Detached, change.logger.location});
+                    taken.erase(key);
+                }
+                continue;
+            }
+            if (!takeArrivals || taken.count(key) != 0) continue;
+            taken.insert(key);
+            anyCame = true;
+            WatchDownloadJob job{change.logger,   folder,  options.reset, backend,
+                                 context.sleeper, stopped, wallClock(),   context.progressInterval};
+            running[key].thread =
+                std::thread([job = std::move(job), &names, &queue] { RunWatchDownload(job, names, queue); });
+        }
+        firstChanges = false;
+
+        if (!ending) {
+            signal = PendingSignal(context);
+            if (signal != 0) stoppedDownloads = running.size();
+            if (signal == 0 && Clock::now() >= nextFolderCheck) {
+                nextFolderCheck = Clock::now() + kFolderCheckInterval;
+                folderProblem = FolderProblem(folder);
+                if (folderProblem) stop({"stopped: files cannot be written into " + folder, kExitOutputUnavailable});
+            }
+        }
+        if (running.empty() && (signal != 0 || folderProblem || (options.once && Clock::now() >= waitEnd))) break;
+    }
+
+    if (signal != 0) {
+        return ReportStoppedBy(
+            signal, context,
+            stoppedDownloads == 0 ? std::string() : "the downloads under way were not written, no logger reset");
+    }
+    if (folderProblem) {
+        context.err << "kx470-cli: cannot write files into " << folder << ": " << *folderProblem << "\n";
+        return kExitOutputUnavailable;
+    }
+    if (!anyCame) {
+        context.err << "kx470-cli: no logger came within " << options.waitSeconds << " s\n";
+        return kExitNoLogger;
+    }
+    return firstFailure;
+}
+
+}  // namespace kx470::cli

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What `watch` reports, one line on standard output per event: a logger attached, a
+// download's progress, its file written or its failure, the logger detached. As text for
+// people (with the outcome picked out on a terminal, to be read from a distance) and as one
+// JSON object a line for scripts. The downloads' threads post their events to a queue that the
+// watching thread empties and prints.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "usb/UsbBackend.h"
+
+namespace kx470::cli {
+
+enum class WatchEventKind { Attached, Progress, Written, Failed, Detached };
+
+struct WatchEvent {
+    WatchEventKind kind = WatchEventKind::Attached;
+    UsbDeviceLocation location;
+    // Attached: the device release.
+    std::uint16_t bcdDevice = 0;
+    // Attached, Progress, Written: the logger's record count; Progress: how many are read.
+    int records = 0;
+    int recordsRead = 0;
+    // Written: the file. Failed: the file written before the reset failed, if any.
+    std::optional<std::string> file{};
+    // Written: the time from the logger's arrival to the end, in milliseconds.
+    std::int64_t milliseconds = 0;
+    // Written: whether the logger was cleared afterwards.
+    bool reset = false;
+    // Failed: why, as `download` says it, and the exit code `download` gives for it.
+    std::string reason{};
+    int exitCode = 0;
+    // Failed: the folder itself cannot take the file (removed, not writable): watching ends.
+    bool folderUnusable = false;
+};
+
+// The event as a line of text, without its end: "1-4.2 written: DIR/1-4.2_...csv, 600 records,
+// 1.2 s". forTerminal picks out the outcome of a download ("1-4.2 written, 600 records:
+// unplug") in colour.
+std::string WatchEventText(const WatchEvent& event, bool forTerminal);
+
+// The event as one JSON object on one line: "event", "port", "bus", "address", then the keys of
+// its kind (see cli/README.md).
+std::string WatchEventJson(const WatchEvent& event);
+
+// The events of the downloads, posted on their threads and taken by the watching thread, which
+// also waits here for a hotplug change (Wake).
+class WatchQueue {
+public:
+    void Post(WatchEvent event);
+    void Wake();
+    // Waits until an event is posted, Wake is called or deadline passes; returns the events
+    // posted, in order.
+    std::vector<WatchEvent> WaitUntil(std::chrono::steady_clock::time_point deadline);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<WatchEvent> m_events;
+    bool m_woken = false;
+};
+
+}  // namespace kx470::cli

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "download/FileDownload.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "logger/PreciseSleep.h"
+
+namespace kx470 {
+
+namespace {
+
+// The pause without writing: rest, or a sleep to the deadline that stop may cut short.
+CLoggerDevice::Sleeper PlainPause(const StopRequest& stop, const PauseRest& rest) {
+    return [stop, rest](std::chrono::milliseconds pause) {
+        const auto deadline = std::chrono::steady_clock::now() + pause;
+        if (rest) {
+            rest(pause, deadline);
+        } else if (!(stop && stop())) {
+            SleepUntil(deadline, stop);
+        }
+    };
+}
+
+}  // namespace
+
+FileDownloadResult StreamRecordsToFile(CLoggerDevice& device, CsvFileWriter& writer, const StopRequest& stop,
+                                       const PauseRest& rest, const DownloadProgress& progress,
+                                       const CountKnown& counted) {
+    FileDownloadResult result;
+    std::array<LogRecord, kRecordsPerBlock> pending;
+    std::size_t pendingCount = 0;
+    const auto flush = [&] {
+        if (pendingCount == 0) return;
+        try {
+            if (!result.writeError) writer.Append(std::span<const LogRecord>(pending.data(), pendingCount));
+        } catch (const FileError& e) {
+            result.writeError = e;
+        }
+        pendingCount = 0;
+    };
+    const StopRequest stopRequested = [&] { return result.writeError.has_value() || (stop && stop()); };
+    const CLoggerDevice::Sleeper pause = PlainPause(stopRequested, rest);
+    device.SetStopRequest(stopRequested);
+    device.SetSleeper([&](std::chrono::milliseconds length) {
+        flush();
+        pause(length);
+    });
+
+    result.download = StreamRecords(
+        device,
+        [&](std::span<const LogRecord> block, int) {
+            std::copy(block.begin(), block.end(), pending.begin());
+            pendingCount = block.size();
+        },
+        progress, stopRequested, counted);
+    flush();
+
+    // What follows (a reset) pauses and stops as the download did, with nothing left to write.
+    device.SetStopRequest(stop);
+    device.SetSleeper(PlainPause(stop, rest));
+    return result;
+}
+
+}  // namespace kx470
