@@ -21,9 +21,9 @@ QString SaveShot(QWidget& widget, const char* name) {
     return path;
 }
 
-using ScreenshotTest = WindowFixture;
+using Screenshots = WindowFixture;
 
-TEST_F(ScreenshotTest, WindowAndAboutBox) {
+TEST_F(Screenshots, SavesTheWindowBeforeAndAfterADownloadAndTheAboutBox) {
     OpenWindow(300);
     const QString start = SaveShot(*m_dlg, "kx470-start");
     DownloadToNewFile();

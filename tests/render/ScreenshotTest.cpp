@@ -15,7 +15,7 @@
 namespace kx470::render {
 namespace {
 
-TEST(PlotScreenshot, FullLogger) {
+TEST(Screenshots, SavesAFullLoggersPlot) {
     LogColumns c = test::RandomWalkColumns(65535, 7);
     const LogColumns jumpy = test::JumpyColumns(65535, 8);
     c.channels[3] = jumpy.channels[3];  // ac1 amps: noise over the whole range

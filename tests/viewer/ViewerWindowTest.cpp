@@ -743,7 +743,9 @@ TEST_F(ViewerTest, APipeIsRefusedAndCtrlQEndsTheEventLoop) {
     EXPECT_TRUE(held.SawCancel());
 }
 
-TEST_F(ViewerTest, Screenshots) {
+using Screenshots = ViewerTest;
+
+TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileUnderTheCursor) {
     QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
     const QImage empty = m_window->grab().toImage();
     EXPECT_TRUE(empty.save(Shot("viewer-empty")));
