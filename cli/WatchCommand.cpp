@@ -122,6 +122,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
             const bool detached = it->second.detached;
             running.erase(it);
             if (event.kind == WatchEventKind::Failed && firstFailure == kExitSuccess) firstFailure = event.exitCode;
+            if (event.kind == WatchEventKind::Failed && event.exitCode > kExitSignalBase) ++stoppedDownloads;
             if (event.folderUnusable && !folderProblem && signal == 0) {
                 folderProblem = FolderProblem(folder).value_or(event.reason);
                 stop({"stopped: files cannot be written into " + folder, kExitOutputUnavailable});
@@ -147,7 +148,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
                 }
                 continue;
             }
-            if (!takeArrivals || taken.count(key) != 0) continue;
+            if (!takeArrivals) continue;
             taken.insert(key);
             anyCame = true;
             WatchDownloadJob job{change.logger,   folder,  options.reset, backend,
@@ -159,7 +160,6 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
 
         if (!ending) {
             signal = PendingSignal(context);
-            if (signal != 0) stoppedDownloads = running.size();
             if (signal == 0 && Clock::now() >= nextFolderCheck) {
                 nextFolderCheck = Clock::now() + kFolderCheckInterval;
                 folderProblem = FolderProblem(folder);

@@ -140,7 +140,7 @@ UsbStatus SimBus::WatchDevices(std::uint16_t vendorId, UsbHotplugCallback callba
     if (!m_hotplugSupported) return USBIO_ERR_NOT_SUPPORTED;
     // The devices present first, in the listing's order.
     std::vector<std::shared_ptr<IUsbListedDevice>> present;
-    ListDevices(vendorId, present);
+    if (const UsbStatus status = ListDevices(vendorId, present); status != USBIO_ERR_SUCCESS) return status;
     for (const auto& listed : present) {
         UsbHotplugEvent event;
         event.location = listed->Location();

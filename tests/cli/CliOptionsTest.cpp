@@ -83,6 +83,32 @@ TEST(CliOptions, DeviceAndJson) {
     }
 }
 
+TEST(CliOptions, Watch) {
+    const struct {
+        std::vector<std::string> args;
+        std::string into;
+        bool reset, json, once;
+        int wait;
+    } cases[] = {
+        {{"watch", "--into", "dir"}, "dir", false, false, false, 5},
+        {{"watch", "--into=d", "--reset", "--json"}, "d", true, true, false, 5},
+        {{"watch", "--once", "--into", "d"}, "d", false, false, true, 5},
+        {{"watch", "--into", "d", "--once", "--wait", "0"}, "d", false, false, true, 0},
+        {{"watch", "--into", "d", "--wait=86400", "--once", "--virtual=3"}, "d", false, false, true, 86400},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << c.args.back();
+        const auto& o = std::get<CliOptions>(parsed);
+        EXPECT_EQ(o.command, Command::Watch);
+        EXPECT_EQ(o.into, c.into);
+        EXPECT_EQ(o.reset, c.reset);
+        EXPECT_EQ(o.json, c.json);
+        EXPECT_EQ(o.once, c.once);
+        EXPECT_EQ(o.waitSeconds, c.wait) << c.args.back();
+    }
+}
+
 TEST(CliOptions, RejectedCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -114,6 +140,18 @@ TEST(CliOptions, RejectedCommandLines) {
         {"info", "--device", "1-4.2 "},
         {"info", "--device", "1-1", "--virtual"},
         {"download", "--virtual-from", "f", "--device=1-1", "o"},
+        {"watch"},
+        {"watch", "--into"},
+        {"watch", "--into="},
+        {"watch", "--into", "a", "--into", "b"},
+        {"watch", "--into", "d", "--wait", "3"},
+        {"watch", "--into", "d", "--once", "--wait"},
+        {"watch", "--into", "d", "--once", "--wait", "86401"},
+        {"watch", "--into", "d", "--once", "--wait=1.5"},
+        {"watch", "--into", "d", "--device", "1-1"},
+        {"watch", "--into", "d", "--force"},
+        {"watch", "--into", "d", "file.csv"},
+        {"download", "--once", "o"},
     };
     for (const auto& args : cases) {
         EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args)))

@@ -1,0 +1,377 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kx470-cli watch in-process on a simulated bus with hotplug events, while the test plugs and
+// unplugs loggers; pauses are counted, not slept.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "sim/SimBus.h"
+#include "sim/VirtualLogger.h"
+#include "tests/cli/WatchRun.h"
+#include "tests/support/CsvExpectations.h"
+#include "tests/support/JsonReader.h"
+#include "tests/support/Packets.h"
+#include "tests/support/ScratchDir.h"
+
+namespace kx470::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WatchRun;
+
+// 2026-12-15 14:03:27 UTC; the tests run with TZ=UTC0, so it is the local time too.
+constexpr std::time_t kPlugInTime = 1797343407;
+const std::string kStamp = "2026-12-15T14-03-27";
+
+class Watch : public ::testing::Test {
+public:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) m_oldTz = tz;
+        ::setenv("TZ", "UTC0", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        if (m_oldTz)
+            ::setenv("TZ", m_oldTz->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+    std::unique_ptr<WatchRun> Start(std::vector<std::string> options, WatchRun::Settings settings = {}) {
+        std::vector<std::string> args = {"watch", "--into", dir.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        if (!settings.wallClock)
+            settings.wallClock = [] { return std::chrono::system_clock::from_time_t(kPlugInTime); };
+        auto run = std::make_unique<WatchRun>(
+            args, [this] { return std::static_pointer_cast<IUsbBackend>(bus); }, std::move(settings));
+        return run;
+    }
+    SimDeviceId Plug(const std::string& port, int records, std::uint16_t bcdDevice = 0x0200) {
+        return bus->AddLogger(
+            std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(records, records), bcdDevice), port);
+    }
+    std::string CsvOf(SimDeviceId id) const { return test::ExpectedCsv(bus->Logger(id)->Records()); }
+    std::string Read(const std::string& name) const { return test::ReadFileBytes((dir / name).string()); }
+    // Every name in the folder, hidden ones (temporary files) included.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+        return names;
+    }
+    // The lines about one port, with the folder written as DIR and the seconds as S.
+    static std::vector<std::string> LinesOf(const std::vector<std::string>& lines, const std::string& port,
+                                            const fs::path& dir) {
+        std::vector<std::string> out;
+        for (std::string line : lines) {
+            if (line.find(port + " ") == std::string::npos) continue;
+            line = std::regex_replace(line, std::regex(dir.string()), "DIR");
+            out.push_back(std::regex_replace(line, std::regex(", [0-9]+\\.[0-9] s"), ", S s"));
+        }
+        return out;
+    }
+
+    test::ScratchDir scratch{"kx470-watch"};
+    const fs::path dir = scratch.path();
+    std::shared_ptr<SimBus> bus = SimBus::Create();
+
+private:
+    std::optional<std::string> m_oldTz;
+};
+
+// One logger attached when watch starts, one plugged in during the wait: both are downloaded,
+// each into its file, named after its port and the time; a name that exists gets "-2".
+TEST_F(Watch, OnceTakesTheLoggersAttachedAndThosePluggedInWithinTheWait) {
+    const SimDeviceId first = Plug("1-4.2", 600);
+    std::ofstream(dir / ("1-4.2_" + kStamp + ".csv")) << "earlier download";
+    WatchRun::Settings settings;
+    settings.progressInterval = std::chrono::milliseconds(0);
+    auto run = Start({"--once", "--wait", "3"}, settings);
+    ASSERT_TRUE(run->Err().WaitFor("watching for loggers")) << run->Err().Text();
+    const SimDeviceId second = Plug("1-4.3", 300, 0x0000);
+    EXPECT_EQ(run->Wait(), kExitSuccess) << run->Err().Text();
+
+    const auto lines = run->Out().Lines();
+    EXPECT_EQ(LinesOf(lines, "1-4.2", dir),
+              (std::vector<std::string>{"1-4.2 attached: bcdDevice 0x0200, 600 records",
+                                        "1-4.2 progress: 256 of 600 records", "1-4.2 progress: 512 of 600 records",
+                                        "1-4.2 written: DIR/1-4.2_" + kStamp + "-2.csv, 600 records, S s"}))
+        << run->Out().Text();
+    EXPECT_EQ(
+        LinesOf(lines, "1-4.3", dir),
+        (std::vector<std::string>{"1-4.3 attached: bcdDevice 0x0000, 300 records", "1-4.3 progress: 256 of 300 records",
+                                  "1-4.3 written: DIR/1-4.3_" + kStamp + ".csv, 300 records, S s"}))
+        << run->Out().Text();
+    EXPECT_EQ(lines.size(), 7u) << run->Out().Text();
+
+    EXPECT_EQ(Names(), (std::set<std::string>{"1-4.2_" + kStamp + ".csv", "1-4.2_" + kStamp + "-2.csv",
+                                              "1-4.3_" + kStamp + ".csv"}));
+    EXPECT_EQ(Read("1-4.2_" + kStamp + ".csv"), "earlier download");
+    EXPECT_EQ(Read("1-4.2_" + kStamp + "-2.csv"), CsvOf(first));
+    EXPECT_EQ(Read("1-4.3_" + kStamp + ".csv"), CsvOf(second));
+    EXPECT_EQ(test::ResetPacketsReceived(*bus->Logger(first)), 0) << "no reset without --reset";
+}
+
+// Three loggers plugged in together are downloaded side by side: each download's first pause
+// waits for the other two to reach theirs, which one after the other they never would.
+TEST_F(Watch, ThreeLoggersPluggedInTogetherAreDownloadedSideBySide) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::set<std::thread::id> paused;
+    bool together = false;
+    WatchRun::Settings settings;
+    settings.onPause = [&](std::chrono::milliseconds) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!paused.insert(std::this_thread::get_id()).second) return;
+        arrived.notify_all();
+        if (arrived.wait_for(lock, std::chrono::seconds(5), [&] { return paused.size() >= 3; })) together = true;
+    };
+    auto run = Start({}, settings);
+    ASSERT_TRUE(run->Err().WaitFor("watching for loggers")) << run->Err().Text();
+    const std::vector<std::pair<std::string, SimDeviceId>> loggers = {
+        {"1-4.1", Plug("1-4.1", 700)}, {"1-4.2", Plug("1-4.2", 1, 0x0000)}, {"1-4.3", Plug("1-4.3", 256)}};
+    ASSERT_TRUE(run->Out().WaitFor(" written: ", 3)) << run->Out().Text();
+    for (const auto& [port, id] : loggers) bus->Unplug(id);
+    ASSERT_TRUE(run->Out().WaitFor(" detached", 3)) << run->Out().Text();
+    EXPECT_EQ(run->Stop(SIGTERM), 128 + SIGTERM);
+
+    EXPECT_TRUE(together) << "the three downloads never paused at the same time";
+    const auto lines = run->Out().Lines();
+    for (const auto& [port, id] : loggers) {
+        const std::string name = port + "_" + kStamp + ".csv";
+        const auto records = bus->Logger(id)->Records().size();
+        EXPECT_EQ(
+            LinesOf(lines, port, dir),
+            (std::vector<std::string>{port + " attached: bcdDevice " + (port == "1-4.2" ? "0x0000" : "0x0200") + ", " +
+                                          std::to_string(records) + " records",
+                                      port + " written: DIR/" + name + ", " + std::to_string(records) + " records, S s",
+                                      port + " detached"}));
+        EXPECT_EQ(Read(name), CsvOf(id)) << port;
+    }
+    EXPECT_EQ(Names().size(), 3u);
+    EXPECT_EQ(run->Err().Lines().back(), "kx470-cli: stopped by SIGTERM");
+}
+
+// A logger unplugged during its download leaves nothing behind and is downloaded when it comes
+// back. An arrival or a departure reported twice changes nothing. On a terminal the outcome
+// stands out.
+TEST_F(Watch, ALoggerUnpluggedMidDownloadIsDownloadedWhenPluggedInAgain) {
+    const SimDeviceId logger = Plug("1-4.2", 600);
+    // Unplugged at the sixth bulk transfer, in the first block.
+    bus->InjectUnplug(logger, FaultTrigger::Once(6));
+    WatchRun::Settings settings;
+    settings.outIsTerminal = true;
+    auto run = Start({}, settings);
+    ASSERT_TRUE(run->Out().WaitFor(" detached")) << run->Out().Text();
+    EXPECT_TRUE(Names().empty()) << "neither the file nor its temporary file is left";
+
+    bus->Replug(logger);
+    ASSERT_TRUE(run->Out().WaitFor("written")) << run->Out().Text();
+    bus->RepeatHotplugEvent(logger);
+    bus->Unplug(logger);
+    bus->RepeatHotplugEvent(logger);
+    ASSERT_TRUE(run->Out().WaitFor(" detached", 2)) << run->Out().Text();
+    EXPECT_EQ(run->Stop(SIGINT), 128 + SIGINT);
+
+    const std::string name = "1-4.2_" + kStamp + ".csv";
+    EXPECT_EQ(LinesOf(run->Out().Lines(), "1-4.2", dir),
+              (std::vector<std::string>{
+                  "1-4.2 attached: bcdDevice 0x0200, 600 records",
+                  "\033[1;97;41m 1-4.2 failed: unplug, plug in again \033[0m Failed to read data from device: device "
+                  "unplugged on the reply pipe (block 1 of 3)",
+                  "1-4.2 detached",
+                  "1-4.2 attached: bcdDevice 0x0200, 600 records",
+                  "\033[1;97;42m 1-4.2 written, 600 records: unplug \033[0m DIR/" + name + ", 600 records, S s",
+                  "1-4.2 detached",
+              }))
+        << run->Out().Text();
+    EXPECT_EQ(Names(), std::set<std::string>{name});
+    EXPECT_EQ(Read(name), CsvOf(logger));
+}
+
+TEST_F(Watch, ResetComesOnlyOnceTheFileIsOnDisk) {
+    const SimDeviceId id = Plug("1-1", 600);
+    const std::shared_ptr<VirtualLogger> logger = bus->Logger(id);
+    const std::string expected = CsvOf(id);
+    const std::string name = "1-1_" + kStamp + ".csv";
+    std::string fileAtReset = "(reset never sent)";
+    WatchRun::Settings settings;
+    // The one download's thread is the only one that uses the logger meanwhile.
+    settings.onPause = [&](std::chrono::milliseconds) {
+        const auto packets = logger->CommandPackets();
+        if (!packets.empty() && packets.back() == test::ResetPacket()) fileAtReset = Read(name);
+    };
+    auto run = Start({"--reset", "--once", "--wait=0"}, settings);
+    EXPECT_EQ(run->Wait(), kExitSuccess) << run->Err().Text();
+    EXPECT_EQ(fileAtReset, expected);
+    EXPECT_TRUE(logger->Records().empty());
+    EXPECT_EQ(LinesOf(run->Out().Lines(), "1-1", dir).back(),
+              "1-1 written: DIR/" + name + ", 600 records, S s, logger reset");
+}
+
+// Each event a JSON object with its documented keys; a failed download keeps its logger as it
+// was, and --once exits with the code download gives for the failure.
+TEST_F(Watch, JsonLinesAndTheExitCodeOfTheFirstFailure) {
+    const SimDeviceId good = Plug("1-1", 600);
+    const SimDeviceId bad = Plug("1-2", 300, 0x0000);
+    bus->InjectReadFailure(bad, FaultTrigger::Once(1), USBIO_ERR_IO, 16384);
+    auto run = Start({"--json", "--reset", "--once", "--wait", "0"});
+    EXPECT_EQ(run->Wait(), kExitReadFailed) << run->Err().Text();
+
+    std::map<std::string, test::JsonValue> events;  // "port event"
+    for (const std::string& line : run->Out().Lines()) {
+        const test::JsonValue event = test::ParseJson(line);
+        events[event.At("port").string + " " + event.At("event").string] = event;
+    }
+    using Keys = std::vector<std::string>;
+    const Keys common = {"event", "port", "bus", "address"};
+    const auto keys = [&](Keys more) {
+        more.insert(more.begin(), common.begin(), common.end());
+        return more;
+    };
+    ASSERT_EQ(events.size(), 4u) << run->Out().Text();
+    const test::JsonValue& attached = events["1-1 attached"];
+    EXPECT_EQ(attached.Keys(), keys({"bcdDevice", "records"}));
+    EXPECT_EQ(attached.At("bus").number, 1);
+    EXPECT_EQ(attached.At("address").number, 2);
+    EXPECT_EQ(attached.At("bcdDevice").number, 0x0200);
+    EXPECT_EQ(attached.At("records").number, 600);
+    const test::JsonValue& written = events["1-1 written"];
+    EXPECT_EQ(written.Keys(), keys({"file", "records", "seconds", "reset"}));
+    EXPECT_EQ(written.At("file").string, (dir / ("1-1_" + kStamp + ".csv")).string());
+    EXPECT_EQ(written.At("records").number, 600);
+    EXPECT_EQ(written.At("seconds").type, test::JsonValue::Type::Number);
+    EXPECT_TRUE(written.At("reset").boolean);
+    EXPECT_EQ(events["1-2 attached"].At("bcdDevice").number, 0);
+    const test::JsonValue& failed = events["1-2 failed"];
+    EXPECT_EQ(failed.Keys(), keys({"reason", "exitCode", "file"}));
+    EXPECT_EQ(failed.At("reason").string,
+              "Failed to read data from device: input/output error on the data pipe (block 1 of 2)");
+    EXPECT_EQ(failed.At("exitCode").number, kExitReadFailed);
+    EXPECT_TRUE(failed.At("file").IsNull());
+
+    EXPECT_EQ(Read("1-1_" + kStamp + ".csv"), test::ExpectedCsv(VirtualLogger::GenerateRecords(600, 600)));
+    EXPECT_TRUE(bus->Logger(good)->Records().empty());
+    EXPECT_EQ(bus->Logger(bad)->Records().size(), 300u);
+    EXPECT_EQ(test::ResetPacketsReceived(*bus->Logger(bad)), 0);
+    EXPECT_EQ(Names().size(), 1u);
+}
+
+TEST_F(Watch, ASignalStopsTheDownloadUnderWayWithNoFileAndNoReset) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        bus = SimBus::Create();
+        std::atomic<WatchRun*> target{nullptr};
+        std::shared_ptr<VirtualLogger> logger;
+        std::size_t packetsAtSignal = 0;
+        int pauses = 0;
+        WatchRun::Settings settings;
+        // In the pause after the second address command of the first block.
+        settings.onPause = [&](std::chrono::milliseconds) {
+            if (++pauses != 4) return;
+            packetsAtSignal = logger->CommandPackets().size();
+            target.load()->Signal(signal);
+        };
+        auto run = Start({"--reset"}, settings);
+        target = run.get();
+        ASSERT_TRUE(run->Err().WaitFor("watching for loggers"));
+        logger = bus->Logger(Plug("1-1", 600));
+        EXPECT_EQ(run->Wait(), 128 + signal);
+
+        EXPECT_EQ(logger->CommandPackets().size(), packetsAtSignal) << "no transfer after the signal";
+        EXPECT_EQ(test::ResetPacketsReceived(*logger), 0);
+        EXPECT_TRUE(Names().empty());
+        const std::string stopped = std::string("stopped by ") + (signal == SIGINT    ? "SIGINT"
+                                                                  : signal == SIGTERM ? "SIGTERM"
+                                                                                      : "SIGHUP");
+        EXPECT_EQ(LinesOf(run->Out().Lines(), "1-1", dir),
+                  (std::vector<std::string>{"1-1 attached: bcdDevice 0x0200, 600 records", "1-1 failed: " + stopped}));
+        EXPECT_EQ(run->Err().Lines().back(),
+                  "kx470-cli: " + stopped + "; the downloads under way were not written, no logger reset");
+    }
+}
+
+TEST_F(Watch, EndsAtOnceWhenTheFolderOrTheBusCannotBeUsed) {
+    const struct {
+        const char* name;
+        std::function<void(Watch&)> arrange;
+        std::string into;  // relative to dir
+        std::vector<std::string> options;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"missing folder",
+         [](Watch&) {},
+         "missing",
+         {},
+         kExitOutputUnavailable,
+         "cannot write files into DIR/missing: No such file or directory"},
+        {"a file",
+         [](Watch& t) { std::ofstream(t.dir / "file") << "x"; },
+         "file",
+         {},
+         kExitOutputUnavailable,
+         "cannot write files into DIR/file: not a folder"},
+        {"USB library",
+         [](Watch& t) { t.bus->InjectListFailure(FaultTrigger::Always(), USBIO_ERR_NO_BACKEND); },
+         ".",
+         {},
+         kExitNoLogger,
+         "the USB library could not start"},
+        {"no logger came", [](Watch&) {}, ".", {"--once", "--wait", "0"}, kExitNoLogger, "no logger came within 0 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus = SimBus::Create();
+        Plug("1-1", 10);
+        if (std::string(c.name) == "no logger came") bus->Unplug(0);
+        c.arrange(*this);
+        std::vector<std::string> args = {"watch", "--into", (dir / c.into).string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        WatchRun run(args, [this] { return std::static_pointer_cast<IUsbBackend>(bus); });
+        EXPECT_EQ(run.Wait(), c.exitCode);
+        const std::string message = std::regex_replace(run.Err().Lines().back(), std::regex(dir.string()), "DIR");
+        EXPECT_EQ(message, "kx470-cli: " + c.message);
+        EXPECT_EQ(run.Out().Text(), "");
+        EXPECT_TRUE(bus->Logger(0)->CommandPackets().empty());
+    }
+}
+
+TEST_F(Watch, AFolderRemovedWhileWatchingEndsIt) {
+    const fs::path into = dir / "loggers";
+    fs::create_directory(into);
+    WatchRun run({"watch", "--into", into.string()}, [this] { return std::static_pointer_cast<IUsbBackend>(bus); });
+    ASSERT_TRUE(run.Err().WaitFor("watching for loggers"));
+    fs::remove(into);
+    EXPECT_EQ(run.Wait(), kExitOutputUnavailable);
+    EXPECT_EQ(run.Err().Lines().back(),
+              "kx470-cli: cannot write files into " + into.string() + ": No such file or directory");
+}
+
+// Where the platform has no hotplug events the bus is listed once a second: loggers attached
+// at the start, plugged in and unplugged are all noticed.
+TEST_F(Watch, WithoutHotplugEventsTheBusIsListedEverySecond) {
+    bus->SetHotplugSupported(false);
+    const SimDeviceId first = Plug("1-1", 100);
+    auto run = Start({});
+    ASSERT_TRUE(run->Out().WaitFor("1-1 written")) << run->Out().Text();
+    const SimDeviceId second = Plug("1-2", 200);
+    ASSERT_TRUE(run->Out().WaitFor("1-2 written")) << run->Out().Text();
+    bus->Unplug(first);
+    ASSERT_TRUE(run->Out().WaitFor("1-1 detached")) << run->Out().Text();
+    EXPECT_EQ(run->Stop(SIGTERM), 128 + SIGTERM);
+    EXPECT_NE(run->Err().Text().find("listing them every second"), std::string::npos) << run->Err().Text();
+    EXPECT_EQ(Read("1-2_" + kStamp + ".csv"), CsvOf(second));
+}
+
+}  // namespace
+}  // namespace kx470::cli
