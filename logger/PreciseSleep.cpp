@@ -12,10 +12,10 @@
 namespace kx470 {
 
 namespace {
-// A sleeping thread wakes 50 to 250 us late on the machines measured (virtual ones most), which
-// over a full download's 1,026 pauses adds a tenth of a second or more. The last stretch of a
-// pause is therefore waited out awake: at most this long, a fraction of a percent of the
-// processor over a download.
+// A sleeping thread wakes late, virtual machines most, and over a full download's 1,026 pauses
+// that adds up. The last stretch of a pause is therefore waited out awake: at most this long,
+// a fraction of a percent of the processor over a download. What the pauses overshoot with it:
+// kx470-download-bench (figures in bench/README.md).
 constexpr auto kAwakeTail = std::chrono::microseconds(250);
 }  // namespace
 
