@@ -88,7 +88,8 @@ FailureReport DownloadFailureReport(const CLoggerDevice& device, const DownloadR
     switch (result.outcome) {
         case DownloadOutcome::Success:
         case DownloadOutcome::Stopped: break;
-        case DownloadOutcome::ConnectFailed: return {ConnectFailureText(device), kExitNoLogger};
+        case DownloadOutcome::ConnectFailed:
+            return {ConnectFailureText(device), kExitNoLogger, NeedsPermission(device) ? kPermissionHint : ""};
         case DownloadOutcome::CountFailed:
             if (HeldByAnotherProgram(device)) return {ConnectFailureText(device), kExitNoLogger};
             return {std::string(kTextCountFailed) + ": " +

@@ -35,6 +35,9 @@ int ReportConnectFailure(const CLoggerDevice& device, CliContext& context);
 struct FailureReport {
     std::string text;
     int exitCode = kExitSuccess;
+    // What the user can do about it, when there is something: the udev rule for a logger this
+    // user may not open.
+    std::string hint{};
 };
 
 // Why a download that did not succeed failed: the connection (kExitNoLogger, a logger held by

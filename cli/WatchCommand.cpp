@@ -107,6 +107,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
     int firstFailure = kExitSuccess;
     int signal = 0;
     std::size_t stoppedDownloads = 0;
+    std::set<std::string> hintsGiven;
     std::optional<std::string> folderProblem;
 
     for (;;) {
@@ -123,6 +124,8 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
             running.erase(it);
             if (event.kind == WatchEventKind::Failed && firstFailure == kExitSuccess) firstFailure = event.exitCode;
             if (event.kind == WatchEventKind::Failed && event.exitCode > kExitSignalBase) ++stoppedDownloads;
+            // Each hint once: the same cause will keep the next logger from being read too.
+            if (!event.hint.empty() && hintsGiven.insert(event.hint).second) context.err << event.hint << std::flush;
             if (event.folderUnusable && !folderProblem && signal == 0) {
                 folderProblem = FolderProblem(folder).value_or(event.reason);
                 stop({"stopped: files cannot be written into " + folder, kExitOutputUnavailable});

@@ -71,6 +71,7 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchFileNames& names, WatchQ
         outcome.kind = WatchEventKind::Failed;
         outcome.reason = failure.text;
         outcome.exitCode = failure.exitCode;
+        outcome.hint = failure.hint;
     };
     const auto fileFailure = [&](const FileError& e, const std::string& what) {
         fail({what + e.path() + ": " + e.reason(), FolderUnusable(e) ? kExitOutputUnavailable : kExitWriteFailed});

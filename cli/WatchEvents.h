@@ -38,6 +38,8 @@ struct WatchEvent {
     // Failed: why, as `download` says it, and the exit code `download` gives for it.
     std::string reason{};
     int exitCode = 0;
+    // Failed: what the user can do about it, for standard error ("install the udev rule...").
+    std::string hint{};
     // Failed: the folder itself cannot take the file (removed, not writable): watching ends.
     bool folderUnusable = false;
 };

@@ -12,7 +12,7 @@ packages=(
   umockdev libumockdev-dev
   locales fonts-dejavu-core
   scdoc man-db groff-base
-  file dpkg-dev appstream lintian
+  file dpkg-dev appstream lintian systemd
 )
 
 as_root() {

@@ -266,6 +266,23 @@ TEST_F(Watch, JsonLinesAndTheExitCodeOfTheFirstFailure) {
     EXPECT_EQ(Names().size(), 1u);
 }
 
+// Loggers this user may not open: each fails, and the udev rule is pointed at once.
+TEST_F(Watch, LoggersThatMayNotBeOpenedFailAndTheUdevRuleIsNamedOnce) {
+    for (const char* port : {"1-1", "1-2"})
+        bus->InjectOpenFailure(Plug(port, 10), FaultTrigger::Always(), USBIO_ERR_ACCESS_DENIED);
+    auto run = Start({"--once", "--wait", "0"});
+    EXPECT_EQ(run->Wait(), kExitNoLogger);
+    for (const char* port : {"1-1", "1-2"}) {
+        EXPECT_EQ(LinesOf(run->Out().Lines(), port, dir),
+                  std::vector<std::string>{std::string(port) + " failed: Failed to connect to device: access denied"});
+    }
+    const std::string err = run->Err().Text();
+    const std::string rule = "60-kx470.rules";
+    EXPECT_NE(err.find(rule), std::string::npos) << err;
+    EXPECT_EQ(err.find(rule), err.rfind(rule)) << err;
+    EXPECT_TRUE(Names().empty());
+}
+
 TEST_F(Watch, ASignalStopsTheDownloadUnderWayWithNoFileAndNoReset) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
@@ -284,7 +301,9 @@ TEST_F(Watch, ASignalStopsTheDownloadUnderWayWithNoFileAndNoReset) {
         auto run = Start({"--reset"}, settings);
         target = run.get();
         ASSERT_TRUE(run->Err().WaitFor("watching for loggers"));
-        logger = bus->Logger(Plug("1-1", 600));
+        // Made before it is plugged in: its download may pause at once.
+        logger = std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(600), 0x0200);
+        bus->AddLogger(logger, "1-1");
         EXPECT_EQ(run->Wait(), 128 + signal);
 
         EXPECT_EQ(logger->CommandPackets().size(), packetsAtSignal) << "no transfer after the signal";

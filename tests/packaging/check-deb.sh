@@ -24,7 +24,7 @@ status=0
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for path in \
   ./usr/bin/kx470 ./usr/bin/kx470-cli ./usr/bin/kx470-demo ./usr/bin/kx470-view \
-  ./usr/lib/udev/rules.d/60-kx470.rules \
+  ./usr/lib/udev/rules.d/60-kx470.rules ./usr/lib/systemd/system/kx470-watch@.service \
   ./usr/share/applications/kx470.desktop ./usr/share/applications/kx470-view.desktop \
   ./usr/share/icons/hicolor/scalable/apps/kx470.svg \
   ./usr/share/man/man1/kx470.1.gz ./usr/share/man/man1/kx470-cli.1.gz \
@@ -45,6 +45,17 @@ entry=$(gzip -dc "$out/tree/usr/share/doc/kx470/changelog.Debian.gz" | head -n 1
 case $entry in
   "kx470 ($version) "*) ;;
   *) echo "the changelog's newest entry is '$entry', the package is version $version"; status=1 ;;
+esac
+
+# The watch service runs the kx470-cli of the package, and the package creates its user.
+if ! grep -qx 'ExecStart=/usr/bin/kx470-cli watch --into %f $KX470_WATCH_OPTIONS' \
+  "$out/tree/usr/lib/systemd/system/kx470-watch@.service"; then
+  echo "the packaged kx470-watch@.service does not run /usr/bin/kx470-cli watch"
+  status=1
+fi
+case $(dpkg-deb -f "$deb" Depends) in
+  *adduser*) ;;
+  *) echo "the package does not depend on adduser, which its postinst runs"; status=1 ;;
 esac
 
 echo "lintian $(basename "$deb"):"
