@@ -2,13 +2,8 @@
 #include "plot/Decimate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "plot/VectorState.h"
 
 namespace kx470::plot {
 
@@ -59,54 +54,31 @@ DecimationCache::DecimationCache(const LogColumns& columns)
 namespace {
 
 // The same answer as ScanExtremes (the first record of the lowest and of the highest value), in
-// two passes: the values' minimum and maximum, eight at a time where SSE2 is there, then the
-// first record holding each. A bucket's records lie in one or two cache lines, so the second
-// pass costs little, and neither pass carries a record number through every step.
+// two passes: the values' minimum and maximum, kBlock at a time (a loop of fixed length, which
+// the compiler turns into vector instructions), then the first record holding each. A bucket's
+// records lie in one or two cache lines, so the second pass costs little, and neither pass
+// carries a record number through every step.
 Extremes BucketExtremes(const std::int16_t* v, std::size_t begin, std::size_t end) {
-    std::size_t i = begin;
+    constexpr std::size_t kBlock = 8;
     std::int16_t lo = v[begin];
     std::int16_t hi = lo;
-#if defined(__SSE2__)
-    if (end - begin >= 8) {
-        __m128i vlo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + begin));
-        __m128i vhi = vlo;
-        for (i = begin + 8; i + 8 <= end; i += 8) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-            vlo = _mm_min_epi16(vlo, x);
-            vhi = _mm_max_epi16(vhi, x);
+    std::size_t i = begin + 1;
+    if (end - begin >= kBlock) {
+        std::array<std::int16_t, kBlock> blockLo;
+        std::array<std::int16_t, kBlock> blockHi;
+        for (std::size_t k = 0; k < kBlock; ++k) blockLo[k] = blockHi[k] = v[begin + k];
+        for (i = begin + kBlock; i < end; i += kBlock) {
+            // The last block overlaps what was seen: the minimum and maximum do not mind.
+            const std::int16_t* block = v + std::min(i, end - kBlock);
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                const std::int16_t x = block[k];
+                blockLo[k] = std::min(blockLo[k], x);
+                blockHi[k] = std::max(blockHi[k], x);
+            }
         }
-        if (i < end) {  // the last eight, overlapping what was seen: min and max do not mind
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + end - 8));
-            vlo = _mm_min_epi16(vlo, x);
-            vhi = _mm_max_epi16(vhi, x);
-            i = end;
-        }
-        // Fold the eight lanes into one.
-        vlo = _mm_min_epi16(vlo, _mm_shuffle_epi32(vlo, _MM_SHUFFLE(1, 0, 3, 2)));
-        vhi = _mm_max_epi16(vhi, _mm_shuffle_epi32(vhi, _MM_SHUFFLE(1, 0, 3, 2)));
-        vlo = _mm_min_epi16(vlo, _mm_shuffle_epi32(vlo, _MM_SHUFFLE(2, 3, 0, 1)));
-        vhi = _mm_max_epi16(vhi, _mm_shuffle_epi32(vhi, _MM_SHUFFLE(2, 3, 0, 1)));
-        vlo = _mm_min_epi16(vlo, _mm_shufflelo_epi16(vlo, _MM_SHUFFLE(2, 3, 0, 1)));
-        vhi = _mm_max_epi16(vhi, _mm_shufflelo_epi16(vhi, _MM_SHUFFLE(2, 3, 0, 1)));
-        lo = static_cast<std::int16_t>(_mm_cvtsi128_si32(vlo));
-        hi = static_cast<std::int16_t>(_mm_cvtsi128_si32(vhi));
-        // The first record of each: eight compared at once, the last eight overlapping again
-        // (a hit there lies past the records already compared, which held none).
-        vlo = _mm_set1_epi16(lo);
-        vhi = _mm_set1_epi16(hi);
-        std::size_t minAt = SIZE_MAX;
-        std::size_t maxAt = SIZE_MAX;
-        for (std::size_t at = begin;; at += 8) {
-            if (at + 8 > end) at = end - 8;
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
-            const auto lows = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, vlo)));
-            const auto highs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, vhi)));
-            if (minAt == SIZE_MAX && lows != 0) minAt = at + static_cast<std::size_t>(__builtin_ctz(lows)) / 2;
-            if (maxAt == SIZE_MAX && highs != 0) maxAt = at + static_cast<std::size_t>(__builtin_ctz(highs)) / 2;
-            if (minAt != SIZE_MAX && maxAt != SIZE_MAX) return {minAt, maxAt};
-        }
+        lo = *std::min_element(blockLo.begin(), blockLo.end());
+        hi = *std::max_element(blockHi.begin(), blockHi.end());
     }
-#endif
     for (; i < end; ++i) {
         lo = std::min(lo, v[i]);
         hi = std::max(hi, v[i]);
@@ -154,7 +126,6 @@ template <class Emit>
 }  // namespace
 
 void DecimateChannel(const std::vector<std::int16_t>& values, const Buckets& buckets, Line& out) {
-    ClearUpperVectorState();
     const std::int16_t* v = values.data();
     // Written through a pointer into room made beforehand: push_back's checks cost more than
     // the rest of a bucket's work.
@@ -197,99 +168,37 @@ void Decimate(const LogColumns& columns, const std::bitset<kChannelCount>& shown
 
 namespace {
 
-#if defined(KX470_AVX2_DISPATCH)
-// AllExtremes with 256-bit vectors, where the processor has AVX2 (checked at run time; the
-// build targets baseline x86-64): a record's 32 lanes in two registers, one pass.
-__attribute__((target("avx2"))) void AllExtremesAvx2(const std::int16_t* byRecord, std::size_t begin, std::size_t count,
-                                                     std::array<std::uint16_t, DecimationCache::kRecordLanes>& minAt,
-                                                     std::array<std::uint16_t, DecimationCache::kRecordLanes>& maxAt) {
-    constexpr std::size_t kLanes = DecimationCache::kRecordLanes;
-    static_assert(kLanes == 32);
-    const std::int16_t* row = byRecord + begin * kLanes;
-    __m256i lo0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-    __m256i lo1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row) + 1);
-    __m256i hi0 = lo0;
-    __m256i hi1 = lo1;
-    __m256i loAt0 = _mm256_setzero_si256();
-    __m256i loAt1 = loAt0;
-    __m256i hiAt0 = loAt0;
-    __m256i hiAt1 = loAt0;
-    for (std::size_t r = 1; r < count; ++r) {
-        row += kLanes;
-        const __m256i at = _mm256_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(r)));
-        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row) + 1);
-        // Strictly lower or higher only: the first record of the extreme stays.
-        loAt0 = _mm256_blendv_epi8(loAt0, at, _mm256_cmpgt_epi16(lo0, v0));
-        loAt1 = _mm256_blendv_epi8(loAt1, at, _mm256_cmpgt_epi16(lo1, v1));
-        hiAt0 = _mm256_blendv_epi8(hiAt0, at, _mm256_cmpgt_epi16(v0, hi0));
-        hiAt1 = _mm256_blendv_epi8(hiAt1, at, _mm256_cmpgt_epi16(v1, hi1));
-        lo0 = _mm256_min_epi16(lo0, v0);
-        lo1 = _mm256_min_epi16(lo1, v1);
-        hi0 = _mm256_max_epi16(hi0, v0);
-        hi1 = _mm256_max_epi16(hi1, v1);
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(minAt.data()), loAt0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(minAt.data()) + 1, loAt1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(maxAt.data()), hiAt0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(maxAt.data()) + 1, hiAt1);
-}
-#endif
-
 // The first record of the lowest and of the highest value of every channel over
 // [begin, begin + count), from the cache's values record by record; count <= 65536, so a
-// record's offset in the bucket fits 16 bits. The same records as BucketExtremes.
+// record's offset in the bucket fits 16 bits. The same records as BucketExtremes. The loop over
+// a record's lanes has a fixed length and no branches (which record is kept is a mask), so the
+// compiler does it with vector instructions.
 void AllExtremes(const std::int16_t* byRecord, std::size_t begin, std::size_t count,
                  std::array<std::uint16_t, DecimationCache::kRecordLanes>& minAt,
                  std::array<std::uint16_t, DecimationCache::kRecordLanes>& maxAt) {
     constexpr std::size_t kLanes = DecimationCache::kRecordLanes;
     const std::int16_t* row = byRecord + begin * kLanes;
-#if defined(__SSE2__)
-    // Sixteen lanes at a time: their minima, maxima and records stay in registers; all 32 at
-    // once spilled them to memory on every record.
-    constexpr std::size_t kVectors = 2;
-    for (std::size_t half = 0; half < kLanes; half += 8 * kVectors) {
-        const std::int16_t* at0 = row + half;
-        __m128i lo[kVectors];
-        __m128i hi[kVectors];
-        __m128i loAt[kVectors];
-        __m128i hiAt[kVectors];
-        for (std::size_t j = 0; j < kVectors; ++j) {
-            lo[j] = hi[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at0) + j);
-            loAt[j] = hiAt[j] = _mm_setzero_si128();
-        }
-        const std::int16_t* p = at0;
-        for (std::size_t r = 1; r < count; ++r) {
-            p += kLanes;
-            const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(r)));
-            for (std::size_t j = 0; j < kVectors; ++j) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + j);
-                // Strictly lower or higher only: the first record of the extreme stays.
-                const __m128i lower = _mm_cmplt_epi16(v, lo[j]);
-                const __m128i higher = _mm_cmpgt_epi16(v, hi[j]);
-                lo[j] = _mm_min_epi16(lo[j], v);
-                hi[j] = _mm_max_epi16(hi[j], v);
-                loAt[j] = _mm_or_si128(_mm_andnot_si128(lower, loAt[j]), _mm_and_si128(lower, at));
-                hiAt[j] = _mm_or_si128(_mm_andnot_si128(higher, hiAt[j]), _mm_and_si128(higher, at));
-            }
-        }
-        for (std::size_t j = 0; j < kVectors; ++j) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(minAt.data() + half + 8 * j), loAt[j]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(maxAt.data() + half + 8 * j), hiAt[j]);
+    std::array<std::int16_t, kLanes> lo;
+    std::array<std::int16_t, kLanes> hi;
+    std::array<std::uint16_t, kLanes> loAt{};
+    std::array<std::uint16_t, kLanes> hiAt{};
+    for (std::size_t c = 0; c < kLanes; ++c) lo[c] = hi[c] = row[c];
+    for (std::size_t r = 1; r < count; ++r) {
+        row += kLanes;
+        const auto at = static_cast<std::uint16_t>(r);
+        for (std::size_t c = 0; c < kLanes; ++c) {
+            const std::int16_t v = row[c];
+            // Strictly lower or higher only: the first record of the extreme stays.
+            const auto lower = static_cast<std::uint16_t>(-static_cast<int>(v < lo[c]));
+            const auto higher = static_cast<std::uint16_t>(-static_cast<int>(v > hi[c]));
+            loAt[c] = static_cast<std::uint16_t>((at & lower) | (loAt[c] & ~lower));
+            hiAt[c] = static_cast<std::uint16_t>((at & higher) | (hiAt[c] & ~higher));
+            lo[c] = std::min(lo[c], v);
+            hi[c] = std::max(hi[c], v);
         }
     }
-#else
-    for (std::size_t c = 0; c < kLanes; ++c) {
-        std::int16_t lo = row[c];
-        std::int16_t hi = lo;
-        minAt[c] = maxAt[c] = 0;
-        for (std::size_t r = 1; r < count; ++r) {
-            const std::int16_t v = row[r * kLanes + c];
-            if (v < lo) lo = v, minAt[c] = static_cast<std::uint16_t>(r);
-            if (v > hi) hi = v, maxAt[c] = static_cast<std::uint16_t>(r);
-        }
-    }
-#endif
+    minAt = loAt;
+    maxAt = hiAt;
 }
 
 // Buckets holding this many records on average are scanned for all channels together.
@@ -299,7 +208,6 @@ constexpr std::size_t kAllChannelsBucket = 8;
 
 void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& shown, XAxis axis,
               const XMapping& mapping, DecimatedLines& lines) {
-    ClearUpperVectorState();
     const LogColumns& columns = cache.columns();
     const Buckets buckets = BucketRecords(RecordX(columns, axis), mapping);
     const std::size_t bucketCount = buckets.starts.size() - 1;
@@ -337,15 +245,11 @@ void Decimate(const DecimationCache& cache, const std::bitset<kChannelCount>& sh
     };
     std::array<std::uint16_t, DecimationCache::kRecordLanes> minAt{};
     std::array<std::uint16_t, DecimationCache::kRecordLanes> maxAt{};
-    auto* allExtremes = &AllExtremes;
-#if defined(KX470_AVX2_DISPATCH)
-    if (UseAvx2()) allExtremes = &AllExtremesAvx2;
-#endif
     if (buckets.hasBefore) emitAll(buckets.starts.front() - 1);
     ForEachBucket(buckets, [&](std::uint32_t first, std::uint32_t end, std::uint32_t centre, bool whole) {
         const bool scan = end - first > 2;
         const bool together = scan && end - first <= 65536;
-        if (together) allExtremes(byRecord, first, end - first, minAt, maxAt);
+        if (together) AllExtremes(byRecord, first, end - first, minAt, maxAt);
         // Each channel's points of the bucket in one go. A record named twice (first and lowest)
         // is kept once, except in a whole column; records of different buckets never coincide.
         for (std::size_t i = 0; i < shownCount; ++i) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPointF>
 #include <QRect>
 #include <vector>
 
@@ -22,6 +23,22 @@ struct LineGeometry {
     double displayScale;  // stored value to shown value
 };
 
+// Where a point is drawn: the one expression that the painter's points and the line writer's
+// fixed-point positions both come from, so both put a point in the same pixel.
+inline QPointF PixelPosition(const LineGeometry& g, const plot::Point& p) {
+    return {g.areaLeft + g.xMap.ToPixel(g.x->At(p.record)), g.yMap.ToPixel(p.value * g.displayScale)};
+}
+
+// Memory the faithful line drawing works in, kept by the caller from line to line (a frame
+// keeps one for all its lines) so that drawing allocates only when a line is longer or an image
+// wider than before. Its contents mean nothing between calls.
+struct LineScratch {
+    std::vector<int> fixed;     // the points' positions in the rasterizer's fixed point
+    std::vector<QPointF> path;  // the polyline handed to the painter
+    std::vector<int> runTop;    // per image column, the rows written straight into it
+    std::vector<int> runBottom;
+};
+
 // A plain polyline through the points: what drawing every record means.
 void DrawPolyline(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color);
 
@@ -38,6 +55,9 @@ enum class LineStyle {
 // other devices, where a half-pixel bucket holds its four points, the polyline runs only
 // through its first and last and its inside is one vertical stroke from its lowest to its
 // highest row, which spares the rasterizer a zigzag over the same pixels.
+void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color,
+                       LineScratch& scratch);
+// The same with scratch memory of its own, for a single line.
 void DrawDecimatedLine(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color);
 
 // The decimated line, quick: every pixel column with three or more points is one vertical

@@ -102,6 +102,7 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
     painter.fillRect(l.bounds, Qt::white);
     const int lh = QFontMetrics(painter.font()).height();
     const plot::RecordX x(columns, l.axis);
+    LineScratch scratch;  // one for all lines of the frame
     for (const Pane& pane : l.panes) {
         PaintPaneFrame(painter, l, pane, lh);
         for (const std::size_t c : pane.channels) {
@@ -111,7 +112,7 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
             else if (frame.quickLines)
                 DrawQuickLine(painter, g, frame.lines[c], ChannelColor(c));
             else
-                DrawDecimatedLine(painter, g, frame.lines[c], ChannelColor(c));
+                DrawDecimatedLine(painter, g, frame.lines[c], ChannelColor(c), scratch);
         }
         if (frame.noRecords) {
             painter.setPen(kText);

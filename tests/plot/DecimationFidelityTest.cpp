@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QRect>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -12,7 +15,6 @@
 
 #include "tests/support/ColumnFixtures.h"
 #include "plot/Decimate.h"
-#include "plot/VectorState.h"
 #include "tests/support/LineImages.h"
 
 namespace kx470::test {
@@ -101,20 +103,10 @@ TEST_P(DecimationFidelity, DrawsTheSamePixelsAsEveryRecord) {
     // The cache scans all channels of a bucket together: the very same points.
     const plot::DecimationCache cache(c);
     const plot::DecimatedLines allScanned = plot::Decimate(c, std::bitset<kChannelCount>().set(), fc.axis, mapping);
-    // SSE2 alone and the widest vectors the processor has give the same points and pixels.
-    QImage decimated;
-    for (const plot::VectorWidth width : {plot::VectorWidth::Sse2, plot::VectorWidth::Widest}) {
-        SCOPED_TRACE(width == plot::VectorWidth::Sse2 ? "SSE2" : "widest vectors");
-        plot::SetVectorWidth(width);
-        plot::DecimatedLines fromCache;
-        plot::Decimate(cache, std::bitset<kChannelCount>().set(), fc.axis, mapping, fromCache);
-        EXPECT_EQ(fromCache, allScanned);
-        const QImage drawn = DrawDecimated(x, mapping, scanned[0], style);
-        if (!decimated.isNull()) {
-            EXPECT_EQ(drawn, decimated);
-        }
-        decimated = drawn;
-    }
+    plot::DecimatedLines fromCache;
+    plot::Decimate(cache, std::bitset<kChannelCount>().set(), fc.axis, mapping, fromCache);
+    EXPECT_EQ(fromCache, allScanned);
+    const QImage decimated = DrawDecimated(x, mapping, scanned[0], style);
 
     const QImage every = DrawEveryRecord(x, mapping, c.channels[0]);
     const PixelComparison diff = ComparePixels(every, decimated);
@@ -180,6 +172,58 @@ INSTANTIATE_TEST_SUITE_P(Views, DecimationFidelity,
                              const bool quick = std::get<1>(info.param) == render::LineStyle::Quick;
                              return "case" + std::to_string(info.index) + (quick ? "_quick" : "");
                          });
+
+// A pane inside a larger image, its edges off the image's 16-pixel column tiles, and values
+// beyond the pane's range above and below: the decimated line written into the image stays in
+// the pane, as the painter's clipped line does, and reaches its edges.
+TEST(DecimationFidelity, StaysInsideItsPane) {
+    struct Case {
+        Data data;
+        double from;  // the view as fractions of the records
+        double to;
+    };
+    const QRect area(37, 23, 901, 150);
+    const render::YMapping y(-16000.0, 16000.0, area.top(), area.height());
+    for (const Case k : {Case{Data::Jumpy, 0.0, 1.0}, Case{Data::Jumpy, 0.1234567, 0.8765432},
+                         Case{Data::RandomWalk, 0.0, 1.0}, Case{Data::Spikes, 0.0, 1.0}}) {
+        SCOPED_TRACE(DataName(k.data));
+        const LogColumns c = MakeColumns(k.data, 65535);
+        const plot::RecordX x(c, kRec);
+        const double span = static_cast<double>(c.size());
+        const plot::XMapping mapping(k.from * span, k.to * span, area.width());
+        const plot::DecimatedLines lines = plot::Decimate(c, std::bitset<kChannelCount>(1), kRec, mapping);
+        QImage image(1000, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            render::DrawDecimatedLine(p, {area, &x, mapping, area.left(), y, 1.0}, lines[0], Qt::black);
+        }
+
+        int outside = 0;
+        for (int row = 0; row < image.height(); ++row) {
+            for (int column = 0; column < image.width(); ++column) {
+                outside += !area.contains(column, row) && Inked(image, column, row);
+            }
+        }
+        EXPECT_EQ(outside, 0) << "pixels written outside the pane";
+        if (k.data == Data::Jumpy) {
+            // Every column spans values beyond the pane both ways: all of the pane's columns are
+            // inked in its top and its bottom row, the first and the last included.
+            int missing = 0;
+            for (int column = area.left(); column <= area.right(); ++column) {
+                missing += !Inked(image, column, area.top()) + !Inked(image, column, area.bottom());
+            }
+            EXPECT_EQ(missing, 0) << "pixels missing in the pane's top and bottom rows";
+        }
+        if (k.data == Data::Spikes) {
+            // A spike above the pane's range reaches its top row.
+            for (std::size_t i = 37; i < c.size(); i += 997) {
+                const int column = area.left() + static_cast<int>(std::floor(mapping.ToPixel(x.At(i))));
+                EXPECT_TRUE(Inked(image, column, area.top())) << "spike at record " << i;
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kx470::test
