@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a frame of the plot costs: decimating a full logger (a scan of every visible record
 // against the min/max pyramid), and decimating plus drawing 28 channels into a 1920 x 1080
-// image for a full logger, for 1,920 records, and for a full logger drawn through every record.
+// image for a full logger, for 1,920 records, for a full logger drawn through every record, and
+// for a zoom where dense and sparse pixel columns alternate.
 // Smooth (random-walk) and jumpy data: drawing jumpy data costs filling pixels, not segments.
 // BM_RenderPlotParts splits a frame into preparing it (decimation) and painting it, with and
 // without the lines.
@@ -110,6 +111,30 @@ BENCHMARK(BM_RenderPlot)
     ->Args({65535, kJumpy, 2})
     ->Args({65535, kJumpy, 0})
     ->Unit(benchmark::kMillisecond);
+
+// A full logger zoomed to range(0) records from record 1000, decimated and drawn (faithful
+// lines) into a 1920 x 1080 image; range(1) data kind. At 13,000 records the plot area's columns
+// hold 7 or 8 records: dense columns (written into the image) and sparse ones (the painter's
+// polylines) alternate, so the line writer and the painter take turns most often.
+void BM_RenderZoomed(benchmark::State& state) {
+    const auto shown = static_cast<double>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
+    const LogColumns& c = Columns(kind, kFullLogger);
+    const plot::DecimationCache cache(c);
+    render::PlotView view = render::FitView(c, plot::XAxis::Record);
+    view.x0 = 1000.0;
+    view.x1 = view.x0 + shown;
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    render::PlotFrame frame;
+    for (auto _ : state) {
+        QPainter p(&image);
+        render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
+        render::PaintPlot(p, frame, c);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " records in view, " + KindName(kind) + ", plot area " +
+                   std::to_string(frame.layout.x.width()) + " px wide");
+}
+BENCHMARK(BM_RenderZoomed)->ArgsProduct({{13000}, {kSmooth, kJumpy}})->Unit(benchmark::kMillisecond);
 
 // The parts of a decimated frame, smooth data: range(0) records, range(1) 0 = preparing it
 // (value ranges, ticks, decimation), 1 = painting it (frame, text, legend, lines), 2 = painting
