@@ -165,7 +165,8 @@ TEST_F(FileLoaderTest, ForgottenReadsStopAndTheDestructorWaitsForThem) {
     QCoreApplication::processEvents();
     EXPECT_EQ(results, std::vector<std::string>{});
 
-    // With the real reader too: a read is stopped and waited for however far it got.
+    // With the real reader too: destroying the loader mid-read waits for its thread, however far
+    // the read got (the sanitizer build sees a thread left running), and the result is dropped.
     WriteCsvFile(Path("big.csv"), VirtualLogger::GenerateRecords(20000));
     {
         FileLoader loader;
