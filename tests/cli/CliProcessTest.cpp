@@ -127,11 +127,10 @@ TEST_F(CliProcess, CsvOnStandardOutputAndMessagesOnStandardError) {
 
 TEST_F(CliProcess, AFullStandardOutputIsNoticedWithItsReason) {
     const fs::path output = dir / "out.csv";
-    const std::vector<std::vector<std::string>> commands = {
-        {"--help"},
-        {"info", "--virtual=5"},
-        {"list", "--virtual=5"},
-        {"download", "--quiet", "--virtual=5", output.string()}};
+    const std::vector<std::vector<std::string>> commands = {{"--help"},
+                                                            {"info", "--virtual=5"},
+                                                            {"list", "--virtual=5"},
+                                                            {"download", "--quiet", "--virtual=5", output.string()}};
     for (const auto& arguments : commands) {
         SCOPED_TRACE(arguments[0]);
         const pid_t pid = Start(arguments, "/dev/full");
