@@ -151,7 +151,8 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
                 }
                 continue;
             }
-            if (!takeArrivals) continue;
+            // The same attachment back while its download still runs would be the bus's mistake.
+            if (!takeArrivals || running.count(key) != 0) continue;
             taken.insert(key);
             anyCame = true;
             WatchDownloadJob job{change.logger,   folder,  options.reset, backend,
