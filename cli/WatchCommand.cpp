@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -60,6 +61,11 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
         return kExitOutputUnavailable;
     }
 
+    // A reader of the event lines that goes away (a pipe closed) must not end the program in the
+    // middle of downloads, leaving their temporary files: the write fails with EPIPE instead and
+    // watching goes on, to report it at the end as any failed standard output.
+    std::signal(SIGPIPE, SIG_IGN);
+
     WatchQueue queue;
     LoggerWatch watch(backend, [&queue] { queue.Wake(); });
     if (watch.Start() != USBIO_ERR_SUCCESS) {
@@ -106,7 +112,8 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
     bool anyCame = false;
     int firstFailure = kExitSuccess;
     int signal = 0;
-    std::size_t stoppedDownloads = 0;
+    std::size_t stoppedDownloads = 0;  // stopped before their file was written
+    std::size_t stoppedBeforeReset = 0;  // written, but stopped before the reset
     std::set<std::string> hintsGiven;
     std::optional<std::string> folderProblem;
 
@@ -123,7 +130,9 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
             const bool detached = it->second.detached;
             running.erase(it);
             if (event.kind == WatchEventKind::Failed && firstFailure == kExitSuccess) firstFailure = event.exitCode;
-            if (event.kind == WatchEventKind::Failed && event.exitCode > kExitSignalBase) ++stoppedDownloads;
+            if (event.kind == WatchEventKind::Failed && event.exitCode > kExitSignalBase) {
+                ++(event.file ? stoppedBeforeReset : stoppedDownloads);
+            }
             // Each hint once: the same cause will keep the next logger from being read too.
             if (!event.hint.empty() && hintsGiven.insert(event.hint).second) context.err << event.hint << std::flush;
             if (event.folderUnusable && !folderProblem && signal == 0) {
@@ -174,9 +183,15 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
     }
 
     if (signal != 0) {
-        return ReportStoppedBy(
-            signal, context,
-            stoppedDownloads == 0 ? std::string() : "the downloads under way were not written, no logger reset");
+        std::string what;
+        if (stoppedDownloads != 0) what = "the downloads under way were not written";
+        if (stoppedBeforeReset != 0) {
+            if (!what.empty()) what += "; ";
+            what += "the loggers whose files were written were not reset";
+        } else if (!what.empty()) {
+            what += ", no logger reset";
+        }
+        return ReportStoppedBy(signal, context, what);
     }
     if (folderProblem) {
         context.err << "kx470-cli: cannot write files into " << folder << ": " << *folderProblem << "\n";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kx470-cli: download a data logger's records to CSV from a script or a terminal.
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -13,9 +14,11 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
+// Read by the download threads of watch too: an atomic, lock-free, so safe in the handler.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void NoteSignal(int signal) { g_signal = signal; }
+void NoteSignal(int signal) { g_signal.store(signal, std::memory_order_relaxed); }
 
 // The download stops at the end of the transfer under way and cleans up after itself, so a
 // termination signal only sets a flag. No SA_RESTART: a pause cut short notices it at once.
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
                                    {},
                                    ::isatty(STDERR_FILENO) == 1,
                                    STDOUT_FILENO,
-                                   [] { return static_cast<int>(g_signal); },
+                                   [] { return g_signal.load(std::memory_order_relaxed); },
                                    ::isatty(STDOUT_FILENO) == 1};
     return kx470::cli::RunCli(args, context);
 }

@@ -141,6 +141,20 @@ TEST_F(CliProcess, AFullStandardOutputIsNoticedWithItsReason) {
     EXPECT_EQ(ReadAll(output).rfind("runtime,", 0), 0u) << "the file itself was written";
 }
 
+// watch's events read by a program that goes away at once: the closed pipe is a failed standard
+// output (exit 7), not a signal that ends the program in the middle of its download.
+TEST_F(CliProcess, WatchOutlivesAReaderThatGoesAway) {
+    const CommandResult run = kx470::test::RunCommand(
+        "bash -c '" + std::string(KX470_CLI_PATH) + " watch --into " + dir.string() +
+        " --once --wait 0 --virtual=300 2>/dev/null | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}'");
+    EXPECT_EQ(run.output, "7\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u) << "the file, and no temporary file";
+    EXPECT_EQ(names[0].rfind("1-1_", 0), 0u) << names[0];
+    EXPECT_EQ(ReadAll(dir / names[0]).rfind("runtime,", 0), 0u);
+}
+
 TEST(CliProgram, ExitCodesReachTheShell) {
     EXPECT_EQ(RunProgram("--version").exitCode, 0);
     EXPECT_EQ(RunProgram("frobnicate").exitCode, 1);

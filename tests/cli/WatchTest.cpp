@@ -133,7 +133,8 @@ TEST_F(Watch, ThreeLoggersPluggedInTogetherAreDownloadedSideBySide) {
         std::unique_lock<std::mutex> lock(mutex);
         if (!paused.insert(std::this_thread::get_id()).second) return;
         arrived.notify_all();
-        if (arrived.wait_for(lock, std::chrono::seconds(5), [&] { return paused.size() >= 3; })) together = true;
+        // Generous: only a download that never comes may fail this, not a slow machine.
+        if (arrived.wait_for(lock, std::chrono::seconds(60), [&] { return paused.size() >= 3; })) together = true;
     };
     auto run = Start({}, settings);
     ASSERT_TRUE(run->Err().WaitFor("watching for loggers")) << run->Err().Text();
