@@ -112,7 +112,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
     bool anyCame = false;
     int firstFailure = kExitSuccess;
     int signal = 0;
-    std::size_t stoppedDownloads = 0;  // stopped before their file was written
+    std::size_t stoppedDownloads = 0;    // stopped before their file was written
     std::size_t stoppedBeforeReset = 0;  // written, but stopped before the reset
     std::set<std::string> hintsGiven;
     std::optional<std::string> folderProblem;

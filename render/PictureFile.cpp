@@ -18,11 +18,10 @@ namespace {
 
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
     if (text.size() < tail.size()) return false;
-    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return std::equal(
+        tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
 }
 
 std::optional<QByteArray> EncodePng(QSize size, const DrawPicture& draw, std::string& failure) {
@@ -48,8 +47,7 @@ std::optional<QByteArray> EncodePng(QSize size, const DrawPicture& draw, std::st
     return bytes;
 }
 
-std::optional<QByteArray> GenerateSvg(QSize size, const QString& title, const DrawPicture& draw,
-                                      std::string& failure) {
+std::optional<QByteArray> GenerateSvg(QSize size, const QString& title, const DrawPicture& draw, std::string& failure) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -80,8 +78,8 @@ std::optional<PictureFormat> PictureFormatOf(std::string_view path) {
     return std::nullopt;
 }
 
-std::optional<QByteArray> EncodePicture(PictureFormat format, QSize size, const QString& title,
-                                        const DrawPicture& draw, std::string& failure) {
+std::optional<QByteArray> EncodePicture(PictureFormat format, QSize size, const QString& title, const DrawPicture& draw,
+                                        std::string& failure) {
     if (size.width() < 1 || size.height() < 1 || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
         failure = "a picture's sides must be 1 to " + std::to_string(kMaxPictureSide) + " pixels";
         return std::nullopt;

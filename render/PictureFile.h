@@ -30,8 +30,8 @@ using DrawPicture = std::function<void(QPainter& painter, const QRect& bounds)>;
 // The picture's file content: a PNG encoded from a 32-bit image, or an SVG document generated
 // into memory (QSvgGenerator reports no errors of its own, so it never writes a file here).
 // nullopt, with the reason in failure, when it could not be made.
-std::optional<QByteArray> EncodePicture(PictureFormat format, QSize size, const QString& title,
-                                        const DrawPicture& draw, std::string& failure);
+std::optional<QByteArray> EncodePicture(PictureFormat format, QSize size, const QString& title, const DrawPicture& draw,
+                                        std::string& failure);
 
 // Encodes the picture and replaces the file at path with it; path is used byte for byte as
 // given. Returns an empty string when written, else one line for the user with the system's

@@ -11,10 +11,9 @@ namespace kx470::view {
 std::string RenderToFile(const RenderRequest& request, const LogColumns& columns) {
     const plot::DecimationCache cache(columns);
     const render::PlotView view = render::FitView(columns, request.axis, request.channels);
-    return render::SavePicture(request.output, QSize(request.width, request.height), QStringLiteral("kx470 log"),
-                               [&](QPainter& painter, const QRect& bounds) {
-                                   render::RenderPlot(painter, bounds, columns, view, &cache);
-                               });
+    return render::SavePicture(
+        request.output, QSize(request.width, request.height), QStringLiteral("kx470 log"),
+        [&](QPainter& painter, const QRect& bounds) { render::RenderPlot(painter, bounds, columns, view, &cache); });
 }
 
 }  // namespace kx470::view

@@ -338,8 +338,9 @@ void ViewerWindow::OnExport() {
     if (QFileInfo(path).suffix().isEmpty()) path += selected.contains(QLatin1String("svg")) ? ".svg" : ".png";
     const std::string failed = ExportPicture(path);
     if (!failed.empty()) {
-        QMessageBox::warning(this, kAppTitle,
-                             tr("The picture \"%1\" could not be written.\n\n%2").arg(path, QString::fromStdString(failed)));
+        QMessageBox::warning(
+            this, kAppTitle,
+            tr("The picture \"%1\" could not be written.\n\n%2").arg(path, QString::fromStdString(failed)));
     }
 }
 
@@ -351,11 +352,10 @@ std::string ViewerWindow::ExportPicture(const QString& path) {
     view.quickLines = false;
     const std::optional<std::string> name = LocalFileName(path);
     if (!name) return UnrepresentableNameMessage(path).toStdString();
-    return render::SavePicture(*name, size, title,
-                               [&](QPainter& painter, const QRect& bounds) {
-                                   painter.setFont(m_plot->font());
-                                   render::RenderPlot(painter, bounds, *m_columns, view, m_cache.get());
-                               });
+    return render::SavePicture(*name, size, title, [&](QPainter& painter, const QRect& bounds) {
+        painter.setFont(m_plot->font());
+        render::RenderPlot(painter, bounds, *m_columns, view, m_cache.get());
+    });
 }
 
 void ViewerWindow::CopyPicture() {

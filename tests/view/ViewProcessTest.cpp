@@ -83,7 +83,8 @@ TEST_F(ViewProgram, ExitCodes) {
 // What the program says on stderr, and its exit code; extra is put before the program, in
 // the shell (ulimit, trap).
 CommandResult RunViewSaying(const std::string& arguments, const std::string& before = "") {
-    return RunCommand("sh -c '" + before + " exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
+    return RunCommand("sh -c '" + before +
+                      " exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
                       std::string(KX470_VIEW_PATH) + " " + arguments + "' 2>&1 >/dev/null");
 }
 
@@ -107,12 +108,14 @@ TEST_F(ViewProgram, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
     for (const char* name : {"old.png", "old.svg"}) {
         std::ofstream(Path(name), std::ios::binary) << earlier;
         // ulimit -f counts blocks of 1024 bytes; SIGXFSZ ignored so that the write fails instead.
-        const CommandResult r = RunViewSaying("--render " + Path(name) + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
+        const CommandResult r =
+            RunViewSaying("--render " + Path(name) + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
         EXPECT_EQ(r.exitCode, 2) << name;
         EXPECT_EQ(r.output, "kx470-view: Cannot write " + Path(name) + ": File too large\n") << name;
         EXPECT_EQ(ReadBytes(Path(name)), earlier) << name;
     }
-    const CommandResult r = RunViewSaying("--render " + Path("new.png") + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
+    const CommandResult r =
+        RunViewSaying("--render " + Path("new.png") + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"log.csv", "old.png", "old.svg"}));
 }
@@ -122,9 +125,9 @@ TEST_F(ViewProgram, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
 TEST_F(ViewProgram, FileNamesAreUsedByteForByte) {
     const std::string latin1 = "lat\xe9";
     fs::copy_file(Path("log.csv"), m_dir / (latin1 + ".csv"));
-    const CommandResult r = RunViewSaying("--render " + (m_dir / (latin1 + ".png")).string() + " " +
-                                          (m_dir / (latin1 + ".csv")).string(),
-                                          "LC_ALL=C.UTF-8; export LC_ALL;");
+    const CommandResult r =
+        RunViewSaying("--render " + (m_dir / (latin1 + ".png")).string() + " " + (m_dir / (latin1 + ".csv")).string(),
+                      "LC_ALL=C.UTF-8; export LC_ALL;");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(Names(m_dir), (std::vector<std::string>{latin1 + ".csv", latin1 + ".png", "log.csv"}));

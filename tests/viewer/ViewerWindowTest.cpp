@@ -479,7 +479,8 @@ TEST_F(ViewerTest, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), earlier) << name;
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")),
-                  QStringList()) << name;
+                  QStringList())
+            << name;
     }
 
     // Through the menu: the reason in a message box, and a new name leaves no file at all.
@@ -488,7 +489,8 @@ TEST_F(ViewerTest, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
     script.Then([&](QWidget* top) {
         auto* dialog = qobject_cast<QFileDialog*>(top);
         ASSERT_NE(dialog, nullptr) << "expected the file dialog";
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(m_dir.filePath(QStringLiteral("new.png")));
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(m_dir.filePath(QStringLiteral("new.png")));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     script.Then([&](QWidget* top) {
@@ -665,8 +667,8 @@ TEST_F(ViewerTest, WhatEndsAReadInProgress) {
     struct Case {
         const char* what;
         std::function<void(ViewerWindow&)> act;
-        std::size_t records;      // shown afterwards
-        QList<bool> loaded;       // fileLoaded, from the action on
+        std::size_t records;  // shown afterwards
+        QList<bool> loaded;   // fileLoaded, from the action on
     };
     const Case cases[] = {
         {"Cancel", [](ViewerWindow& w) { QTest::mouseClick(CancelButton(w), Qt::LeftButton); }, 50, {false}},
