@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+
 #include <string>
 
 #include "app/appicon.h"

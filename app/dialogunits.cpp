@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QString>
+
 #include <cstdlib>
 
 namespace kx470 {

@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QString>
 
-#include "usb/LibusbBackend.h"
 #include "app/appicon.h"
 #include "app/kx470dlg.h"
 #include "kx470/Version.h"
+#include "usb/LibusbBackend.h"
 
 namespace kx470 {
 

@@ -9,19 +9,20 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
 
-#include "download/DownloadProcedure.h"
-#include "logfile/FileError.h"
-#include "download/StatusTexts.h"
 #include "app/aboutdlg.h"
 #include "app/appicon.h"
-#include "logfile/CsvWriter.h"
 #include "app/dialogunits.h"
 #include "app/responsivepause.h"
 #include "app/savefiledialog.h"
+#include "download/DownloadProcedure.h"
+#include "download/StatusTexts.h"
+#include "logfile/CsvWriter.h"
+#include "logfile/FileError.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470 {

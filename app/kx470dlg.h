@@ -9,12 +9,13 @@
 #include <QIcon>
 #include <QPointer>
 #include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "usb/LibusbBackend.h"
 #include "logger/LoggerDevice.h"
+#include "usb/LibusbBackend.h"
 
 class QAction;
 class QCloseEvent;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry point: everything happens in the application object.
+#include "app/kx470.h"
 #include "display/GraphicalSession.h"
 #include "logger/PreciseSleep.h"
-#include "app/kx470.h"
 
 int main(int argc, char* argv[]) {
     if (!kx470::HaveGraphicalSession()) {

@@ -3,6 +3,7 @@
 // The question where to save a download: the Save-As dialog.
 
 #include <QString>
+
 #include <optional>
 
 class QWidget;

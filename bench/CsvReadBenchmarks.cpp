@@ -18,9 +18,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "tests/support/CsvExpectations.h"
 #include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
+#include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/RecordFixtures.h"
 

@@ -13,12 +13,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+
 #include <cstdlib>
 #include <map>
 
-#include "tests/support/ColumnFixtures.h"
 #include "plot/Decimate.h"
 #include "render/PlotPainter.h"
+#include "tests/support/ColumnFixtures.h"
 
 namespace kx470 {
 namespace {

@@ -11,17 +11,18 @@
 #include <QFont>
 #include <QSettings>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "viewer/Channels.h"
 #include "logfile/CsvWriter.h"
+#include "sim/VirtualLogger.h"
+#include "viewer/Channels.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
-#include "sim/VirtualLogger.h"
 
 namespace {
 

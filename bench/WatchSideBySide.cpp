@@ -6,8 +6,6 @@
 //
 //   kx470-watch-bench [ROUNDS] [RECORDS]
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "cli/CliApp.h"
 #include "logger/PreciseSleep.h"

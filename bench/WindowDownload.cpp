@@ -6,6 +6,7 @@
 //   kx470-window-bench [RECORDS]
 
 #include <QApplication>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,10 @@
 
 #include <unistd.h>
 
+#include "app/kx470dlg.h"
 #include "logger/PreciseSleep.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
-#include "app/kx470dlg.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

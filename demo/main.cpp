@@ -3,10 +3,10 @@
 // without hardware. Everything the window does runs as with a real logger, the protocol's
 // pauses included; "Reset Data" empties the virtual logger for the rest of the run.
 
+#include "app/kx470.h"
 #include "display/GraphicalSession.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
-#include "app/kx470.h"
 
 namespace {
 // A few seconds' download: enough blocks to see the window stay alive meanwhile.

@@ -3,6 +3,7 @@
 // Axis ticks at 1, 2 or 5 times a power of ten.
 
 #include <QString>
+
 #include <vector>
 
 namespace kx470::render {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+
 #include <array>
 #include <cstddef>
 

@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPointF>
 #include <QRect>
+
 #include <algorithm>
 #include <array>
 #include <climits>

@@ -5,6 +5,7 @@
 #include <QLine>
 #include <QPen>
 #include <QPointF>
+
 #include <algorithm>
 #include <cstddef>
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRect>
+
 #include <vector>
 
 #include "plot/Decimate.h"

@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSvgGenerator>
+
 #include <algorithm>
 #include <cctype>
 

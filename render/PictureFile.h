@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QString>
+
 #include <functional>
 #include <optional>
 #include <string>

@@ -2,12 +2,13 @@
 #include "render/PlotLayout.h"
 
 #include <QFontMetrics>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "render/ChannelStyle.h"
 #include "plot/MinMaxPyramid.h"
+#include "render/ChannelStyle.h"
 
 namespace kx470::render {
 

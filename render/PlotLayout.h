@@ -8,14 +8,15 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+
 #include <bitset>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
-#include "render/AxisTicks.h"
-#include "plot/Decimate.h"
 #include "logfile/LogColumns.h"
+#include "plot/Decimate.h"
+#include "render/AxisTicks.h"
 
 namespace kx470::render {
 

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPen>
 #include <QPointF>
+
 #include <cmath>
 
 #include "render/ChannelStyle.h"

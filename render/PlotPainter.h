@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QRect>
 
-#include "plot/Decimate.h"
 #include "logfile/LogColumns.h"
+#include "plot/Decimate.h"
 #include "render/PlotLayout.h"
 
 namespace kx470::render {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "sim/FaultTrigger.h"
-#include "usb/UsbBackend.h"
 #include "sim/VirtualLogger.h"
+#include "usb/UsbBackend.h"
 
 namespace kx470 {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An open handle on a simulated device: the bus faults, then the device model.
 
+#include "sim/SimHandle.h"
+
 #include <algorithm>
 #include <utility>
-
-#include "sim/SimHandle.h"
 
 namespace kx470 {
 

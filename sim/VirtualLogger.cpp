@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "sim/Descriptors.h"
 #include "logger/ProtocolConstants.h"
+#include "sim/Descriptors.h"
 
 namespace kx470 {
 

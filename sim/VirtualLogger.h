@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
-#include "sim/FaultTrigger.h"
 #include "logfile/LogRecord.h"
+#include "sim/FaultTrigger.h"
 
 namespace kx470 {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usb/LibusbBackend.h"
 
-#include <libusb.h>
-
 #include <algorithm>
 #include <tuple>
 #include <utility>
+
+#include <libusb.h>
 
 #include "usb/LibusbContext.h"
 #include "usb/LibusbDevice.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usb/LibusbDevice.h"
 
-#include <libusb.h>
-
 #include <climits>
 #include <utility>
+
+#include <libusb.h>
 
 #include "usb/LibusbStatus.h"
 

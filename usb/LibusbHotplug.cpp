@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "usb/LibusbHotplug.h"
 
-#include <libusb.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <libusb.h>
 
 #include "usb/LibusbDevice.h"
 #include "usb/LibusbStatus.h"

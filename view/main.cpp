@@ -8,16 +8,16 @@
 #include <QIcon>
 #include <QString>
 #include <QtGlobal>
+
 #include <cstdio>
 #include <variant>
 
 #include "display/GraphicalSession.h"
-#include "viewer/ViewerWindow.h"
 #include "kx470/Version.h"
-
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
 #include "view/ViewOptions.h"
+#include "viewer/ViewerWindow.h"
 
 namespace {
 

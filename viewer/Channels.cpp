@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "render/ChannelStyle.h"
 #include "plot/RecordX.h"
+#include "render/ChannelStyle.h"
 
 namespace kx470::viewer {
 

@@ -5,6 +5,7 @@
 // unit, and a channel's minimum, maximum and mean over a range of records.
 
 #include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>

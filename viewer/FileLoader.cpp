@@ -2,6 +2,7 @@
 #include "viewer/FileLoader.h"
 
 #include <QMetaObject>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>

@@ -9,6 +9,7 @@
 // read stops at its next block (kCsvReadBlockSize), or once a file already read is parsed.
 
 #include <QObject>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -6,6 +6,7 @@
 // rather than used to open or write another name.
 
 #include <QString>
+
 #include <optional>
 #include <string>
 

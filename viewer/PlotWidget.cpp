@@ -6,11 +6,12 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QWheelEvent>
+
 #include <algorithm>
 #include <cmath>
 
-#include "render/PlotPainter.h"
 #include "plot/RecordX.h"
+#include "render/PlotPainter.h"
 
 namespace kx470::viewer {
 

@@ -12,10 +12,11 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
+
 #include <optional>
 
-#include "plot/Decimate.h"
 #include "logfile/LogColumns.h"
+#include "plot/Decimate.h"
 #include "render/PlotLayout.h"
 #include "viewer/ViewRange.h"
 

@@ -26,19 +26,20 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <variant>
 
-#include "render/ChannelStyle.h"
-#include "viewer/Channels.h"
-#include "viewer/FileNames.h"
 #include "logfile/CsvReader.h"
+#include "plot/RecordX.h"
+#include "render/ChannelStyle.h"
 #include "render/PictureFile.h"
 #include "render/PlotPainter.h"
+#include "viewer/Channels.h"
+#include "viewer/FileNames.h"
 #include "viewer/PlotWidget.h"
-#include "plot/RecordX.h"
 
 namespace kx470::viewer {
 

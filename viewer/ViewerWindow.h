@@ -9,11 +9,12 @@
 
 #include <QMainWindow>
 #include <QString>
+
 #include <memory>
 #include <string>
 
-#include "plot/Decimate.h"
 #include "logfile/LogColumns.h"
+#include "plot/Decimate.h"
 #include "render/PlotLayout.h"
 #include "viewer/FileLoader.h"
 

@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/aboutdlg.h"
 #include "tests/app/ModalScript.h"
 #include "tests/app/WindowFixture.h"
-#include "app/aboutdlg.h"
 
 namespace kx470::test {
 namespace {

@@ -2,11 +2,12 @@
 // "Connect and Download": a whole download to a file, and every way it can end otherwise.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <QDir>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QTest>
+
 #include <functional>
 #include <vector>
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+
 #include <chrono>
 
 #include "app/responsivepause.h"

@@ -16,9 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/savefiledialog.h"
 #include "tests/app/ModalScript.h"
 #include "tests/app/WindowFixture.h"
-#include "app/savefiledialog.h"
 
 namespace kx470::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "tests/app/WindowFixture.h"
 #include "app/aboutdlg.h"
+#include "tests/app/WindowFixture.h"
 
 namespace kx470::test {
 namespace {

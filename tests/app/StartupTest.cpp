@@ -6,10 +6,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tests/app/ModalScript.h"
-#include "sim/SimBus.h"
 #include "app/kx470.h"
 #include "app/kx470dlg.h"
+#include "sim/SimBus.h"
+#include "tests/app/ModalScript.h"
 
 namespace kx470::test {
 namespace {

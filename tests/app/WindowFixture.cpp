@@ -2,11 +2,12 @@
 #include "tests/app/WindowFixture.h"
 
 #include <QTest>
+
 #include <chrono>
 #include <string>
 
-#include "tests/app/ModalScript.h"
 #include "app/responsivepause.h"
+#include "tests/app/ModalScript.h"
 #include "tests/support/Packets.h"
 
 namespace kx470::test {

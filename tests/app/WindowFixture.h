@@ -10,15 +10,16 @@
 #include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
+
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "tests/support/CsvExpectations.h"
+#include "app/kx470dlg.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
+#include "tests/support/CsvExpectations.h"
 #include "tests/support/Packets.h"
-#include "app/kx470dlg.h"
 
 namespace kx470::test {
 

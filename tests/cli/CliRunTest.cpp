@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "cli/CliApp.h"
-#include "tests/support/CsvExpectations.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
+#include "tests/support/CsvExpectations.h"
 #include "tests/support/Faults.h"
 #include "tests/support/JsonReader.h"
 #include "tests/support/Packets.h"

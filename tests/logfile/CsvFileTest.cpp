@@ -10,13 +10,13 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/CsvExpectations.h"
 #include "logfile/CsvWriter.h"
+#include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ScratchDir.h"
 

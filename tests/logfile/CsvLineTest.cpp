@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/CsvExpectations.h"
 #include "logfile/CsvWriter.h"
+#include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ReferenceCsvLine.h"
 

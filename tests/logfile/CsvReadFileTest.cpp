@@ -21,9 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/CsvExpectations.h"
 #include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
+#include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ScratchDir.h"

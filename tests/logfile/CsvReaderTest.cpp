@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CsvExpectations.h"
 #include "logfile/CsvReader.h"
+#include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/RecordFixtures.h"
 

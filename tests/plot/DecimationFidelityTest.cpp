@@ -7,14 +7,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <tuple>
 
-#include "tests/support/ColumnFixtures.h"
 #include "plot/Decimate.h"
+#include "tests/support/ColumnFixtures.h"
 #include "tests/support/LineImages.h"
 
 namespace kx470::test {

@@ -8,12 +8,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+
 #include <cmath>
 #include <set>
 
 #include "render/ChannelStyle.h"
-#include "tests/support/ColumnFixtures.h"
 #include "render/PlotPainter.h"
+#include "tests/support/ColumnFixtures.h"
 
 namespace kx470::render {
 namespace {

@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "tests/support/ColumnFixtures.h"
 #include "render/PlotPainter.h"
+#include "tests/support/ColumnFixtures.h"
 
 namespace kx470::render {
 namespace {

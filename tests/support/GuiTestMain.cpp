@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+
 #include <cstdlib>
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+
 #include <vector>
 
 #include "plot/Decimate.h"

@@ -3,10 +3,10 @@
 // A shell command run to its end: its exit code and what it wrote to standard output (the
 // command line's own redirections decide which stream that is).
 
+#include <string>
+
 #include <stdio.h>
 #include <sys/wait.h>
-
-#include <string>
 
 namespace kx470::test {
 

@@ -3,12 +3,12 @@
 // A folder of its own for one test, so that leftovers can be seen, removed with all it holds
 // when the test ends, whatever permissions the test left on it or on folders inside it.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include <stdlib.h>
 
 namespace kx470::test {
 

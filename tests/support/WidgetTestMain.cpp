@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QSettings>
 #include <QTemporaryDir>
+
 #include <cstdlib>
 
 int main(int argc, char** argv) {

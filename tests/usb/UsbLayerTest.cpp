@@ -4,17 +4,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <libusb.h>
 
 #include <set>
 #include <stdexcept>
 #include <string>
 
-#include "usb/LibusbStatus.h"
+#include <libusb.h>
+
 #include "sim/SimBus.h"
+#include "tests/support/Packets.h"
+#include "usb/LibusbStatus.h"
 #include "usb/UsbIo.h"
 #include "usb/UsbIoPipe.h"
-#include "tests/support/Packets.h"
 
 namespace kx470 {
 namespace {

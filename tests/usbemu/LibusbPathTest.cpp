@@ -17,11 +17,11 @@
 
 #include "download/DownloadProcedure.h"
 #include "logger/AttachedLoggers.h"
-#include "usb/LibusbBackend.h"
 #include "logger/LoggerDevice.h"
-#include "tests/usbemu/UsbEmulation.h"
 #include "sim/VirtualLogger.h"
 #include "tests/support/Packets.h"
+#include "tests/usbemu/UsbEmulation.h"
+#include "usb/LibusbBackend.h"
 
 namespace kx470::usbemu {
 namespace {

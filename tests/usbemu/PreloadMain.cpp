@@ -3,14 +3,15 @@
 // developer can simply run it. The library must be loaded at start-up (it wraps open, ioctl
 // and friends), hence a fresh exec rather than a dlopen.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include "tests/usbemu/UsbEmulation.h"
 

@@ -1,14 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/usbemu/UsbEmulation.h"
 
-#include <errno.h>
-#include <sys/ioctl.h>
-#include <fcntl.h>
-#include <linux/usbdevice_fs.h>
-#include <sys/stat.h>
-#include <umockdev.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -18,6 +10,14 @@
 #include <deque>
 #include <map>
 #include <sstream>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <umockdev.h>
+#include <unistd.h>
 
 #include "sim/Descriptors.h"
 

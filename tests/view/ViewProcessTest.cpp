@@ -5,11 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <QImage>
 #include <QSvgRenderer>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +15,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "logfile/CsvWriter.h"
 #include "tests/support/RecordFixtures.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/Channels.h"
 #include "tests/support/ColumnFixtures.h"
+#include "viewer/Channels.h"
 #include "viewer/ViewRange.h"
 
 namespace kx470::viewer {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
 #include <atomic>
 #include <chrono>
 #include <optional>

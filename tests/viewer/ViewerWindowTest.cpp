@@ -11,26 +11,23 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <QPushButton>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -43,17 +40,21 @@
 #include <thread>
 #include <vector>
 
-#include "viewer/Channels.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
+#include "sim/VirtualLogger.h"
 #include "tests/app/ModalScript.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/ScratchDir.h"
-#include "logfile/CsvReader.h"
+#include "viewer/Channels.h"
 #include "viewer/FileLoader.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
-#include "sim/VirtualLogger.h"
 
 namespace kx470::viewer {
 namespace {
