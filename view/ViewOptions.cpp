@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "render/PictureFile.h"
 
@@ -12,18 +13,24 @@ namespace kx470::view {
 
 const char kUsage[] =
     "Usage: kx470-view [FILE.csv]\n"
-    "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime] FILE.csv\n"
+    "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]\n"
+    "                  [--range FROM:TO] FILE.csv\n"
+    "       kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv\n"
     "\n"
-    "Without --render, opens the viewer window (on FILE.csv if given).\n"
+    "Without --render or --stats, opens the viewer window (on FILE.csv if given).\n"
     "With --render, draws a log file's channels into a picture, without a display.\n"
+    "With --stats, prints each channel's number of records, minimum, maximum and mean.\n"
     "  --size WxH       picture size in pixels, each side 64 to 8192 (default 1920x1080)\n"
-    "  --channels LIST  channels to draw, comma-separated: names with '-' for the space\n"
+    "  --channels LIST  channels, comma-separated: names with '-' for the space\n"
     "                   (temperature, battery, ac1-volts, ac1-amps, ac1-rpm, ..., dc10-amps)\n"
     "                   or column numbers in the file (2 = temperature ... 29 = dc10 amps);\n"
-    "                   default all\n"
+    "                   default: all for --render, those the window shows first for --stats\n"
     "  --x record|runtime  x axis: record number (default) or the logger's run time\n"
+    "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
+    "  --json           --stats as one JSON object\n"
     "\n"
-    "Exit codes: 0 written, 1 bad arguments, 2 the file cannot be read or the picture written.\n";
+    "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, the range is not in it,\n"
+    "or the output cannot be written.\n";
 
 namespace {
 
@@ -69,11 +76,31 @@ std::optional<render::ChannelSet> ParseChannelList(const std::string& list, std:
     return set;
 }
 
+std::optional<RecordRange> ParseRecordRange(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto number = [](std::string_view digits, std::size_t& out) {
+        const char* end = digits.data() + digits.size();
+        auto [p, ec] = std::from_chars(digits.data(), end, out);
+        return !digits.empty() && ec == std::errc() && p == end;
+    };
+    RecordRange r;
+    if (!number(text.substr(0, colon), r.from) || !number(text.substr(colon + 1), r.to) || r.from < 1 ||
+        r.from > r.to) {
+        return std::nullopt;
+    }
+    return r;
+}
+
 ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     ParsedOptions r;
     RenderRequest req;
+    StatsRequest stats;
     bool render = false;
-    std::string renderOnly;  // an option that means nothing without --render
+    bool statsWanted = false;
+    std::string renderOnly;    // an option that means nothing without --render
+    std::string headlessOnly;  // one that goes with --render or --stats
+    std::string statsOnly;     // one that goes with --stats only
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -93,6 +120,11 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         } else if (arg == "--render") {
             if (!value(req.output)) return r;
             render = true;
+        } else if (arg == "--stats") {
+            statsWanted = true;
+        } else if (arg == "--json") {
+            statsOnly = arg;
+            stats.json = true;
         } else if (arg == "--size") {
             if (!value(v)) return r;
             renderOnly = arg;
@@ -105,7 +137,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             }
         } else if (arg == "--channels") {
             if (!value(v)) return r;
-            renderOnly = arg;
+            headlessOnly = arg;
             std::string bad;
             const auto set = ParseChannelList(v, bad);
             if (!set) {
@@ -113,6 +145,17 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
                 return r;
             }
             req.channels = *set;
+            stats.channels = *set;
+        } else if (arg == "--range") {
+            if (!value(v)) return r;
+            headlessOnly = arg;
+            const auto range = ParseRecordRange(v);
+            if (!range) {
+                r.error = "--range wants FROM:TO, record numbers from 1 with FROM at most TO: " + v;
+                return r;
+            }
+            req.range = range;
+            stats.range = range;
         } else if (arg == "--x") {
             if (!value(v)) return r;
             renderOnly = arg;
@@ -132,9 +175,21 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         }
     }
     if (r.options.help || r.options.version) return r;
-    if (!render) {
-        if (!renderOnly.empty()) {
-            r.error = renderOnly + " goes with --render";
+    if (render && statsWanted) {
+        r.error = "--render and --stats do not go together";
+        return r;
+    }
+    if (!statsWanted && !statsOnly.empty()) {
+        r.error = statsOnly + " goes with --stats";
+        return r;
+    }
+    if (!render && !renderOnly.empty()) {
+        r.error = renderOnly + " goes with --render";
+        return r;
+    }
+    if (!render && !statsWanted) {
+        if (!headlessOnly.empty()) {
+            r.error = headlessOnly + " goes with --render or --stats";
         } else if (files.size() > 1) {
             r.error = "more than one log file given";
         } else if (!files.empty()) {
@@ -144,6 +199,11 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     }
     if (files.size() != 1) {
         r.error = files.empty() ? "no log file given" : "more than one log file given";
+        return r;
+    }
+    if (statsWanted) {
+        stats.input = files.front();
+        r.options.stats = stats;
         return r;
     }
     if (!render::PictureFormatOf(req.output)) {

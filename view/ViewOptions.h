@@ -2,14 +2,26 @@
 #pragma once
 // The command line of kx470-view:
 //   kx470-view [FILE.csv]                 opens the viewer window
-//   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime] FILE.csv
+//   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]
+//              [--range FROM:TO] FILE.csv
+//   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "render/PlotLayout.h"
 
 namespace kx470::view {
+
+// Records FROM to TO as the viewer's readout numbers them (the file's first record is 1), both
+// included; 1 <= from <= to.
+struct RecordRange {
+    std::size_t from = 1;
+    std::size_t to = 1;
+    bool operator==(const RecordRange&) const = default;
+};
 
 struct RenderRequest {
     std::string output;  // .png or .svg
@@ -17,6 +29,14 @@ struct RenderRequest {
     int height = 1080;
     render::ChannelSet channels = render::ChannelSet().set();
     plot::XAxis axis = plot::XAxis::Record;
+    std::optional<RecordRange> range;  // unset: the whole file
+    std::string input;
+};
+
+struct StatsRequest {
+    std::optional<RecordRange> range;            // unset: the whole file
+    std::optional<render::ChannelSet> channels;  // unset: the channels the viewer shows first
+    bool json = false;
     std::string input;
 };
 
@@ -24,7 +44,8 @@ struct ViewOptions {
     bool help = false;
     bool version = false;
     std::optional<RenderRequest> render;  // set when --render was given
-    std::string file;                     // without --render: the file the window opens, if any
+    std::optional<StatsRequest> stats;    // set when --stats was given
+    std::string file;                     // without either: the file the window opens, if any
 };
 
 // The options, or an error message for the user (print it with the usage).
@@ -38,6 +59,9 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv);
 // "ac2-rpm", "temperature", any case) or the channels' 1-based column numbers in the file
 // (2 = temperature ... 29 = dc10 amps). Empty on error, with the offending item in bad.
 std::optional<render::ChannelSet> ParseChannelList(const std::string& list, std::string& bad);
+
+// A --range value "FROM:TO": two record numbers from 1, FROM at most TO. Empty when malformed.
+std::optional<RecordRange> ParseRecordRange(std::string_view text);
 
 extern const char kUsage[];
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kx470-view: the viewer window for a log file, or with --render a picture of it written
-// without any display.
+// without any display, or with --stats its channels' statistics.
 
 #include <QApplication>
 #include <QFont>
@@ -9,14 +9,19 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <variant>
 
 #include "display/GraphicalSession.h"
 #include "kx470/Version.h"
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
+#include "view/Stats.h"
 #include "view/ViewOptions.h"
+#include "viewer/Channels.h"
 #include "viewer/ViewerWindow.h"
 
 namespace {
@@ -29,6 +34,31 @@ QtMessageHandler g_qtMessages = nullptr;
 void DropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
     if (g_qtMessages) g_qtMessages(type, context, message);
+}
+
+// --stats: no Qt application at all, so no display or fonts are looked for.
+int PrintStats(const kx470::view::StatsRequest& request) {
+    using namespace kx470;
+    auto loaded = view::LoadColumns(request.input);
+    if (const auto* message = std::get_if<std::string>(&loaded)) {
+        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+        return 2;
+    }
+    const LogColumns& columns = std::get<LogColumns>(loaded);
+    const auto span = view::RecordsOf(request.range, columns.size(), request.input);
+    if (const auto* message = std::get_if<std::string>(&span)) {
+        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+        return 2;
+    }
+    const render::ChannelSet channels = request.channels.value_or(viewer::DefaultChannels(columns));
+    const auto& records = std::get<view::RecordSpan>(span);
+    const std::string text =
+        request.json ? view::StatsJson(columns, records, channels) : view::StatsText(columns, records, channels);
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "kx470-view: cannot write the statistics: %s\n", std::strerror(errno));
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -48,6 +78,7 @@ int main(int argc, char** argv) {
         std::printf("kx470-view %s\n", kVersion);
         return 0;
     }
+    if (parsed.options.stats) return PrintStats(*parsed.options.stats);
     if (!parsed.options.render) {
         // The window needs a screen; say so instead of Qt's abort.
         if (!HaveGraphicalSession()) {
@@ -81,12 +112,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
         return 2;
     }
-    const LogColumns& columns = std::get<LogColumns>(loaded);
-    if (request.axis == plot::XAxis::RunTime && !plot::RunTimeIsMonotonic(columns.runtime)) {
+    const LogColumns* columns = &std::get<LogColumns>(loaded);
+    // A range is drawn as a file holding just those records would be.
+    LogColumns slice;
+    if (request.range) {
+        const auto span = view::RecordsOf(request.range, columns->size(), request.input);
+        if (const auto* message = std::get_if<std::string>(&span)) {
+            std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+            return 2;
+        }
+        slice = view::SliceColumns(*columns, std::get<view::RecordSpan>(span));
+        columns = &slice;
+    }
+    if (request.axis == plot::XAxis::RunTime && !plot::RunTimeIsMonotonic(columns->runtime)) {
         std::fprintf(stderr, "kx470-view: the run time goes backwards in %s; drawn by record instead\n",
                      request.input.c_str());
     }
-    const std::string failed = view::RenderToFile(request, columns);
+    const std::string failed = view::RenderToFile(request, *columns);
     if (!failed.empty()) {
         std::fprintf(stderr, "kx470-view: %s\n", failed.c_str());
         return 2;

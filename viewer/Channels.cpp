@@ -80,21 +80,26 @@ render::ChannelSet DefaultChannels(const LogColumns& columns) {
     return changing.any() ? changing : volts;
 }
 
-QString FormatValue(std::size_t channel, std::int16_t stored) {
-    const QString unit = UnitSymbol(kChannels[channel].unit);
-    if (!kChannels[channel].hundredths) return QStringLiteral("%1 %2").arg(stored).arg(unit);
+QString FormatValueNumber(std::size_t channel, std::int16_t stored) {
+    if (!kChannels[channel].hundredths) return QString::number(stored);
     const int magnitude = std::abs(static_cast<int>(stored));
-    return QStringLiteral("%1%2.%3 %4")
+    return QStringLiteral("%1%2.%3")
         .arg(stored < 0 ? QStringLiteral("-") : QString())
         .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'))
-        .arg(unit);
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString FormatMeanNumber(std::size_t channel, double storedMean) {
+    const int decimals = kChannels[channel].hundredths ? 3 : 1;
+    return QString::number(storedMean * render::DisplayScale(channel), 'f', decimals);
+}
+
+QString FormatValue(std::size_t channel, std::int16_t stored) {
+    return FormatValueNumber(channel, stored) + QLatin1Char(' ') + UnitSymbol(kChannels[channel].unit);
 }
 
 QString FormatMean(std::size_t channel, double storedMean) {
-    const int decimals = kChannels[channel].hundredths ? 3 : 1;
-    const double shown = storedMean * render::DisplayScale(channel);
-    return QStringLiteral("%1 %2").arg(shown, 0, 'f', decimals).arg(UnitSymbol(kChannels[channel].unit));
+    return FormatMeanNumber(channel, storedMean) + QLatin1Char(' ') + UnitSymbol(kChannels[channel].unit);
 }
 
 ChannelStats StatsOf(const std::vector<std::int16_t>& values, std::size_t first, std::size_t last) {

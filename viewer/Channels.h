@@ -42,6 +42,9 @@ render::ChannelSet DefaultChannels(const LogColumns& columns);
 QString FormatValue(std::size_t channel, std::int16_t stored);
 // A mean of stored values, one decimal more than the values have.
 QString FormatMean(std::size_t channel, double storedMean);
+// The same numbers without the unit ("12.34", "1500", "12.345"), for a script to read.
+QString FormatValueNumber(std::size_t channel, std::int16_t stored);
+QString FormatMeanNumber(std::size_t channel, double storedMean);
 
 struct ChannelStats {
     std::int16_t min = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "view/ViewOptions.h"
@@ -63,6 +64,16 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         {"--render", "out.png", "--channels", "30", "log.csv"},
         {"--render", "out.png", "--channels", "dc1-volts,", "log.csv"},
         {"--render", "out.png", "--frobnicate", "log.csv"},
+        {"--range", "1:5", "log.csv"},  // --range and --channels need --render or --stats
+        {"--channels", "battery", "log.csv"},
+        {"--json", "log.csv"},
+        {"--render", "out.png", "--json", "log.csv"},
+        {"--stats", "--size", "800x600", "log.csv"},
+        {"--stats", "--x", "runtime", "log.csv"},
+        {"--stats", "--render", "out.png", "log.csv"},
+        {"--stats"},
+        {"--stats", "a.csv", "b.csv"},
+        {"--stats", "--range"},
     };
     for (const auto& args : refused) {
         const ParsedOptions r = Parse(args);
@@ -70,6 +81,58 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         for (const char* a : args) line += std::string(a) + " ";
         EXPECT_FALSE(r.error.empty()) << line;
         EXPECT_FALSE(r.options.render.has_value()) << line;
+        EXPECT_FALSE(r.options.stats.has_value()) << line;
+    }
+}
+
+TEST(ViewOptions, StatsRequests) {
+    const ParsedOptions plain = Parse({"--stats", "log.csv"});
+    ASSERT_TRUE(plain.error.empty()) << plain.error;
+    ASSERT_TRUE(plain.options.stats.has_value());
+    EXPECT_FALSE(plain.options.render.has_value());
+    EXPECT_EQ(plain.options.stats->input, "log.csv");
+    EXPECT_FALSE(plain.options.stats->range.has_value());
+    EXPECT_FALSE(plain.options.stats->channels.has_value()) << "the window's first channels, chosen by the file";
+    EXPECT_FALSE(plain.options.stats->json);
+
+    const ParsedOptions full = Parse({"--json", "--channels", "battery,10", "log.csv", "--range", "3:7", "--stats"});
+    ASSERT_TRUE(full.error.empty()) << full.error;
+    ASSERT_TRUE(full.options.stats.has_value());
+    EXPECT_TRUE(full.options.stats->json);
+    EXPECT_EQ(full.options.stats->channels, render::ChannelSet().set(1).set(8));
+    EXPECT_EQ(full.options.stats->range, (RecordRange{3, 7}));
+
+    const ParsedOptions picture = Parse({"--render", "out.png", "--range", "10:10", "log.csv"});
+    ASSERT_TRUE(picture.error.empty()) << picture.error;
+    EXPECT_EQ(picture.options.render->range, (RecordRange{10, 10}));
+}
+
+TEST(ViewOptions, RangesAreTwoRecordNumbersFromOneInOrder) {
+    const struct {
+        const char* text;
+        std::optional<RecordRange> range;
+    } cases[] = {
+        {"1:1", RecordRange{1, 1}},
+        {"2:10", RecordRange{2, 10}},
+        {"65536:131072", RecordRange{65536, 131072}},
+        {"0:5", std::nullopt},  // the first record is 1
+        {"5:4", std::nullopt},
+        {"5", std::nullopt},
+        {"5:", std::nullopt},
+        {":5", std::nullopt},
+        {"1:2:3", std::nullopt},
+        {"-1:5", std::nullopt},
+        {"+1:5", std::nullopt},
+        {" 1:5", std::nullopt},
+        {"1-5", std::nullopt},
+        {"a:b", std::nullopt},
+        {"1:99999999999999999999999", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseRecordRange(c.text), c.range) << '"' << c.text << '"';
+        const ParsedOptions r = Parse({"--stats", "--range", c.text, "log.csv"});
+        EXPECT_EQ(r.error.empty(), c.range.has_value()) << '"' << c.text << "\": " << r.error;
     }
 }
 

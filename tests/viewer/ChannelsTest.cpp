@@ -33,6 +33,13 @@ TEST(ViewerChannels, ValuesReadAsTheFileMeansThem) {
     }
     EXPECT_EQ(FormatMean(kDc1Volts, 1234.5).toStdString(), "12.345 V");
     EXPECT_EQ(FormatMean(kAc1Rpm, 1500.25).toStdString(), "1500.3 rpm");
+
+    // The numbers alone, as kx470-view --stats --json gives them.
+    EXPECT_EQ(FormatValueNumber(kAc1Amps, -5).toStdString(), "-0.05");
+    EXPECT_EQ(FormatValueNumber(kTemperature, 2500).toStdString(), "25.00");
+    EXPECT_EQ(FormatValueNumber(kAc1Rpm, -7).toStdString(), "-7");
+    EXPECT_EQ(FormatMeanNumber(kDc1Volts, -0.5).toStdString(), "-0.005");
+    EXPECT_EQ(FormatMeanNumber(kAc1Rpm, 1500.25).toStdString(), "1500.3");
 }
 
 TEST(ViewerChannels, GroupsHoldEveryChannelOnce) {
