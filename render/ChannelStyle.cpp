@@ -28,12 +28,14 @@ constexpr std::array<QRgb, kChannelCount> kColors{
 
 QColor ChannelColor(std::size_t channel) { return QColor::fromRgb(kColors[channel]); }
 
-QString PaneTitle(Unit unit) {
-    switch (unit) {
-        case Unit::Volts: return QStringLiteral("Volts (V)");
-        case Unit::Amps: return QStringLiteral("Current (A)");
-        case Unit::Rpm: return QStringLiteral("Speed (rpm)");
-        case Unit::Celsius: return QStringLiteral("Temperature (\u00b0C)");
+QString PaneTitle(PaneKind pane) {
+    switch (pane) {
+        case PaneKind::AcVolts: return QStringLiteral("AC volts (V)");
+        case PaneKind::DcVolts: return QStringLiteral("DC volts (V)");
+        case PaneKind::AcAmps: return QStringLiteral("AC current (A)");
+        case PaneKind::DcAmps: return QStringLiteral("DC current (A)");
+        case PaneKind::Speed: return QStringLiteral("Speed (rpm)");
+        case PaneKind::Temperature: return QStringLiteral("Temperature (\u00b0C)");
     }
     return {};
 }

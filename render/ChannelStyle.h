@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How channels and panes look, the same in every picture: one fixed colour per channel, the
-// panes' order from top to bottom and their axis titles.
+// pane each channel is drawn in, the panes' order from top to bottom and their axis titles.
 
 #include <QColor>
 #include <QString>
@@ -15,9 +15,30 @@ namespace kx470::render {
 
 QColor ChannelColor(std::size_t channel);
 
-inline constexpr std::array<Unit, 4> kPaneUnits{Unit::Volts, Unit::Amps, Unit::Rpm, Unit::Celsius};
+// The panes from top to bottom. AC and DC quantities have panes of their own, so that a DC
+// channel of a few volts is not drawn on the scale of the mains (about 230 V) and its changes
+// stay visible; the battery is drawn with the DC volts.
+enum class PaneKind { AcVolts, DcVolts, AcAmps, DcAmps, Speed, Temperature };
 
-QString PaneTitle(Unit unit);
+inline constexpr std::array<PaneKind, 6> kPaneKinds{PaneKind::AcVolts, PaneKind::DcVolts, PaneKind::AcAmps,
+                                                    PaneKind::DcAmps,  PaneKind::Speed,   PaneKind::Temperature};
+
+// The pane a channel is drawn in. The AC channels are the ones the file calls "ac1 ..." and
+// "ac2 ...".
+constexpr PaneKind PaneOf(std::size_t channel) {
+    const ChannelInfo& c = kChannels[channel];
+    const bool ac = c.name.starts_with("ac");
+    switch (c.unit) {
+        case Unit::Volts: return ac ? PaneKind::AcVolts : PaneKind::DcVolts;
+        case Unit::Amps: return ac ? PaneKind::AcAmps : PaneKind::DcAmps;
+        case Unit::Rpm: return PaneKind::Speed;
+        case Unit::Celsius: break;
+    }
+    return PaneKind::Temperature;
+}
+
+// "AC volts (V)", "DC current (A)", "Speed (rpm)", "Temperature (\u00b0C)".
+QString PaneTitle(PaneKind pane);
 
 // Stored value to shown value: hundredths become units.
 inline double DisplayScale(std::size_t channel) { return kChannels[channel].hundredths ? 0.01 : 1.0; }

@@ -83,6 +83,19 @@ const Pane* PlotLayout::PaneAt(QPoint pixel) const {
     return nullptr;
 }
 
+QRect PlotLayout::LegendEntry(std::size_t pane, std::size_t index) const {
+    std::size_t at = index;
+    int rowsTop = legend.top();
+    if (legendBesidePanes) {
+        rowsTop = panes[pane].area.top();
+    } else {
+        for (std::size_t p = 0; p < pane; ++p) at += panes[p].channels.size();
+    }
+    const auto rows = static_cast<std::size_t>(legendRows);
+    return QRect(legend.left() + static_cast<int>(at / rows) * legendColumnWidth,
+                 rowsTop + static_cast<int>(at % rows) * legendEntryHeight, legendColumnWidth, legendEntryHeight);
+}
+
 std::optional<std::size_t> PlotLayout::RecordAt(const LogColumns& columns, int pixelX) const {
     if (columns.size() == 0) return std::nullopt;
     const plot::RecordX rx(columns, axis);
@@ -127,10 +140,10 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     const QFontMetrics fm(font);
     const int lh = fm.height();
 
-    for (const Unit unit : kPaneUnits) {
-        Pane pane{unit, {}, {}, {}, {}};
+    for (const PaneKind kind : kPaneKinds) {
+        Pane pane{kind, {}, {}, {}, {}};
         for (std::size_t c = 0; c < kChannelCount; ++c) {
-            if (view.shown[c] && kChannels[c].unit == unit) pane.channels.push_back(c);
+            if (view.shown[c] && PaneOf(c) == kind) pane.channels.push_back(c);
         }
         if (!pane.channels.empty()) l.panes.push_back(std::move(pane));
     }
@@ -141,31 +154,34 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     const int paneCount = std::max<int>(1, static_cast<int>(l.panes.size()));
     const int paneHeight = std::max(8, (bounds.bottom() + 1 - bottomSpace - top - gap * (paneCount - 1)) / paneCount);
 
-    // Legend: each pane's channels beside it while they fit in one column there; otherwise one
-    // list of all channels flowing down the whole height in as many columns as it needs.
+    // Legend: each pane's channels beside it, in as many columns as the fullest pane needs,
+    // while those are no more than one list of all channels flowing down the whole height
+    // needs, or one more where the legend then takes at most a quarter of the width; otherwise
+    // that list.
     const int entryHeight = lh + 2;
     int nameWidth = 0;
-    std::size_t shownCount = 0;
-    bool fitsBeside = true;
-    const int rowsBeside = std::max(1, paneHeight / entryHeight);
+    int shownCount = 0;
+    int fullest = 0;
     for (const Pane& p : l.panes) {
-        shownCount += p.channels.size();
-        fitsBeside &= static_cast<int>(p.channels.size()) <= rowsBeside;
+        shownCount += static_cast<int>(p.channels.size());
+        fullest = std::max(fullest, static_cast<int>(p.channels.size()));
         for (const std::size_t c : p.channels) {
             nameWidth = std::max(nameWidth, fm.horizontalAdvance(QString::fromLatin1(
                                                 kChannels[c].name.data(), static_cast<int>(kChannels[c].name.size()))));
         }
     }
-    const int legendColumnWidth = 24 + nameWidth + 12;
     const int plotHeight = paneCount * paneHeight + (paneCount - 1) * gap;
+    const int rowsBeside = std::max(1, paneHeight / entryHeight);
     const int rowsFlowing = std::max(1, plotHeight / entryHeight);
-    l.legendBesidePanes = fitsBeside;
-    l.legendRows = fitsBeside ? rowsBeside : rowsFlowing;
-    l.legendColumnWidth = legendColumnWidth;
-    const int legendColumns = shownCount == 0 ? 0
-                              : fitsBeside    ? 1
-                                              : (static_cast<int>(shownCount) + rowsFlowing - 1) / rowsFlowing;
-    const int legendWidth = legendColumns * legendColumnWidth;
+    const int columnsBeside = (fullest + rowsBeside - 1) / rowsBeside;
+    const int columnsFlowing = (shownCount + rowsFlowing - 1) / rowsFlowing;
+    l.legendColumnWidth = 24 + nameWidth + 12;
+    l.legendBesidePanes =
+        columnsBeside <= columnsFlowing ||
+        (columnsBeside == columnsFlowing + 1 && 4 * columnsBeside * l.legendColumnWidth <= bounds.width());
+    l.legendRows = l.legendBesidePanes ? rowsBeside : rowsFlowing;
+    l.legendEntryHeight = entryHeight;
+    const int legendWidth = (l.legendBesidePanes ? columnsBeside : columnsFlowing) * l.legendColumnWidth;
 
     // Value ranges come from the records in view, so they are known before the width is.
     const plot::RecordX rx(columns, l.axis);

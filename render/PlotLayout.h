@@ -17,6 +17,7 @@
 #include "logfile/LogColumns.h"
 #include "plot/Decimate.h"
 #include "render/AxisTicks.h"
+#include "render/ChannelStyle.h"
 
 namespace kx470::render {
 
@@ -68,12 +69,14 @@ private:
     double m_scale = 1.0;
 };
 
+// One pane of each kind that has a shown channel, its value axis fitted to those channels'
+// values in view.
 struct Pane {
-    Unit unit;
+    PaneKind kind;
     QRect area;  // the plot area, inside the axes
     YMapping y;
     AxisTicks ticks;
-    std::vector<std::size_t> channels;  // shown channels of this unit, in file order
+    std::vector<std::size_t> channels;  // shown channels drawn in this pane, in file order
 };
 
 struct PlotLayout {
@@ -87,12 +90,15 @@ struct PlotLayout {
     bool legendBesidePanes = true;  // each pane's entries beside it, else one list down the legend
     int legendRows = 1;             // entries a legend column holds
     int legendColumnWidth = 0;
+    int legendEntryHeight = 0;
     std::vector<Pane> panes;
 
     double PixelX(double xValue) const { return areaLeft + x.ToPixel(xValue); }
     double XAt(double pixelX) const { return x.ToX(pixelX - areaLeft); }
     // The pane under a point, or null between and outside the panes.
     const Pane* PaneAt(QPoint pixel) const;
+    // Where the legend shows entry `index` of panes[pane].channels.
+    QRect LegendEntry(std::size_t pane, std::size_t index) const;
     // The record whose x lies nearest to pixel column pixelX, if there are records.
     std::optional<std::size_t> RecordAt(const LogColumns& columns, int pixelX) const;
 };

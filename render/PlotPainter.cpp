@@ -51,31 +51,19 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh) 
     // A low pane's title may reach into the gaps beside it; beyond that it is shortened.
     const int room = a.height() + lh;
     p.drawText(QRectF(-room / 2.0, 0, room, lh), Qt::AlignCenter | Qt::TextDontClip,
-               fm.elidedText(PaneTitle(pane.unit), Qt::ElideRight, room));
+               fm.elidedText(PaneTitle(pane.kind), Qt::ElideRight, room));
     p.restore();
 }
 
-void PaintLegendEntry(QPainter& p, const PlotLayout& l, std::size_t channel, int x, int y, int lh) {
-    const int entryHeight = lh + 2;
-    p.fillRect(QRect(x, y + entryHeight / 2 - 2, 18, 4), ChannelColor(channel));
+void PaintLegend(QPainter& p, const PlotLayout& l) {
     p.setPen(kText);
-    p.drawText(QRect(x + 24, y, l.legendColumnWidth - 24, entryHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               ChannelName(channel));
-}
-
-void PaintLegend(QPainter& p, const PlotLayout& l, int lh) {
-    const int entryHeight = lh + 2;
-    int flowing = 0;
-    for (const Pane& pane : l.panes) {
-        for (std::size_t i = 0; i < pane.channels.size(); ++i) {
-            if (l.legendBesidePanes) {
-                PaintLegendEntry(p, l, pane.channels[i], l.legend.left(),
-                                 pane.area.top() + static_cast<int>(i) * entryHeight, lh);
-            } else {
-                PaintLegendEntry(p, l, pane.channels[i], l.legend.left() + flowing / l.legendRows * l.legendColumnWidth,
-                                 l.legend.top() + flowing % l.legendRows * entryHeight, lh);
-                ++flowing;
-            }
+    for (std::size_t i = 0; i < l.panes.size(); ++i) {
+        const Pane& pane = l.panes[i];
+        for (std::size_t k = 0; k < pane.channels.size(); ++k) {
+            const std::size_t channel = pane.channels[k];
+            const QRect e = l.LegendEntry(i, k);
+            p.fillRect(QRect(e.left(), e.top() + e.height() / 2 - 2, 18, 4), ChannelColor(channel));
+            p.drawText(e.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ChannelName(channel));
         }
     }
 }
@@ -120,7 +108,7 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
             painter.drawText(pane.area, Qt::AlignCenter, QStringLiteral("No records"));
         }
     }
-    PaintLegend(painter, l, lh);
+    PaintLegend(painter, l);
     PaintXAxis(painter, l, lh);
     painter.restore();
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Draws a plot with QPainter: panes stacked by unit sharing one x axis, 1-2-5 ticks, a legend,
-// and the channels as 1-pixel aliased lines.
+// Draws a plot with QPainter: panes stacked by quantity (AC and DC apart) sharing one x axis,
+// 1-2-5 ticks, a legend, and the channels as 1-pixel aliased lines.
 
 #include <QPainter>
 #include <QRect>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The plot as drawn: lines on the pixels the mappings predict, panes by unit, the empty file,
-// the fall-back when the run time goes backwards, and mapping pixels back to records.
+// The plot as drawn: lines on the pixels the mappings predict, the panes (AC and DC apart) and
+// the legend, the empty file, the fall-back when the run time goes backwards, and mapping
+// pixels back to records.
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,41 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "render/ChannelStyle.h"
 #include "render/PlotPainter.h"
 #include "tests/support/ColumnFixtures.h"
 
 namespace kx470::render {
+
+void PrintTo(PaneKind pane, std::ostream* os) { *os << PaneTitle(pane).toStdString(); }
+
 namespace {
 
-constexpr std::size_t kDc1Volts = 8;
-constexpr std::size_t kAc1Rpm = 4;
 constexpr std::size_t kTemperature = 0;
+constexpr std::size_t kBattery = 1;
+constexpr std::size_t kAc1Volts = 2;
+constexpr std::size_t kAc1Rpm = 4;
+constexpr std::size_t kAc2Amps = 6;
+constexpr std::size_t kDc1Volts = 8;
+constexpr std::size_t kDc1Amps = 9;
+constexpr std::size_t kDc3Volts = 12;
+constexpr std::size_t kDc10Amps = 27;
+
+// The twelve volts channels: ac1, ac2 and dc1 to dc10.
+ChannelSet VoltsChannels() {
+    ChannelSet s;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        if (c != kBattery && kChannels[c].unit == Unit::Volts) s.set(c);
+    }
+    return s;
+}
 
 LogColumns Constant(std::size_t count, std::int16_t value) {
     LogColumns c;
@@ -52,7 +75,7 @@ TEST(PlotRender, AConstantChannelLiesOnTheRowItsValueMapsTo) {
     const Drawn d = Draw(c, FitView(c, plot::XAxis::Record, ChannelSet().set(kDc1Volts)));
     ASSERT_EQ(d.frame.layout.panes.size(), 1u);
     const Pane& pane = d.frame.layout.panes.front();
-    EXPECT_EQ(pane.unit, Unit::Volts);
+    EXPECT_EQ(pane.kind, PaneKind::DcVolts);
     EXPECT_LE(pane.y.lo(), 12.34);
     EXPECT_GE(pane.y.hi(), 12.34);
     const int row = Floor(pane.y.ToPixel(1234 * 0.01));
@@ -86,49 +109,134 @@ TEST(PlotRender, AOneRecordSpikeStandsInTheColumnOfItsRecord) {
     EXPECT_EQ(Floor(l.PixelX(static_cast<double>(*atColumn))), column) << "the column maps back to one of its records";
 }
 
-TEST(PlotRender, PanesAppearForShownUnitsOnlyInTheirFixedOrder) {
+TEST(PlotRender, PanesAppearForShownChannelsOnlyInTheirFixedOrder) {
     struct Case {
         ChannelSet shown;
-        std::vector<Unit> panes;
+        std::vector<PaneKind> panes;
     };
+    using enum PaneKind;
     const Case cases[] = {
-        {ChannelSet().set(), {Unit::Volts, Unit::Amps, Unit::Rpm, Unit::Celsius}},
-        {ChannelSet().set(9), {Unit::Amps}},
-        {ChannelSet().set(kTemperature).set(kAc1Rpm), {Unit::Rpm, Unit::Celsius}},
-        {ChannelSet().set(1).set(27), {Unit::Volts, Unit::Amps}},  // battery is in the volts pane
+        {ChannelSet().set(), {AcVolts, DcVolts, AcAmps, DcAmps, Speed, Temperature}},
+        {VoltsChannels(), {AcVolts, DcVolts}},
+        {ChannelSet().set(kDc1Amps), {DcAmps}},
+        {ChannelSet().set(kTemperature).set(kAc1Rpm), {Speed, Temperature}},
+        {ChannelSet().set(kBattery).set(kDc10Amps), {DcVolts, DcAmps}},  // the battery is with the DC volts
+        {ChannelSet().set(kAc2Amps).set(kDc1Volts).set(kAc1Volts), {AcVolts, DcVolts, AcAmps}},
         {ChannelSet(), {}},
     };
     const LogColumns c = test::RandomWalkColumns(300);
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.shown.to_string());
         const Drawn d = Draw(c, FitView(c, plot::XAxis::Record, k.shown));
-        std::vector<Unit> got;
-        for (const Pane& p : d.frame.layout.panes) got.push_back(p.unit);
-        EXPECT_EQ(got, k.panes) << k.shown;
-        for (std::size_t i = 1; i < d.frame.layout.panes.size(); ++i) {
-            const QRect& a = d.frame.layout.panes[i - 1].area;
-            const QRect& b = d.frame.layout.panes[i].area;
+        const std::vector<Pane>& panes = d.frame.layout.panes;
+        std::vector<PaneKind> got;
+        ChannelSet drawn;
+        for (const Pane& p : panes) {
+            got.push_back(p.kind);
+            for (const std::size_t ch : p.channels) {
+                EXPECT_FALSE(drawn.test(ch)) << "channel " << ch << " in two panes";
+                drawn.set(ch);
+            }
+        }
+        EXPECT_EQ(got, k.panes);
+        EXPECT_EQ(drawn, k.shown) << "every shown channel in a pane, no other";
+        for (std::size_t i = 1; i < panes.size(); ++i) {
+            const QRect& a = panes[i - 1].area;
+            const QRect& b = panes[i].area;
             EXPECT_EQ(a.left(), b.left()) << "panes share the x axis";
             EXPECT_EQ(a.width(), b.width()) << "panes share the x axis";
             EXPECT_LT(a.bottom(), b.top());
         }
+        for (const Pane& p : panes) {
+            EXPECT_EQ(d.frame.layout.PaneAt(p.area.center()), &p);
+            EXPECT_EQ(d.frame.layout.PaneAt(p.area.topLeft() - QPoint(0, 1)), nullptr) << "above the pane";
+        }
     }
 }
 
-TEST(PlotRender, TheLegendHoldsEveryShownChannelBesideThePlot) {
+// A full logger whose AC channels read about 230 V and DC channels about 12 V, one of them
+// (dc3) sagging by 2 V for a while: at the first view, with the volts shown at 1600 x 900, the
+// sag stands tall in a pane fitted to the DC volts alone, and the AC volts have a pane of their
+// own fitted to them.
+TEST(PlotRender, AcAndDcVoltsHavePanesOfTheirOwnSoADcSagStaysTall) {
+    constexpr std::size_t kRecords = 65535;
+    std::mt19937 rng(470);
+    const auto around = [&rng](int centre, int spread) {
+        return static_cast<std::int16_t>(centre + static_cast<int>(rng() % (2u * spread + 1)) - spread);
+    };
+    LogColumns c;
+    c.runtime = test::CountingRunTime(kRecords, 1000);
+    for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+        c.channels[ch].resize(kRecords);
+        for (std::int16_t& v : c.channels[ch]) {
+            switch (PaneOf(ch)) {
+                case PaneKind::AcVolts: v = around(23000, 300); break;
+                case PaneKind::DcVolts: v = around(ch == kBattery ? 1300 : 1200, 20); break;
+                default: v = around(500, 500); break;
+            }
+        }
+    }
+    for (std::size_t r = 30000; r < 31000; ++r) c.channels[kDc3Volts][r] -= 200;
+
+    struct Case {
+        const char* what;
+        ChannelSet shown;
+    };
+    for (const Case& k :
+         {Case{"the twelve volts", VoltsChannels()}, Case{"and the battery", VoltsChannels().set(kBattery)}}) {
+        SCOPED_TRACE(k.what);
+        const Drawn d = Draw(c, FitView(c, plot::XAxis::RunTime, k.shown), {1600, 900});
+        const std::vector<Pane>& panes = d.frame.layout.panes;
+        ASSERT_EQ(panes.size(), 2u);
+        const Pane& ac = panes[0];
+        const Pane& dc = panes[1];
+        ASSERT_EQ(dc.kind, PaneKind::DcVolts);
+        EXPECT_NE(std::find(dc.channels.begin(), dc.channels.end(), kDc3Volts), dc.channels.end());
+        // The values in view decide each pane's range.
+        EXPECT_LE(dc.y.lo(), 9.80);
+        EXPECT_GE(dc.y.hi(), k.shown.test(kBattery) ? 13.20 : 12.20);
+        EXPECT_LT(dc.y.hi(), 20.0) << "the DC volts are not drawn on the mains' scale";
+        EXPECT_LE(ac.y.lo(), 227.0);
+        EXPECT_GE(ac.y.hi(), 233.0);
+        EXPECT_GT(ac.y.lo(), 100.0) << "the AC volts pane fits its own channels";
+
+        const double span = dc.y.ToPixel(10.0) - dc.y.ToPixel(12.0);
+        EXPECT_GE(span, 60.0) << "pixels between 12 V and 10 V";
+    }
+}
+
+TEST(PlotRender, TheLegendShowsEveryShownChannelBesideThePlot) {
     struct Case {
         QSize size;
+        ChannelSet shown;
         bool besidePanes;
     };
     const LogColumns c = test::RandomWalkColumns(300);
-    for (const Case k : {Case{{1920, 1080}, true}, Case{{800, 400}, false}}) {
-        const Drawn d = Draw(c, FitView(c, plot::XAxis::Record), k.size);
+    // Beside its pane in two columns, the DC volts would take half of a narrow picture's width.
+    const ChannelSet narrow = VoltsChannels().set(kTemperature).set(kAc2Amps);
+    for (const Case& k : {Case{{1920, 1080}, ChannelSet().set(), true}, Case{{1600, 900}, VoltsChannels(), true},
+                          Case{{800, 400}, ChannelSet().set(), false}, Case{{500, 500}, narrow, false}}) {
+        SCOPED_TRACE(k.size.width());
+        const Drawn d = Draw(c, FitView(c, plot::XAxis::Record, k.shown), k.size);
         const PlotLayout& l = d.frame.layout;
-        EXPECT_EQ(l.legendBesidePanes, k.besidePanes) << k.size.width();
-        const int columns = l.legendColumnWidth > 0 ? l.legend.width() / l.legendColumnWidth : 0;
-        const int capacity = l.legendBesidePanes ? l.legendRows : columns * l.legendRows;
-        EXPECT_GE(capacity, l.legendBesidePanes ? 13 : 28) << "entries that fit, " << k.size.width();
+        EXPECT_EQ(l.legendBesidePanes, k.besidePanes);
         EXPECT_LE(l.legend.right(), k.size.width() - 1);
-        for (const Pane& p : l.panes) EXPECT_LT(p.area.right(), l.legend.left());
+        std::vector<QRect> entries;
+        for (std::size_t i = 0; i < l.panes.size(); ++i) {
+            const Pane& p = l.panes[i];
+            EXPECT_LT(p.area.right(), l.legend.left());
+            for (std::size_t e = 0; e < p.channels.size(); ++e) {
+                const QRect r = l.LegendEntry(i, e);
+                EXPECT_TRUE(l.legend.contains(r)) << "channel " << p.channels[e];
+                if (l.legendBesidePanes) {
+                    EXPECT_GE(r.top(), p.area.top()) << "channel " << p.channels[e] << " beside its pane";
+                    EXPECT_LE(r.bottom(), p.area.bottom()) << "channel " << p.channels[e] << " beside its pane";
+                }
+                for (const QRect& other : entries) EXPECT_FALSE(r.intersects(other)) << "channel " << p.channels[e];
+                entries.push_back(r);
+            }
+        }
+        EXPECT_EQ(entries.size(), k.shown.count());
     }
 }
 
@@ -136,7 +244,7 @@ TEST(PlotRender, AnEmptyFileShowsItsPanesWithANote) {
     const LogColumns empty;
     const Drawn d = Draw(empty, FitView(empty, plot::XAxis::Record));
     EXPECT_TRUE(d.frame.noRecords);
-    ASSERT_EQ(d.frame.layout.panes.size(), 4u);
+    ASSERT_EQ(d.frame.layout.panes.size(), kPaneKinds.size());
     for (const Pane& p : d.frame.layout.panes) {
         // The note is text in the middle of the area; its corners stay empty.
         const QRect middle(p.area.center() - QPoint(40, 6), QSize(80, 12));
@@ -144,7 +252,7 @@ TEST(PlotRender, AnEmptyFileShowsItsPanesWithANote) {
         for (int y = middle.top(); y <= middle.bottom(); ++y) {
             for (int x = middle.left(); x <= middle.right(); ++x) text |= qGray(d.image.pixel(x, y)) < 128;
         }
-        EXPECT_TRUE(text) << "no note in the " << PaneTitle(p.unit).toStdString() << " pane";
+        EXPECT_TRUE(text) << "no note in the " << PaneTitle(p.kind).toStdString() << " pane";
         EXPECT_EQ(d.image.pixel(p.area.left() + 3, p.area.bottom() - 3), QColor(Qt::white).rgb());
     }
     EXPECT_FALSE(d.frame.layout.RecordAt(empty, 100).has_value());
