@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "plot/RecordX.h"
 #include "render/PlotPainter.h"
+#include "viewer/Channels.h"
 
 namespace kx470::viewer {
 
@@ -36,7 +38,9 @@ PlotWidget::~PlotWidget() = default;
 void PlotWidget::SetColumns(const LogColumns* columns, const plot::DecimationCache* cache) {
     m_columns = columns;
     m_cache = cache;
-    m_cursor.reset();
+    m_a.reset();
+    m_b.reset();
+    m_hover.reset();
     m_drag = Drag::None;
     m_band->hide();
     if (m_columns) {
@@ -96,6 +100,17 @@ void PlotWidget::PanBy(double shareOfView) {
     if (m_columns) ApplyView(Panned(m_view, shareOfView * (m_view.x1 - m_view.x0), m_limits));
 }
 
+void PlotWidget::Reveal(double x) {
+    if (!m_columns) return;
+    const double span = m_view.x1 - m_view.x0;
+    const double margin = span * kPanStep;
+    if (x < m_view.x0) {
+        ApplyView(Panned(m_view, x - m_view.x0 - margin, m_limits));
+    } else if (x >= m_view.x1) {
+        ApplyView(Panned(m_view, x - m_view.x1 + margin, m_limits));
+    }
+}
+
 void PlotWidget::ZoomToPixels(int xa, int xb) {
     if (!m_columns) return;
     const render::PlotLayout& l = Frame().layout;
@@ -125,20 +140,91 @@ int PlotWidget::PanesBottom() const {
     return m_frame.layout.panes.empty() ? height() : m_frame.layout.panes.back().area.bottom();
 }
 
-void PlotWidget::SetCursorAt(QPoint pixel) {
-    std::optional<std::size_t> record;
-    if (m_columns && m_columns->size() > 0) {
-        const render::PlotFrame& f = Frame();
-        const int left = f.layout.areaLeft;
-        const int right = left + f.layout.x.width() - 1;
-        if (pixel.x() >= left && pixel.x() <= right && pixel.y() >= PanesTop() && pixel.y() <= PanesBottom()) {
-            record = f.layout.RecordAt(*m_columns, pixel.x());
-        }
+std::optional<std::size_t> PlotWidget::RecordAtPixel(QPoint pixel) {
+    if (!m_columns || m_columns->size() == 0) return std::nullopt;
+    const render::PlotFrame& f = Frame();
+    const int left = f.layout.areaLeft;
+    const int right = left + f.layout.x.width() - 1;
+    if (pixel.x() < left || pixel.x() > right || pixel.y() < PanesTop() || pixel.y() > PanesBottom()) {
+        return std::nullopt;
     }
-    if (record == m_cursor) return;
-    m_cursor = record;
+    return f.layout.RecordAt(*m_columns, pixel.x());
+}
+
+void PlotWidget::SetHoverAt(QPoint pixel) {
+    const std::optional<std::size_t> record = RecordAtPixel(pixel);
+    if (record == m_hover) return;
+    m_hover = record;
+    update();
+}
+
+void PlotWidget::SetCursorA(std::size_t record) {
+    if (!m_columns || m_columns->size() == 0) return;
+    record = std::min(record, m_columns->size() - 1);
+    Reveal(plot::RecordX(*m_columns, m_view.axis).At(record));
+    if (m_a == record) return;
+    m_a = record;
     update();
     emit cursorChanged();
+}
+
+void PlotWidget::SetCursorB(std::optional<std::size_t> record) {
+    if (record && (!m_columns || *record >= m_columns->size())) return;
+    if (m_b == record) return;
+    m_b = record;
+    update();
+    emit cursorChanged();
+}
+
+std::size_t PlotWidget::StartOfMove() const {
+    if (m_a) return *m_a;
+    const auto [first, last] = RecordsInView(*m_columns, m_view);
+    return std::min(first, m_columns->size() - 1);
+}
+
+void PlotWidget::MoveCursorA(std::ptrdiff_t records) {
+    if (!m_columns || m_columns->size() == 0) return;
+    if (!m_a) {
+        SetCursorA(StartOfMove());
+        return;
+    }
+    const auto n = static_cast<std::ptrdiff_t>(m_columns->size());
+    SetCursorA(
+        static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(*m_a) + records, std::ptrdiff_t{0}, n - 1)));
+}
+
+void PlotWidget::MoveCursorAByView(double shareOfView) {
+    if (!m_columns || m_columns->size() == 0) return;
+    const std::size_t from = StartOfMove();
+    const plot::RecordX rx(*m_columns, m_view.axis);
+    const double wanted = rx.At(from) + shareOfView * (m_view.x1 - m_view.x0);
+    // The first record at or past the wanted x going right, the last at or before it going
+    // left; at least one record either way.
+    std::size_t to = from;
+    if (shareOfView > 0) {
+        std::size_t lo = from + 1;
+        std::size_t hi = m_columns->size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (rx.At(mid) < wanted)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        to = std::min(lo, m_columns->size() - 1);
+    } else if (shareOfView < 0 && from > 0) {
+        std::size_t lo = 0;
+        std::size_t hi = from - 1;
+        while (lo < hi) {
+            const std::size_t mid = hi - (hi - lo) / 2;
+            if (rx.At(mid) > wanted)
+                hi = mid - 1;
+            else
+                lo = mid;
+        }
+        to = lo;
+    }
+    SetCursorA(to);
 }
 
 QImage PlotWidget::Picture(QSize size) const {
@@ -175,16 +261,43 @@ void PlotWidget::paintEvent(QPaintEvent*) {
         m_plotValid = true;
     }
     p.drawPixmap(0, 0, m_plot);
-    if (m_cursor && !m_frame.layout.panes.empty()) {
-        const plot::RecordX rx(*m_columns, m_frame.layout.axis);
-        const int x = static_cast<int>(std::floor(m_frame.layout.PixelX(rx.At(*m_cursor))));
-        p.setPen(QPen(QColor(0x30, 0x30, 0x30, 0xa0), 0, Qt::DashLine));
-        p.drawLine(x, PanesTop(), x, PanesBottom());
+    if (!m_frame.layout.panes.empty()) {
+        const render::PlotLayout& l = m_frame.layout;
+        const QRect area(l.areaLeft, PanesTop(), l.x.width(), PanesBottom() - PanesTop() + 1);
+        p.setClipRect(area);
+        if (m_a && m_b) {
+            // Light enough that every line keeps its contrast over it.
+            const int xa = CursorPixel(*m_a);
+            const int xb = CursorPixel(*m_b);
+            for (const render::Pane& pane : l.panes) {
+                const QRect band(std::min(xa, xb), pane.area.top(), std::abs(xb - xa) + 1, pane.area.height());
+                p.fillRect(band, QColor(0x40, 0x80, 0xe0, 0x1c));
+            }
+        }
+        if (m_hover) {
+            const int x = CursorPixel(*m_hover);
+            p.setPen(QPen(QColor(0x80, 0x80, 0x80, 0x70), 0, Qt::DotLine));
+            p.drawLine(x, PanesTop(), x, PanesBottom());
+        }
+        const auto drawCursor = [&](std::size_t record, const QColor& color, const QString& name) {
+            const int x = CursorPixel(record);
+            p.setPen(QPen(color, 0, Qt::SolidLine));
+            p.drawLine(x, PanesTop(), x, PanesBottom());
+            p.drawText(QPoint(x + 3, PanesTop() + p.fontMetrics().ascent() + 1), name);
+        };
+        if (m_b) drawCursor(*m_b, QColor(0x1a, 0x5f, 0xb4), QStringLiteral("B"));
+        if (m_a) drawCursor(*m_a, QColor(0xc0, 0x1c, 0x28), QStringLiteral("A"));
+        p.setClipping(false);
     }
     if (hasFocus()) {
         p.setPen(QPen(palette().highlight().color(), 0, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+int PlotWidget::CursorPixel(std::size_t record) const {
+    const plot::RecordX rx(*m_columns, m_frame.layout.axis);
+    return static_cast<int>(std::floor(m_frame.layout.PixelX(rx.At(record))));
 }
 
 void PlotWidget::resizeEvent(QResizeEvent* event) {
@@ -199,19 +312,27 @@ void PlotWidget::mousePressEvent(QMouseEvent* event) {
     if (band) {
         m_drag = Drag::Band;
         m_dragStart = event->position().toPoint();
-        m_band->setGeometry(QRect(m_dragStart.x(), PanesTop(), 1, PanesBottom() - PanesTop() + 1));
-        m_band->show();
+        m_dragMoved = false;
+        m_bandForB = event->button() == Qt::LeftButton;
     } else if (event->button() == Qt::LeftButton) {
         m_drag = Drag::Pan;
         m_dragStart = event->position().toPoint();
+        m_dragMoved = false;
         m_dragView = m_view;
-        setCursor(Qt::ClosedHandCursor);
     }
 }
 
 void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (m_drag == Drag::Pan) {
+    if (m_drag != Drag::None && !m_dragMoved) {
+        const QPoint moved = at - m_dragStart;
+        m_dragMoved = std::max(std::abs(moved.x()), std::abs(moved.y())) > kClickSlop;
+        if (m_dragMoved && m_drag == Drag::Pan) setCursor(Qt::ClosedHandCursor);
+        if (m_dragMoved && m_drag == Drag::Band) m_band->show();
+    }
+    if (!m_dragMoved) {
+        // Still a click.
+    } else if (m_drag == Drag::Pan) {
         const double perPixel = (m_dragView.x1 - m_dragView.x0) / std::max(1, Frame().layout.x.width());
         render::PlotView v = Panned(m_dragView, (m_dragStart.x() - at.x()) * perPixel, m_limits);
         v.quickLines = true;  // quick while the hand moves; faithful again on release
@@ -221,17 +342,27 @@ void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
         const int right = std::max(m_dragStart.x(), at.x());
         m_band->setGeometry(QRect(left, PanesTop(), right - left + 1, PanesBottom() - PanesTop() + 1));
     }
-    SetCursorAt(at);
+    SetHoverAt(at);
 }
 
 void PlotWidget::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (m_drag == Drag::Band) {
+    SetHoverAt(at);
+    const Drag drag = std::exchange(m_drag, Drag::None);
+    if (drag == Drag::None) return;
+    if (!m_dragMoved) {
         m_band->hide();
-        m_drag = Drag::None;
-        if (std::abs(at.x() - m_dragStart.x()) >= 3) ZoomToPixels(m_dragStart.x(), at.x());
-    } else if (m_drag == Drag::Pan) {
-        m_drag = Drag::None;
+        const std::optional<std::size_t> record = RecordAtPixel(m_dragStart);
+        if (!record) return;
+        if (drag == Drag::Pan) {
+            SetCursorA(*record);
+        } else if (m_bandForB) {
+            SetCursorB(*record);
+        }
+    } else if (drag == Drag::Band) {
+        m_band->hide();
+        ZoomToPixels(m_dragStart.x(), at.x());
+    } else {
         unsetCursor();
         render::PlotView v = m_view;
         v.quickLines = false;
@@ -245,7 +376,7 @@ void PlotWidget::wheelEvent(QWheelEvent* event) {
     if (notches == 0.0) return;
     const double anchor = Frame().layout.XAt(event->position().x());
     ApplyView(ZoomedAround(m_view, anchor, std::pow(kZoomStep, notches), m_limits));
-    SetCursorAt(event->position().toPoint());
+    SetHoverAt(event->position().toPoint());
     event->accept();
 }
 
@@ -254,9 +385,38 @@ void PlotWidget::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Plus:
         case Qt::Key_Equal: ZoomIn(); break;
         case Qt::Key_Minus: ZoomOut(); break;
-        case Qt::Key_Left: PanBy(-kPanStep); break;
-        case Qt::Key_Right: PanBy(kPanStep); break;
-        case Qt::Key_Home: Fit(); break;
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const double sign = event->key() == Qt::Key_Left ? -1.0 : 1.0;
+            const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+            if (mods == Qt::ControlModifier) {
+                PanBy(sign * kPanStep);
+            } else if (mods == Qt::ShiftModifier) {
+                MoveCursorAByView(sign * kPanStep);
+            } else if (mods == Qt::NoModifier) {
+                MoveCursorA(static_cast<std::ptrdiff_t>(sign));
+            } else {
+                QWidget::keyPressEvent(event);
+                return;
+            }
+            break;
+        }
+        case Qt::Key_Home:
+            if (m_columns) SetCursorA(0);
+            break;
+        case Qt::Key_End:
+            if (m_columns && m_columns->size() > 0) SetCursorA(m_columns->size() - 1);
+            break;
+        case Qt::Key_Insert:
+            if (m_a) SetCursorB(m_a);
+            break;
+        case Qt::Key_Escape:
+            if (!m_b) {
+                QWidget::keyPressEvent(event);
+                return;
+            }
+            SetCursorB(std::nullopt);
+            break;
         default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
@@ -264,7 +424,7 @@ void PlotWidget::keyPressEvent(QKeyEvent* event) {
 
 void PlotWidget::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    if (m_drag == Drag::None) SetCursorAt(QPoint(-1, -1));
+    if (m_drag == Drag::None) SetHoverAt(QPoint(-1, -1));
 }
 
 }  // namespace kx470::viewer

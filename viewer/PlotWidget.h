@@ -4,15 +4,20 @@
 // decimation cache of the file) and lets the mouse and keys zoom and pan the shared x axis.
 //
 // Mouse: the wheel zooms around the pointer, dragging with the left button pans, dragging with
-// the right button (or Shift and the left button) marks a range to zoom to. Keys: + and -
-// zoom around the middle, Left and Right pan by a tenth of the view, Home shows everything.
-// The record under the pointer is the cursor, drawn as a vertical line across all panes.
+// the right button (or Shift and the left button) marks a range to zoom to; a click (pressed
+// and released within kClickSlop pixels) puts cursor A on the record under it, a Shift+click
+// cursor B. Keys: + and - zoom around the middle, Ctrl+Left and Ctrl+Right pan by a tenth of
+// the view; Left and Right move cursor A by one record, Shift+Left and Shift+Right by a tenth
+// of the view, Home and End to the first and last record; Insert puts B where A is, Escape
+// clears B. The view follows cursor A when it leaves. The record under the pointer is drawn as
+// a light hover line.
 
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
+#include <cstddef>
 #include <optional>
 
 #include "logfile/LogColumns.h"
@@ -43,20 +48,36 @@ public:
     void ZoomIn();
     void ZoomOut();
     void PanBy(double shareOfView);  // negative to the left
+    // Shows x value x, panning by as little as keeps it a tenth of the view inside the edge.
+    void Reveal(double x);
     // Shows the x range between two pixel columns of the widget.
     void ZoomToPixels(int xa, int xb);
 
     // The layout of the current view at the widget's size.
     const render::PlotFrame& Frame();
-    std::optional<std::size_t> CursorRecord() const { return m_cursor; }
-    // Puts the cursor on the record nearest to a pixel column (none outside the panes).
-    void SetCursorAt(QPoint pixel);
+    // The record nearest to a pixel column, for a point inside the panes.
+    std::optional<std::size_t> RecordAtPixel(QPoint pixel);
 
-    // The current view drawn at the given size, without the cursor.
+    // Cursor A, the one that stays: set by a click or the keys, none until then and in a new file.
+    std::optional<std::size_t> CursorA() const { return m_a; }
+    // Cursor B, the other end of a measured range.
+    std::optional<std::size_t> CursorB() const { return m_b; }
+    // The record under the pointer, none when it is off the panes.
+    std::optional<std::size_t> HoverRecord() const { return m_hover; }
+    // Record numbers past the file's end are taken as its last record; the view follows A.
+    void SetCursorA(std::size_t record);
+    void SetCursorB(std::optional<std::size_t> record);
+    // Cursor A moved by records (negative to the left), or by tenths of the view, stopping at
+    // the ends; without cursor A, it starts at the first record in view.
+    void MoveCursorA(std::ptrdiff_t records);
+    void MoveCursorAByView(double shareOfView);
+
+    // The current view drawn at the given size, without the cursors.
     QImage Picture(QSize size) const;
 
 signals:
     void viewChanged();
+    // Cursor A or B moved, appeared or went.
     void cursorChanged();
 
 protected:
@@ -71,10 +92,15 @@ protected:
 
 private:
     enum class Drag { None, Pan, Band };
+    // How far a press may move before it is a drag instead of a click.
+    static constexpr int kClickSlop = 4;
 
     void ApplyView(const render::PlotView& view);
     void Invalidate();
     void PrepareFrame();
+    void SetHoverAt(QPoint pixel);
+    std::size_t StartOfMove() const;
+    int CursorPixel(std::size_t record) const;
     int PanesTop() const;
     int PanesBottom() const;
 
@@ -86,10 +112,14 @@ private:
     bool m_frameValid = false;
     QPixmap m_plot;  // the painted frame, so that a moving cursor does not redraw the lines
     bool m_plotValid = false;
-    std::optional<std::size_t> m_cursor;
+    std::optional<std::size_t> m_a;
+    std::optional<std::size_t> m_b;
+    std::optional<std::size_t> m_hover;
 
     Drag m_drag = Drag::None;
     QPoint m_dragStart;
+    bool m_dragMoved = false;  // beyond kClickSlop since the press
+    bool m_bandForB = false;   // pressed with Shift and the left button: a click sets cursor B
     render::PlotView m_dragView;
     QRubberBand* m_band = nullptr;
 };

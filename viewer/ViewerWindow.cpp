@@ -87,7 +87,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_table = new QTableWidget(0, kColCount);
     m_table->setObjectName(QStringLiteral("values"));
-    m_table->setHorizontalHeaderLabels({tr("Channel"), tr("At cursor"), tr("Min"), tr("Max"), tr("Mean")});
+    m_table->setHorizontalHeaderLabels({tr("Channel"), tr("At A"), tr("Min"), tr("Max"), tr("Mean")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -161,18 +161,18 @@ void ViewerWindow::CreateActions() {
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* fit = view->addAction(tr("&Fit"), m_plot, &PlotWidget::Fit);
     fit->setObjectName(QStringLiteral("fit"));
-    fit->setShortcut(QKeySequence(Qt::Key_F));  // from anywhere in the window; Home in the plot
+    fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_0)});  // from anywhere in the window
     QAction* zoomIn = view->addAction(tr("Zoom &In"), m_plot, &PlotWidget::ZoomIn);
     zoomIn->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn});
     QAction* zoomOut = view->addAction(tr("Zoom &Out"), m_plot, &PlotWidget::ZoomOut);
     zoomOut->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
     view->addSeparator();
     QAction* left = view->addAction(tr("Pan &Left"), m_plot, [this] { m_plot->PanBy(-0.1); });
-    left->setShortcut(QKeySequence(Qt::Key_Left));
+    left->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
     QAction* right = view->addAction(tr("Pan &Right"), m_plot, [this] { m_plot->PanBy(0.1); });
-    right->setShortcut(QKeySequence(Qt::Key_Right));
+    right->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
     // The arrows, + and - also work in the channel list and the table: they act on the plot
-    // only while it has the focus.
+    // only while it has the focus (where the plain arrows move cursor A).
     for (QAction* a : {zoomIn, zoomOut, left, right}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_plot->addActions({zoomIn, zoomOut, left, right});
     QToolBar* tools = addToolBar(tr("Tools"));
@@ -415,11 +415,11 @@ void ViewerWindow::UpdateTable() {
 }
 
 void ViewerWindow::UpdateCursor() {
-    const std::optional<std::size_t> record = m_columns ? m_plot->CursorRecord() : std::nullopt;
+    const std::optional<std::size_t> record = m_columns ? m_plot->CursorA() : std::nullopt;
     if (record) {
-        m_cursorLabel->setText(tr("Record %1, run time %2").arg(*record + 1).arg(m_columns->runtime[*record]));
+        m_cursorLabel->setText(tr("A: record %1, run time %2").arg(*record + 1).arg(m_columns->runtime[*record]));
     } else {
-        m_cursorLabel->setText(m_columns ? tr("Point at the plot for the values of a record.") : QString());
+        m_cursorLabel->setText(m_columns ? tr("Click in the plot for the values of a record.") : QString());
     }
     for (int r = 0; r < m_table->rowCount(); ++r) {
         QTableWidgetItem* name = m_table->item(r, kColChannel);

@@ -225,6 +225,13 @@ protected:
         }
         return nullptr;
     }
+    // Pressed at a point and released moved by `moved`, the button held in between.
+    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QPoint moved = {},
+               Qt::MouseButton button = Qt::LeftButton) const {
+        SendMouse(Plot(), QEvent::MouseButtonPress, at, button, button, modifiers);
+        if (!moved.isNull()) SendMouse(Plot(), QEvent::MouseMove, at + moved, Qt::NoButton, button, modifiers);
+        SendMouse(Plot(), QEvent::MouseButtonRelease, at + moved, button, Qt::NoButton, modifiers);
+    }
     int Width(const render::PlotView& v) const { return static_cast<int>(v.x1 - v.x0); }
     static QString Shot(const char* name) {
         QDir().mkpath(QStringLiteral(KX470_SCREENSHOT_DIR));
@@ -267,8 +274,9 @@ TEST_F(ViewerTest, OpensFromTheCommandAndByDrop) {
     EXPECT_EQ(m_window->Columns()->size(), 0u);
     EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("range"))->text().toStdString(), "No records in view");
     EXPECT_FALSE(m_window->grab().isNull());
-    SendMouse(Plot(), QEvent::MouseMove, Plot()->rect().center(), Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(Plot()->CursorRecord().has_value());
+    Click(Plot()->rect().center());
+    QTest::keyClick(Plot(), Qt::Key_End);
+    EXPECT_FALSE(Plot()->CursorA().has_value());
 }
 
 TEST_F(ViewerTest, FileOpenAsksWithTheFileDialog) {
@@ -349,9 +357,12 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
     const render::PlotView before = Plot()->View();
     QTest::keyClick(Plot(), Qt::Key_Plus);
     EXPECT_LT(Plot()->View().x1 - Plot()->View().x0, before.x1 - before.x0);
-    QTest::keyClick(Plot(), Qt::Key_Right);
-    QTest::keyClick(Plot(), Qt::Key_Left);
-    QTest::keyClick(Plot(), Qt::Key_Home);
+    const render::PlotView beforePan = Plot()->View();
+    QTest::keyClick(Plot(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(Plot()->View().x0 - beforePan.x0, 0.1 * (beforePan.x1 - beforePan.x0), 1e-6);
+    QTest::keyClick(Plot(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_NEAR(Plot()->View().x0, beforePan.x0, 1e-6);
+    QTest::keyClick(Plot(), Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(Plot()->View().x0, fit.x0);
     EXPECT_EQ(Plot()->View().x1, fit.x1);
     // F fits from anywhere in the window, here from the channel list.
@@ -362,7 +373,7 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
     Plot()->setFocus();
     // Panning stops at the ends, zooming out at the whole file.
     for (int i = 0; i < 5; ++i) QTest::keyClick(Plot(), Qt::Key_Minus);
-    QTest::keyClick(Plot(), Qt::Key_Left);
+    QTest::keyClick(Plot(), Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(Plot()->View().x0, fit.x0);
     EXPECT_EQ(Plot()->View().x1, fit.x1);
     // The wheel zooms around the pointer: the x under it stays.
@@ -390,11 +401,11 @@ TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
         const render::PlotLayout& l = Plot()->Frame().layout;
         ASSERT_EQ(l.axis, plot::XAxis::RunTime);
         const QPoint at(static_cast<int>(l.PixelX(columns.runtime[record])), l.panes.back().area.center().y());
-        SendMouse(Plot(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-        ASSERT_EQ(Plot()->CursorRecord(), record);
+        Click(at);
+        ASSERT_EQ(Plot()->CursorA(), record);
 
         const std::vector<std::string>& line = csv[record + 1];
-        EXPECT_EQ(CursorText(), "Record " + std::to_string(record + 1) + ", run time " + line[0]);
+        EXPECT_EQ(CursorText(), "A: record " + std::to_string(record + 1) + ", run time " + line[0]);
         ASSERT_EQ(Table()->rowCount(), 28);
         for (int row = 0; row < 28; ++row) {
             const std::string name = Table()->item(row, 0)->text().toStdString();
@@ -405,9 +416,132 @@ TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
             EXPECT_EQ(Table()->item(row, 1)->text().toStdString(), ShownFromCsv(line[c + 1], c)) << name;
         }
     }
+    // Cursor A and its readout stay where they were put; the pointer's own line goes.
+    const std::string readout = Table()->item(0, 1)->text().toStdString();
+    EXPECT_EQ(Plot()->HoverRecord(), 999u);
     SendMouse(Plot(), QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);  // off the panes
-    EXPECT_FALSE(Plot()->CursorRecord().has_value());
-    EXPECT_EQ(Table()->item(0, 1)->text().toStdString(), "");
+    EXPECT_FALSE(Plot()->HoverRecord().has_value());
+    EXPECT_EQ(Plot()->CursorA(), 999u);
+    EXPECT_EQ(Table()->item(0, 1)->text().toStdString(), readout);
+    EXPECT_THAT(CursorText(), ::testing::StartsWith("A: record 1000,"));
+}
+
+// Forty records, run time 0, 10, ..., 390, dc1 volts shown; the view shows run time [0, 200):
+// records 0 to 19, a tenth of the view being two records.
+constexpr std::size_t kDc1Volts = 8;
+
+LogColumns FortyRecords() {
+    LogColumns c;
+    for (int i = 0; i < 40; ++i) {
+        c.runtime.push_back(10 * i);
+        for (auto& channel : c.channels) channel.push_back(0);
+        c.channels[kDc1Volts].back() = static_cast<std::int16_t>(1200 + i);
+    }
+    return c;
+}
+
+class CursorTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        m_window->SetShown(render::ChannelSet().set(kDc1Volts));
+        m_window->ShowColumns(FortyRecords(), QStringLiteral("forty"));
+        render::PlotView v = Plot()->View();
+        ASSERT_EQ(v.axis, plot::XAxis::RunTime);
+        v.x0 = 0;
+        v.x1 = 200;
+        Plot()->SetView(v);
+        ASSERT_EQ(Plot()->View().x0, 0);
+        ASSERT_EQ(Plot()->View().x1, 200);
+        Plot()->setFocus();
+    }
+    QPoint PixelOf(std::size_t record) {
+        const render::PlotLayout& l = Plot()->Frame().layout;
+        return {static_cast<int>(l.PixelX(10.0 * static_cast<double>(record))), l.panes.front().area.center().y()};
+    }
+};
+
+TEST_F(CursorTest, AClickSetsACursorAndADragBeyondFourPixelsPansOrZooms) {
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        QPoint moved;
+        std::optional<std::size_t> a;
+        bool viewMoves;
+    };
+    const Case cases[] = {
+        {"click", Qt::LeftButton, Qt::NoModifier, {0, 0}, 5, false},
+        {"moved four pixels", Qt::LeftButton, Qt::NoModifier, {4, -4}, 5, false},
+        {"dragged five pixels", Qt::LeftButton, Qt::NoModifier, {-5, 0}, std::nullopt, true},
+        {"right button click", Qt::RightButton, Qt::NoModifier, {0, 0}, std::nullopt, false},
+        {"right button drag", Qt::RightButton, Qt::NoModifier, {40, 0}, std::nullopt, true},
+    };
+    const render::PlotView start = Plot()->View();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window->ShowColumns(FortyRecords(), QStringLiteral("forty"));  // no cursors
+        Plot()->SetView(start);
+        Click(PixelOf(5), c.modifiers, c.moved, c.button);
+        EXPECT_EQ(Plot()->CursorA(), c.a);
+        EXPECT_EQ(Plot()->View().x0 != start.x0 || Plot()->View().x1 != start.x1, c.viewMoves);
+    }
+    // Outside the panes a click leaves cursor A where it is.
+    Click(PixelOf(5));
+    Click({2, 2});
+    EXPECT_EQ(Plot()->CursorA(), 5u);
+}
+
+TEST_F(CursorTest, KeysMoveCursorAAndTheViewFollows) {
+    using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+    constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+    constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    struct Case {
+        const char* what;
+        Keys keys;
+        std::size_t a;
+        double viewX0;
+    };
+    const Case cases[] = {
+        {"Right starts at the first record in view", {{Qt::Key_Right, none}}, 0, 0},
+        {"Home, Right, Right", {{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}}, 2, 0},
+        {"Left stops at the first record", {{Qt::Key_Home, none}, {Qt::Key_Left, none}}, 0, 0},
+        {"Shift+Right twice: two tenths of the view",
+         {{Qt::Key_Home, none}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}},
+         4,
+         0},
+        // The whole file's view ends one spacing past the last record, at 400.
+        {"End, Shift+Left", {{Qt::Key_End, none}, {Qt::Key_Left, shift}}, 37, 200},
+        {"Right past the view's edge moves the view a step",
+         {{Qt::Key_Home, none},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, none},
+          {Qt::Key_Right, none}},
+         20,
+         20},
+        {"End and Home again", {{Qt::Key_End, none}, {Qt::Key_Home, none}}, 0, 0},
+    };
+    const render::PlotView start = Plot()->View();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window->ShowColumns(FortyRecords(), QStringLiteral("forty"));
+        Plot()->SetView(start);
+        for (const auto& [key, modifiers] : c.keys) QTest::keyClick(Plot(), key, modifiers);
+        EXPECT_EQ(Plot()->CursorA(), c.a);
+        EXPECT_DOUBLE_EQ(Plot()->View().x0, c.viewX0);
+        EXPECT_DOUBLE_EQ(Plot()->View().x1 - Plot()->View().x0, 200);
+        EXPECT_EQ(CursorText(), "A: record " + std::to_string(c.a + 1) + ", run time " + std::to_string(10 * c.a));
+        EXPECT_EQ(Table()->item(0, 1)->text().toStdString(),
+                  FormatValue(kDc1Volts, static_cast<std::int16_t>(1200 + c.a)).toStdString());
+    }
 }
 
 TEST_F(ViewerTest, ARunTimeThatGoesBackwardsIsDrawnByRecord) {
@@ -430,9 +564,9 @@ TEST_F(ViewerTest, ARunTimeThatGoesBackwardsIsDrawnByRecord) {
     EXPECT_EQ(l.axis, plot::XAxis::Record);
     EXPECT_EQ(l.xTitle.toStdString(), "Record (the run time goes backwards)");
     const QPoint at(static_cast<int>(l.PixelX(700)), l.panes.back().area.center().y());
-    SendMouse(Plot(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    ASSERT_EQ(Plot()->CursorRecord(), 700u);
-    EXPECT_EQ(CursorText(), "Record 701, run time " + CsvFields(path)[701][0]);
+    Click(at);
+    ASSERT_EQ(Plot()->CursorA(), 700u);
+    EXPECT_EQ(CursorText(), "A: record 701, run time " + CsvFields(path)[701][0]);
 }
 
 TEST_F(ViewerTest, ExportsPngAndSvgAndCopies) {
