@@ -80,13 +80,41 @@ render::ChannelSet DefaultChannels(const LogColumns& columns) {
     return changing.any() ? changing : volts;
 }
 
-QString FormatValueNumber(std::size_t channel, std::int16_t stored) {
-    if (!kChannels[channel].hundredths) return QString::number(stored);
-    const int magnitude = std::abs(static_cast<int>(stored));
-    return QStringLiteral("%1%2.%3")
-        .arg(stored < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+namespace {
+
+QString StoredNumber(std::size_t channel, int stored, bool plusSign) {
+    const QString sign = stored < 0 ? QStringLiteral("-") : plusSign && stored > 0 ? QStringLiteral("+") : QString();
+    const int magnitude = std::abs(stored);
+    if (!kChannels[channel].hundredths) return sign + QString::number(magnitude);
+    return QStringLiteral("%1%2.%3").arg(sign).arg(magnitude / 100).arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString FormatValueNumber(std::size_t channel, std::int16_t stored) { return StoredNumber(channel, stored, false); }
+
+QString FormatDifference(std::size_t channel, int storedDifference) {
+    return StoredNumber(channel, storedDifference, true) + QLatin1Char(' ') + UnitSymbol(kChannels[channel].unit);
+}
+
+ChannelStats RangeStats::Of(std::size_t channel, std::size_t first, std::size_t last) const {
+    const std::vector<std::int16_t>& values = m_columns->channels[channel];
+    std::vector<std::int64_t>& sums = m_sums[channel];
+    if (sums.empty()) {
+        sums.resize(values.size() + 1);
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            sums[i] = sum;
+            sum += values[i];
+        }
+        sums[values.size()] = sum;
+    }
+    const plot::Extremes e = m_cache->pyramid(channel).Query(first, last);
+    ChannelStats s;
+    s.min = values[e.minAt];
+    s.max = values[e.maxAt];
+    s.mean = static_cast<double>(sums[last] - sums[first]) / static_cast<double>(last - first);
+    return s;
 }
 
 QString FormatMeanNumber(std::size_t channel, double storedMean) {

@@ -6,12 +6,14 @@
 
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "logfile/LogColumns.h"
+#include "plot/Decimate.h"
 #include "render/PlotLayout.h"
 
 namespace kx470::viewer {
@@ -53,6 +55,27 @@ struct ChannelStats {
 };
 // Over records [first, last); needs first < last <= values.size().
 ChannelStats StatsOf(const std::vector<std::int16_t>& values, std::size_t first, std::size_t last);
+
+// A difference of two stored values with its unit and a sign ("+1.10 V", "-2.10 V", "0.00 V").
+QString FormatDifference(std::size_t channel, int storedDifference);
+
+// The same statistics for any range of a file's records at a cost independent of its length:
+// minimum and maximum from the file's min/max pyramids, the mean from prefix sums, made for a
+// channel the first time it is asked for (8 bytes a record) and kept for the file.
+class RangeStats {
+public:
+    // Both must outlive this, unchanged.
+    RangeStats(const LogColumns& columns, const plot::DecimationCache& cache) : m_columns(&columns), m_cache(&cache) {}
+
+    // Over records [first, last); needs first < last <= the number of records.
+    ChannelStats Of(std::size_t channel, std::size_t first, std::size_t last) const;
+
+private:
+    const LogColumns* m_columns;
+    const plot::DecimationCache* m_cache;
+    // m_sums[c][i]: the sum of channel c over records [0, i); empty until asked for.
+    mutable std::array<std::vector<std::int64_t>, kChannelCount> m_sums;
+};
 
 // The records whose x lies inside the view's [x0, x1): [first, last), possibly empty.
 std::pair<std::size_t, std::size_t> RecordsInView(const LogColumns& columns, const render::PlotView& view);

@@ -47,7 +47,20 @@ namespace {
 
 const QString kAppTitle = QStringLiteral("KX470 Viewer");
 constexpr int kChannelRole = Qt::UserRole + 1;
-enum TableColumn { kColChannel, kColCursor, kColMin, kColMax, kColMean, kColCount };
+// The columns from kColB on show only with cursor B.
+enum TableColumn {
+    kColChannel,
+    kColCursor,
+    kColMin,
+    kColMax,
+    kColMean,
+    kColB,
+    kColDifference,
+    kColRangeMin,
+    kColRangeMax,
+    kColRangeMean,
+    kColCount
+};
 
 QSettings Settings() { return QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")); }
 
@@ -87,7 +100,14 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_table = new QTableWidget(0, kColCount);
     m_table->setObjectName(QStringLiteral("values"));
-    m_table->setHorizontalHeaderLabels({tr("Channel"), tr("At A"), tr("Min"), tr("Max"), tr("Mean")});
+    m_table->setHorizontalHeaderLabels({tr("Channel"), tr("At A"), tr("Min in view"), tr("Max in view"),
+                                        tr("Mean in view"), tr("At B"), tr("B \u2212 A"), tr("Min A..B"),
+                                        tr("Max A..B"), tr("Mean A..B")});
+    // Cursor B's columns next to cursor A's; the view's statistics after them.
+    for (int column = kColB; column < kColCount; ++column) {
+        m_table->horizontalHeader()->moveSection(m_table->horizontalHeader()->visualIndex(column),
+                                                 kColCursor + 1 + column - kColB);
+    }
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -302,6 +322,7 @@ void ViewerWindow::ShowColumns(LogColumns columns, const QString& name) {
 
 void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file) {
     auto cache = std::make_unique<plot::DecimationCache>(*columns);
+    auto rangeStats = std::make_unique<RangeStats>(*columns, *cache);
     if (!m_shownChosen) {
         m_shown = DefaultChannels(*columns);
         SyncChannelList();
@@ -311,6 +332,7 @@ void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& p
     // The old file goes only now that nothing points at it.
     m_columns = std::move(columns);
     m_cache = std::move(cache);
+    m_rangeStats = std::move(rangeStats);
     m_path = path;
     m_file = std::move(file);
     UpdateTitle();
@@ -415,26 +437,47 @@ void ViewerWindow::UpdateTable() {
 }
 
 void ViewerWindow::UpdateCursor() {
-    const std::optional<std::size_t> record = m_columns ? m_plot->CursorA() : std::nullopt;
-    if (record) {
-        m_cursorLabel->setText(tr("A: record %1, run time %2").arg(*record + 1).arg(m_columns->runtime[*record]));
-    } else {
-        m_cursorLabel->setText(m_columns ? tr("Click in the plot for the values of a record.") : QString());
+    const std::optional<std::size_t> a = m_columns ? m_plot->CursorA() : std::nullopt;
+    const std::optional<std::size_t> b = a ? m_plot->CursorB() : std::nullopt;
+    QString text;
+    if (a) {
+        text = tr("A: record %1, run time %2").arg(*a + 1).arg(m_columns->runtime[*a]);
+    } else if (m_columns) {
+        text = tr("Click in the plot for the values of a record.");
     }
+    if (b) {
+        const std::int64_t runTime = std::int64_t{m_columns->runtime[*b]} - m_columns->runtime[*a];
+        text += QLatin1Char('\n') + tr("B: record %1, run time %2").arg(*b + 1).arg(m_columns->runtime[*b]);
+        const std::size_t records = std::max(*a, *b) - std::min(*a, *b) + 1;
+        text += QLatin1Char('\n') + (records == 1 ? tr("A to B: 1 record") : tr("A to B: %1 records").arg(records)) +
+                tr(", run time B \u2212 A: %1").arg(runTime);
+    }
+    m_cursorLabel->setText(text);
+    for (int column = kColB; column < kColCount; ++column) m_table->setColumnHidden(column, !b);
     for (int r = 0; r < m_table->rowCount(); ++r) {
         QTableWidgetItem* name = m_table->item(r, kColChannel);
-        QTableWidgetItem* cell = m_table->item(r, kColCursor);
-        if (!cell) {
-            cell = new QTableWidgetItem;
-            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_table->setItem(r, kColCursor, cell);
+        auto set = [&](int column, const QString& value) {
+            QTableWidgetItem* cell = m_table->item(r, column);
+            if (!cell) {
+                cell = new QTableWidgetItem;
+                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                m_table->setItem(r, column, cell);
+            }
+            cell->setText(value);
+        };
+        const auto c = name ? static_cast<std::size_t>(name->data(kChannelRole).toInt()) : 0;
+        const std::vector<std::int16_t>* values = name && m_columns ? &m_columns->channels[c] : nullptr;
+        set(kColCursor, a && values ? FormatValue(c, (*values)[*a]) : QString());
+        if (b && values) {
+            const ChannelStats s = m_rangeStats->Of(c, std::min(*a, *b), std::max(*a, *b) + 1);
+            set(kColB, FormatValue(c, (*values)[*b]));
+            set(kColDifference, FormatDifference(c, int{(*values)[*b]} - int{(*values)[*a]}));
+            set(kColRangeMin, FormatValue(c, s.min));
+            set(kColRangeMax, FormatValue(c, s.max));
+            set(kColRangeMean, FormatMean(c, s.mean));
+        } else {
+            for (int column = kColB; column < kColCount; ++column) set(column, QString());
         }
-        if (!record || !name) {
-            cell->setText(QString());
-            continue;
-        }
-        const auto c = static_cast<std::size_t>(name->data(kChannelRole).toInt());
-        cell->setText(FormatValue(c, m_columns->channels[c][*record]));
     }
 }
 

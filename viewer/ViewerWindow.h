@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer window: a log file's channels as a plot that zooms and pans, the channel list
-// grouped as the logger groups them, and a table of the shown channels with the values at the
-// cursor and the minimum, maximum and mean over the visible range.
+// grouped as the logger groups them, and a table of the shown channels with the values at
+// cursor A and the minimum, maximum and mean over the visible range; with cursor B also the
+// value at B, B - A, and the minimum, maximum and mean of the records from A to B.
 // Settings (window geometry, the shown channels) live under "kx470"/"kx470-view".
 // Files are read off the GUI thread (FileLoader): while one is read, the status bar says how
 // far it got and offers Cancel, and the window keeps showing what it showed.
@@ -16,6 +17,7 @@
 #include "logfile/LogColumns.h"
 #include "plot/Decimate.h"
 #include "render/PlotLayout.h"
+#include "viewer/Channels.h"
 #include "viewer/FileLoader.h"
 
 class QAction;
@@ -101,8 +103,9 @@ private:
 
     std::unique_ptr<LogColumns> m_columns;
     std::unique_ptr<plot::DecimationCache> m_cache;
-    QString m_path;      // the shown file's name as text
-    std::string m_file;  // and as bytes; empty when the columns came from no file
+    std::unique_ptr<RangeStats> m_rangeStats;  // of the cursors' range
+    QString m_path;                            // the shown file's name as text
+    std::string m_file;                        // and as bytes; empty when the columns came from no file
     render::ChannelSet m_shown;
     bool m_shownChosen = false;  // the user picked channels, now or in an earlier run
 

@@ -77,6 +77,33 @@ TEST(ViewerChannels, StatisticsOfARange) {
     EXPECT_DOUBLE_EQ(extremes.mean, -0.5);
 }
 
+TEST(ViewerChannels, RangeStatisticsAgreeWithAScanOverEveryRange) {
+    LogColumns columns;
+    const std::vector<std::int16_t> values = {5, -3, 7, 7, 0, -8, 2, 12, -1, 12, -8, 4, 3};
+    columns.runtime.resize(values.size());
+    for (auto& channel : columns.channels) channel.assign(values.size(), 0);
+    columns.channels[kAc1Amps] = values;
+    const plot::DecimationCache cache(columns);
+    const RangeStats stats(columns, cache);
+    for (std::size_t first = 0; first < values.size(); ++first) {
+        for (std::size_t last = first + 1; last <= values.size(); ++last) {
+            SCOPED_TRACE(testing::Message() << first << ".." << last);
+            const ChannelStats scan = StatsOf(values, first, last);
+            const ChannelStats fast = stats.Of(kAc1Amps, first, last);
+            EXPECT_EQ(fast.min, scan.min);
+            EXPECT_EQ(fast.max, scan.max);
+            EXPECT_DOUBLE_EQ(fast.mean, scan.mean);
+        }
+    }
+}
+
+TEST(ViewerChannels, DifferencesCarryTheirSign) {
+    EXPECT_EQ(FormatDifference(kDc1Volts, 160).toStdString(), "+1.60 V");
+    EXPECT_EQ(FormatDifference(kDc1Volts, -5).toStdString(), "-0.05 V");
+    EXPECT_EQ(FormatDifference(kDc1Volts, 0).toStdString(), "0.00 V");
+    EXPECT_EQ(FormatDifference(kAc1Rpm, -65535).toStdString(), "-65535 rpm");
+}
+
 TEST(ViewerChannels, RecordsInAViewOnEitherAxis) {
     LogColumns c = test::RandomWalkColumns(10);
     c.runtime = {100, 110, 120, 130, 140, 150, 160, 170, 180, 190};

@@ -468,14 +468,18 @@ TEST_F(CursorTest, AClickSetsACursorAndADragBeyondFourPixelsPansOrZooms) {
         Qt::KeyboardModifiers modifiers;
         QPoint moved;
         std::optional<std::size_t> a;
+        std::optional<std::size_t> b;
         bool viewMoves;
     };
     const Case cases[] = {
-        {"click", Qt::LeftButton, Qt::NoModifier, {0, 0}, 5, false},
-        {"moved four pixels", Qt::LeftButton, Qt::NoModifier, {4, -4}, 5, false},
-        {"dragged five pixels", Qt::LeftButton, Qt::NoModifier, {-5, 0}, std::nullopt, true},
-        {"right button click", Qt::RightButton, Qt::NoModifier, {0, 0}, std::nullopt, false},
-        {"right button drag", Qt::RightButton, Qt::NoModifier, {40, 0}, std::nullopt, true},
+        {"click", Qt::LeftButton, Qt::NoModifier, {0, 0}, 5, std::nullopt, false},
+        {"moved four pixels", Qt::LeftButton, Qt::NoModifier, {4, -4}, 5, std::nullopt, false},
+        {"dragged five pixels", Qt::LeftButton, Qt::NoModifier, {-5, 0}, std::nullopt, std::nullopt, true},
+        {"Shift+click", Qt::LeftButton, Qt::ShiftModifier, {0, 0}, std::nullopt, 5, false},
+        {"Shift, moved four pixels", Qt::LeftButton, Qt::ShiftModifier, {0, 4}, std::nullopt, 5, false},
+        {"Shift, dragged five pixels", Qt::LeftButton, Qt::ShiftModifier, {5, 0}, std::nullopt, std::nullopt, true},
+        {"right button click", Qt::RightButton, Qt::NoModifier, {0, 0}, std::nullopt, std::nullopt, false},
+        {"right button drag", Qt::RightButton, Qt::NoModifier, {40, 0}, std::nullopt, std::nullopt, true},
     };
     const render::PlotView start = Plot()->View();
     for (const Case& c : cases) {
@@ -484,6 +488,7 @@ TEST_F(CursorTest, AClickSetsACursorAndADragBeyondFourPixelsPansOrZooms) {
         Plot()->SetView(start);
         Click(PixelOf(5), c.modifiers, c.moved, c.button);
         EXPECT_EQ(Plot()->CursorA(), c.a);
+        EXPECT_EQ(Plot()->CursorB(), c.b);
         EXPECT_EQ(Plot()->View().x0 != start.x0 || Plot()->View().x1 != start.x1, c.viewMoves);
     }
     // Outside the panes a click leaves cursor A where it is.
@@ -541,6 +546,86 @@ TEST_F(CursorTest, KeysMoveCursorAAndTheViewFollows) {
         EXPECT_EQ(CursorText(), "A: record " + std::to_string(c.a + 1) + ", run time " + std::to_string(10 * c.a));
         EXPECT_EQ(Table()->item(0, 1)->text().toStdString(),
                   FormatValue(kDc1Volts, static_cast<std::int16_t>(1200 + c.a)).toStdString());
+    }
+}
+
+TEST_F(CursorTest, InsertPutsBWhereAIsEscapeClearsItAndTheRangeIsShaded) {
+    const render::Pane& pane = Plot()->Frame().layout.panes.front();
+    const int y = pane.area.top() + 2;  // the line crosses this row near record 19 only
+    // At run times 47 and 127: off the grid lines, which fall on round run times.
+    const render::PlotLayout& l = Plot()->Frame().layout;
+    const auto pixelAt = [&](double x) { return Plot()->grab().toImage().pixel(static_cast<int>(l.PixelX(x)), y); };
+    const auto inside = [&] { return pixelAt(47); };
+    const auto outside = [&] { return pixelAt(127); };
+    const auto columnsShown = [&] { return !Table()->isColumnHidden(5); };
+
+    Click(PixelOf(3));
+    EXPECT_EQ(inside(), outside());
+    EXPECT_FALSE(columnsShown());
+    QTest::keyClick(Plot(), Qt::Key_Insert);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(Plot(), Qt::Key_Right);
+    EXPECT_EQ(Plot()->CursorB(), 3u);
+    EXPECT_EQ(Plot()->CursorA(), 8u);
+    EXPECT_NE(inside(), outside());
+    EXPECT_TRUE(columnsShown());
+    EXPECT_EQ(CursorText(),
+              "A: record 9, run time 80\nB: record 4, run time 30\nA to B: 6 records, run time B \u2212 A: -50");
+    QTest::keyClick(Plot(), Qt::Key_Escape);
+    EXPECT_FALSE(Plot()->CursorB().has_value());
+    EXPECT_EQ(Plot()->CursorA(), 8u);
+    EXPECT_EQ(inside(), outside());
+    EXPECT_FALSE(columnsShown());
+    EXPECT_EQ(CursorText(), "A: record 9, run time 80");
+}
+
+// Six records, the run time starting again at the fifth:
+//   record      1     2     3     4     5     6
+//   run time  100   110   120   130     5    15
+//   dc1 volts 12.00 11.50 13.10  9.90 12.34 12.01
+TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
+    LogColumns six;
+    six.runtime = {100, 110, 120, 130, 5, 15};
+    for (auto& channel : six.channels) channel.assign(6, 0);
+    six.channels[kDc1Volts] = {1200, 1150, 1310, 990, 1234, 1201};
+    m_window->SetShown(render::ChannelSet().set(kDc1Volts));
+    m_window->ShowColumns(six, QStringLiteral("six"));
+
+    struct Case {
+        const char* what;
+        std::size_t a, b;  // indices
+        const char* atA;
+        const char* atB;
+        const char* difference;
+        const char* min;
+        const char* max;
+        const char* mean;
+        const char* between;  // the readout's last line
+    };
+    const Case cases[] = {
+        {"A before B", 0, 3, "12.00 V", "9.90 V", "-2.10 V", "9.90 V", "13.10 V", "11.625 V",
+         "A to B: 4 records, run time B \u2212 A: 30"},
+        {"A after B", 3, 1, "9.90 V", "11.50 V", "+1.60 V", "9.90 V", "13.10 V", "11.500 V",
+         "A to B: 3 records, run time B \u2212 A: -20"},
+        {"A = B", 2, 2, "13.10 V", "13.10 V", "0.00 V", "13.10 V", "13.10 V", "13.100 V",
+         "A to B: 1 record, run time B \u2212 A: 0"},
+        {"two neighbours", 4, 5, "12.34 V", "12.01 V", "-0.33 V", "12.01 V", "12.34 V", "12.175 V",
+         "A to B: 2 records, run time B \u2212 A: 10"},
+        {"across the run time going backwards", 2, 4, "13.10 V", "12.34 V", "-0.76 V", "9.90 V", "13.10 V", "11.780 V",
+         "A to B: 3 records, run time B \u2212 A: -115"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plot()->SetCursorA(c.a);
+        Plot()->SetCursorB(c.b);
+        ASSERT_EQ(Table()->rowCount(), 1);
+        std::vector<std::string> row;
+        for (int column = 0; column < Table()->columnCount(); ++column) {
+            if (column == 0 || (column >= 2 && column <= 4)) continue;  // the name, the view's statistics
+            row.push_back(Table()->item(0, column)->text().toStdString());
+        }
+        EXPECT_THAT(row, ::testing::ElementsAre(c.atA, c.atB, c.difference, c.min, c.max, c.mean));
+        const std::string text = CursorText();
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), c.between);
     }
 }
 
@@ -882,7 +967,7 @@ TEST_F(ViewerTest, APipeIsRefusedAndCtrlQEndsTheEventLoop) {
 
 using Screenshots = ViewerTest;
 
-TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileUnderTheCursor) {
+TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileWithTwoCursors) {
     QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
     const QImage empty = m_window->grab().toImage();
     EXPECT_TRUE(empty.save(Shot("viewer-empty")));
@@ -895,9 +980,12 @@ TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileUnderTheCursor) {
     v.x0 = c.runtime[2000];
     v.x1 = c.runtime[2150];
     Plot()->SetView(v);
+    // Cursor A, cursor B and the range between them, the pointer elsewhere.
     const render::PlotLayout& l = Plot()->Frame().layout;
-    SendMouse(Plot(), QEvent::MouseMove, {l.areaLeft + l.x.width() / 2, l.panes.front().area.center().y()},
-              Qt::NoButton, Qt::NoButton);
+    const int y = l.panes.front().area.center().y();
+    Click({l.areaLeft + l.x.width() * 3 / 5, y});
+    Click({l.areaLeft + l.x.width() / 4, y}, Qt::ShiftModifier);
+    SendMouse(Plot(), QEvent::MouseMove, {l.areaLeft + l.x.width() * 4 / 5, y}, Qt::NoButton, Qt::NoButton);
     QApplication::processEvents();  // the status bar's layout
     const QImage shot = m_window->grab().toImage();
     EXPECT_TRUE(shot.save(Shot("viewer")));
