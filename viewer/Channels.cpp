@@ -144,6 +144,21 @@ ChannelStats StatsOf(const std::vector<std::int16_t>& values, std::size_t first,
     return s;
 }
 
+std::optional<std::size_t> GoToTarget(const LogColumns& columns, GoToBy by, std::int64_t value,
+                                      std::optional<std::size_t> after) {
+    const std::size_t n = columns.size();
+    if (by == GoToBy::Record) {
+        if (value < 1 || static_cast<std::uint64_t>(value) > n) return std::nullopt;
+        return static_cast<std::size_t>(value - 1);
+    }
+    const std::size_t start = after ? *after + 1 : 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (start + k) % n;
+        if (columns.runtime[i] == value) return i;
+    }
+    return std::nullopt;
+}
+
 std::pair<std::size_t, std::size_t> RecordsInView(const LogColumns& columns, const render::PlotView& view) {
     const std::size_t n = columns.size();
     if (view.axis == plot::XAxis::Record) {

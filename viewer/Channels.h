@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,13 @@ private:
     // m_sums[c][i]: the sum of channel c over records [0, i); empty until asked for.
     mutable std::array<std::vector<std::int64_t>, kChannelCount> m_sums;
 };
+
+// Where Go To leads: record numbers as the readout shows them (1 for the first record), or a
+// run time, where it repeats the first record after `after` that has it (after the file's end,
+// from its start again; from the start without `after`). None when the file has no such record.
+enum class GoToBy { Record, RunTime };
+std::optional<std::size_t> GoToTarget(const LogColumns& columns, GoToBy by, std::int64_t value,
+                                      std::optional<std::size_t> after);
 
 // The records whose x lies inside the view's [x0, x1): [first, last), possibly empty.
 std::pair<std::size_t, std::size_t> RecordsInView(const LogColumns& columns, const render::PlotView& view);

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -19,6 +22,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -187,6 +193,9 @@ void ViewerWindow::CreateActions() {
     QAction* zoomOut = view->addAction(tr("Zoom &Out"), m_plot, &PlotWidget::ZoomOut);
     zoomOut->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
     view->addSeparator();
+    QAction* goTo = view->addAction(tr("&Go To..."), this, &ViewerWindow::OnGoTo);
+    goTo->setObjectName(QStringLiteral("goTo"));
+    goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     QAction* left = view->addAction(tr("Pan &Left"), m_plot, [this] { m_plot->PanBy(-0.1); });
     left->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
     QAction* right = view->addAction(tr("Pan &Right"), m_plot, [this] { m_plot->PanBy(0.1); });
@@ -385,6 +394,52 @@ void ViewerWindow::CopyPicture() {
     if (!m_columns) return;
     QApplication::clipboard()->setImage(m_plot->Picture(m_plot->size()));
     statusBar()->showMessage(tr("Picture copied"), 3000);
+}
+
+void ViewerWindow::OnGoTo() {
+    if (!m_columns || m_columns->size() == 0) return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("goToDialog"));
+    dialog.setWindowTitle(tr("Go To"));
+    auto* byRecord = new QRadioButton(tr("&Record number (1 to %1)").arg(m_columns->size()));
+    byRecord->setObjectName(QStringLiteral("byRecord"));
+    auto* byRunTime = new QRadioButton(tr("Run &time (the first after cursor A where it repeats)"));
+    byRunTime->setObjectName(QStringLiteral("byRunTime"));
+    (m_goToBy == GoToBy::RunTime ? byRunTime : byRecord)->setChecked(true);
+    auto* value = new QLineEdit;
+    value->setObjectName(QStringLiteral("goToValue"));
+    value->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{1,10}")), value));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(byRecord);
+    layout->addWidget(byRunTime);
+    layout->addWidget(value);
+    layout->addWidget(buttons);
+    value->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_goToBy = byRunTime->isChecked() ? GoToBy::RunTime : GoToBy::Record;
+    bool ok = false;
+    const qlonglong number = value->text().toLongLong(&ok);
+    if (!ok) {
+        statusBar()->showMessage(tr("Type a number to go to."), 5000);
+        return;
+    }
+    GoTo(m_goToBy, number);
+}
+
+bool ViewerWindow::GoTo(GoToBy by, std::int64_t value) {
+    if (!m_columns) return false;
+    const std::optional<std::size_t> target = GoToTarget(*m_columns, by, value, m_plot->CursorA());
+    if (!target) {
+        statusBar()->showMessage(by == GoToBy::Record ? tr("There is no record %1 in this file.").arg(value)
+                                                      : tr("No record has run time %1.").arg(value),
+                                 5000);
+        return false;
+    }
+    m_plot->SetCursorA(*target);
+    return true;
 }
 
 void ViewerWindow::UpdateTitle() {

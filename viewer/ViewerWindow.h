@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,10 @@ public:
 
     PlotWidget* Plot() const { return m_plot; }
 
+    // Moves cursor A to a record (see GoToTarget) and brings it into view; when the file has no
+    // such record, says so in the status bar and returns false.
+    bool GoTo(GoToBy by, std::int64_t value);
+
 signals:
     // The read OpenFile started last has ended: true when the file is now shown, false when it
     // could not be read (after its message box) or was cancelled (Cancel, closing the window,
@@ -81,6 +86,8 @@ signals:
 public slots:
     void OnOpen();
     void OnExport();
+    // View > Go To (Ctrl+G): asks for a record number or a run time.
+    void OnGoTo();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -118,7 +125,8 @@ private:
     QLabel* m_readingLabel = nullptr;
     QPushButton* m_cancelButton = nullptr;
     bool m_syncing = false;
-    FileLoader m_loader;  // declared last, so it goes first: it stops the reads and waits for them
+    GoToBy m_goToBy = GoToBy::Record;  // what Go To asked for last
+    FileLoader m_loader;               // declared last, so it goes first: it stops the reads and waits for them
 };
 
 }  // namespace kx470::viewer

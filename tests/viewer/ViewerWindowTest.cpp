@@ -18,8 +18,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -627,6 +629,73 @@ TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
         const std::string text = CursorText();
         EXPECT_EQ(text.substr(text.rfind('\n') + 1), c.between);
     }
+}
+
+// Six records whose run time starts again at the fourth and then repeats 110 and 120.
+LogColumns RepeatingRunTime() {
+    LogColumns c;
+    c.runtime = {100, 110, 120, 5, 110, 120};
+    for (auto& channel : c.channels) channel.assign(6, 0);
+    return c;
+}
+
+TEST_F(ViewerTest, GoToARecordNumberOrARunTime) {
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> a;  // before, an index
+        GoToBy by;
+        std::int64_t value;
+        std::optional<std::size_t> to;  // none: not found, A stays
+    };
+    const Case cases[] = {
+        {"record 4", std::nullopt, GoToBy::Record, 4, 3},
+        {"the last record", 0, GoToBy::Record, 6, 5},
+        {"record 0", 2, GoToBy::Record, 0, std::nullopt},
+        {"past the last record", 2, GoToBy::Record, 7, std::nullopt},
+        {"a repeated run time, no cursor", std::nullopt, GoToBy::RunTime, 110, 1},
+        {"a repeated run time after A", 1, GoToBy::RunTime, 110, 4},
+        {"the run time at A itself is skipped", 3, GoToBy::RunTime, 110, 4},
+        {"none after A: from the start again", 4, GoToBy::RunTime, 110, 1},
+        {"after the run time went backwards", 2, GoToBy::RunTime, 5, 3},
+        {"a run time no record has", 2, GoToBy::RunTime, 111, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window->ShowColumns(RepeatingRunTime(), QStringLiteral("repeating"));
+        if (c.a) Plot()->SetCursorA(*c.a);
+        m_window->statusBar()->clearMessage();
+        EXPECT_EQ(m_window->GoTo(c.by, c.value), c.to.has_value());
+        EXPECT_EQ(Plot()->CursorA(), c.to ? c.to : c.a);
+        EXPECT_EQ(m_window->statusBar()->currentMessage().isEmpty(), c.to.has_value());
+    }
+}
+
+TEST_F(ViewerTest, CtrlGAsksWhereToGo) {
+    m_window->ShowColumns(RepeatingRunTime(), QStringLiteral("repeating"));
+    Plot()->SetCursorA(2);
+    bool byRecordFirst = false;
+    bool byRunTimeNext = false;
+    ModalScript script;
+    script
+        .Then([&](QWidget* top) {
+            byRecordFirst = top->findChild<QRadioButton*>(QStringLiteral("byRecord"))->isChecked();
+            top->findChild<QRadioButton*>(QStringLiteral("byRunTime"))->setChecked(true);
+            QTest::keyClicks(top->findChild<QLineEdit*>(QStringLiteral("goToValue")), QStringLiteral("120"));
+            QMetaObject::invokeMethod(top, "accept");
+        })
+        .Then([&](QWidget* top) {
+            byRunTimeNext = top->findChild<QRadioButton*>(QStringLiteral("byRunTime"))->isChecked();
+            QMetaObject::invokeMethod(top, "reject");
+        });
+    Plot()->setFocus();
+    QTest::keyClick(Plot(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(Plot()->CursorA(), 5u);
+    m_window->findChild<QAction*>(QStringLiteral("goTo"))->trigger();  // cancelled
+    EXPECT_EQ(Plot()->CursorA(), 5u);
+    EXPECT_TRUE(script.AllStepsRan());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_TRUE(byRecordFirst);
+    EXPECT_TRUE(byRunTimeNext) << "the choice is kept";
 }
 
 TEST_F(ViewerTest, ARunTimeThatGoesBackwardsIsDrawnByRecord) {
