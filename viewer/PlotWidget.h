@@ -66,9 +66,11 @@ public:
     std::optional<std::size_t> HoverRecord() const { return m_hover; }
     // Record numbers past the file's end are taken as its last record; the view follows A.
     void SetCursorA(std::size_t record);
+    // A record past the file's end leaves cursor B as it is.
     void SetCursorB(std::optional<std::size_t> record);
-    // Cursor A moved by records (negative to the left), or by tenths of the view, stopping at
-    // the ends; without cursor A, it starts at the first record in view.
+    // Cursor A moved by records, or by a share of the view's width (negative to the left, at
+    // least one record), stopping at the ends; without cursor A, it goes to the first record
+    // in view.
     void MoveCursorA(std::ptrdiff_t records);
     void MoveCursorAByView(double shareOfView);
 
