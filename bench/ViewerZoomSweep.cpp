@@ -3,12 +3,17 @@
 // a CSV file and opened as a user would), zoomed in step by step from the whole file to about
 // 100 records and back out, the plot widget rendered at every step (grab(): prepare, decimate,
 // paint). Prints the median and the slowest frame for the default channels and for all 28.
+// Then cursor A moved record by record with the Right key over the whole file, cursor B set:
+// from the key press to the readout, the table (with the statistics of A to B) and the plot
+// repainted, where only the cursor layer is drawn again.
 //
 //   kx470-viewer-bench [WIDTHxHEIGHT]   (window size, default 1000x600)
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFont>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -33,6 +38,44 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 double RecordsInView(const kx470::viewer::ViewerWindow& w) {
     const auto [first, last] = kx470::viewer::RecordsInView(*w.Columns(), w.Plot()->View());
     return static_cast<double>(last - first);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Cursor A stepped with the Right key, cursor B a quarter of the file before it.
+void CursorKeys(kx470::viewer::ViewerWindow& window, const char* what) {
+    kx470::viewer::PlotWidget* plot = window.Plot();
+    plot->Fit();
+    plot->setFocus();
+    const std::size_t records = window.Columns()->size();
+    plot->SetCursorB(records / 4);
+    plot->SetCursorA(records / 2);
+    plot->repaint();
+    QApplication::processEvents();
+    std::vector<double> keys;
+    for (int i = 0; i < 200; ++i) {
+        const auto start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(plot, &press);
+        QApplication::processEvents();
+        plot->repaint();
+        keys.push_back(Ms(Clock::now() - start));
+    }
+    // A full frame of the same view for the ratio: the plot prepared and painted anew.
+    std::vector<double> frames;
+    for (int i = 0; i < 21; ++i) {
+        plot->SetView(plot->View());
+        plot->ZoomIn();
+        plot->ZoomOut();
+        const auto start = Clock::now();
+        plot->repaint();
+        frames.push_back(Ms(Clock::now() - start));
+    }
+    std::printf("%-26s cursor key: median %6.3f ms (200 keys); full frame: median %6.2f ms; ratio %.3f\n", what,
+                Median(keys), Median(frames), Median(keys) / Median(frames));
 }
 
 void Sweep(kx470::viewer::ViewerWindow& window, const char* what) {
@@ -84,14 +127,25 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
     const auto openStart = Clock::now();
+    // The file is read on a thread of its own; the window says when it is shown.
+    QEventLoop loaded;
+    bool shown = false;
+    QObject::connect(&window, &kx470::viewer::ViewerWindow::fileLoaded, &loaded, [&](bool ok) {
+        shown = ok;
+        loaded.quit();
+    });
     if (!window.OpenFile(path)) return 2;
+    loaded.exec();
+    if (!shown) return 2;
     const double openMs = Ms(Clock::now() - openStart);
     QApplication::processEvents();
     std::printf("window %dx%d, plot %dx%d; opening the file (read, decimation cache): %.1f ms\n", width, height,
                 window.Plot()->width(), window.Plot()->height(), openMs);
 
     Sweep(window, "default channels (12 V)");
+    CursorKeys(window, "default channels (12 V)");
     window.SetShown(kx470::render::ChannelSet().set());
     Sweep(window, "all 28 channels");
+    CursorKeys(window, "all 28 channels");
     return 0;
 }
