@@ -64,4 +64,87 @@ Extremes MinMaxPyramid::Query(std::size_t begin, std::size_t end) const {
     return {Descend(lo.level, lo.index, true), Descend(hi.level, hi.index, false)};
 }
 
+bool MinMaxPyramid::Holds(std::size_t level, std::size_t index, Side side, int bound) const {
+    const MinMax run = Run(level, index);
+    return side == Side::Below ? run.min < bound : run.max >= bound;
+}
+
+std::size_t MinMaxPyramid::DescendTo(std::size_t level, std::size_t index, Side side, int bound, bool first) const {
+    // A run that holds such a record has a half that holds one; the nearer half first.
+    for (; level > 0; --level) {
+        const std::size_t nearer = first ? 2 * index : 2 * index + 1;
+        index = Holds(level - 1, nearer, side, bound) ? nearer : (first ? nearer + 1 : nearer - 1);
+    }
+    return index;
+}
+
+std::optional<std::size_t> MinMaxPyramid::First(std::size_t begin, std::size_t end, Side side, int bound) const {
+    // The aligned runs of [begin, end) from the left, as in Query.
+    for (std::size_t at = begin; at < end;) {
+        std::size_t k = 0;
+        while (k < m_levels.size() && (at & ((std::size_t{2} << k) - 1)) == 0 && at + (std::size_t{2} << k) <= end) ++k;
+        if (Holds(k, at >> k, side, bound)) return DescendTo(k, at >> k, side, bound, true);
+        at += std::size_t{1} << k;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> MinMaxPyramid::Last(std::size_t begin, std::size_t end, Side side, int bound) const {
+    // The aligned runs of [begin, end) from the right: the longest that ends here and fits.
+    for (std::size_t at = end; at > begin;) {
+        std::size_t k = 0;
+        while (k < m_levels.size() && (at & ((std::size_t{2} << k) - 1)) == 0 && at - begin >= (std::size_t{2} << k))
+            ++k;
+        const std::size_t start = at - (std::size_t{1} << k);
+        if (Holds(k, start >> k, side, bound)) return DescendTo(k, start >> k, side, bound, false);
+        at = start;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+using Side = MinMaxPyramid::Side;
+
+// A crossing is a record on side `to` of `bound` whose previous record is on side `from`:
+// a drop below v goes from "at or above v" to "below v", a rise above v from "below v + 1" to
+// "at or above v + 1".
+struct Sides {
+    Side from;
+    Side to;
+    int bound;
+};
+
+Sides SidesOf(Crossing crossing, int value) {
+    return crossing == Crossing::DropBelow ? Sides{Side::AtOrAbove, Side::Below, value}
+                                           : Sides{Side::Below, Side::AtOrAbove, value + 1};
+}
+
+}  // namespace
+
+std::optional<std::size_t> NextCrossing(const std::vector<std::int16_t>& values, const MinMaxPyramid& pyramid,
+                                        Crossing crossing, int value, std::optional<std::size_t> after) {
+    // The first record from `after` on the starting side, then the first after it on the other:
+    // every record between them is on the starting side, so the second is the first crossing.
+    const Sides s = SidesOf(crossing, value);
+    const std::size_t n = values.size();
+    const std::optional<std::size_t> from = pyramid.First(after.value_or(0), n, s.from, s.bound);
+    if (!from) return std::nullopt;
+    return pyramid.First(*from + 1, n, s.to, s.bound);
+}
+
+std::optional<std::size_t> PreviousCrossing(const std::vector<std::int16_t>& values, const MinMaxPyramid& pyramid,
+                                            Crossing crossing, int value, std::optional<std::size_t> before) {
+    // The last record before `before` on the far side, then the last before it on the starting
+    // side: the record after that one starts the run on the far side that ends at the first,
+    // the last crossing.
+    const Sides s = SidesOf(crossing, value);
+    const std::optional<std::size_t> to =
+        pyramid.Last(0, std::min(before.value_or(values.size()), values.size()), s.to, s.bound);
+    if (!to) return std::nullopt;
+    const std::optional<std::size_t> from = pyramid.Last(0, *to, s.from, s.bound);
+    if (!from) return std::nullopt;
+    return *from + 1;
+}
+
 }  // namespace kx470::plot

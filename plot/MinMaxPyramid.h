@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kx470::plot {
@@ -44,6 +45,13 @@ public:
     // The same answer as ScanExtremes over [begin, end); begin < end <= size.
     Extremes Query(std::size_t begin, std::size_t end) const;
 
+    // The first or the last record of [begin, end) whose value is below `bound` or at or above
+    // it; none when no record is (or the range is empty). Runs whose minimum or maximum rules
+    // them out are skipped whole: a few look-ups per level, whatever the range's length.
+    enum class Side { Below, AtOrAbove };
+    std::optional<std::size_t> First(std::size_t begin, std::size_t end, Side side, int bound) const;
+    std::optional<std::size_t> Last(std::size_t begin, std::size_t end, Side side, int bound) const;
+
 private:
     struct MinMax {
         std::int16_t min;
@@ -51,10 +59,25 @@ private:
     };
     MinMax Run(std::size_t level, std::size_t index) const;
     std::size_t Descend(std::size_t level, std::size_t index, bool lowest) const;
+    bool Holds(std::size_t level, std::size_t index, Side side, int bound) const;
+    std::size_t DescendTo(std::size_t level, std::size_t index, Side side, int bound, bool first) const;
 
     const std::vector<std::int16_t>* m_values = nullptr;
     // m_levels[k - 1][j]: records [j << k, (j + 1) << k), whole runs only.
     std::vector<std::vector<MinMax>> m_levels;
 };
+
+// Where a channel crosses a value: a drop below it is a record under the value whose previous
+// record is at or above it; a rise above it, a record over the value whose previous record is at
+// or below it. The first record never is one: it has no previous record.
+enum class Crossing { DropBelow, RiseAbove };
+
+// The first crossing after record `after` (from the file's start without it), and the last one
+// before record `before` (from its end without it); none when there is none. values is the
+// pyramid's own.
+std::optional<std::size_t> NextCrossing(const std::vector<std::int16_t>& values, const MinMaxPyramid& pyramid,
+                                        Crossing crossing, int value, std::optional<std::size_t> after);
+std::optional<std::size_t> PreviousCrossing(const std::vector<std::int16_t>& values, const MinMaxPyramid& pyramid,
+                                            Crossing crossing, int value, std::optional<std::size_t> before);
 
 }  // namespace kx470::plot
