@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/Channels.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +92,24 @@ QString StoredNumber(std::size_t channel, int stored, bool plusSign) {
 }
 
 }  // namespace
+
+QString FormatBound(std::size_t channel, int stored) {
+    return StoredNumber(channel, stored, false) + QLatin1Char(' ') + UnitSymbol(kChannels[channel].unit);
+}
+
+std::optional<int> ParseValue(std::size_t channel, const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*(-?)([0-9]{1,6})(?:\\.([0-9]*))?\\s*$"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const int whole = m.captured(2).toInt();
+    QString decimals = m.captured(3);
+    while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
+    const int places = kChannels[channel].hundredths ? 2 : 0;
+    if (decimals.size() > places) return std::nullopt;
+    int stored = whole;
+    for (int i = 0; i < places; ++i) stored = 10 * stored + (i < decimals.size() ? decimals[i].digitValue() : 0);
+    return m.captured(1).isEmpty() ? stored : -stored;
+}
 
 QString FormatValueNumber(std::size_t channel, std::int16_t stored) { return StoredNumber(channel, stored, false); }
 

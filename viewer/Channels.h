@@ -85,6 +85,17 @@ enum class GoToBy { Record, RunTime };
 std::optional<std::size_t> GoToTarget(const LogColumns& columns, GoToBy by, std::int64_t value,
                                       std::optional<std::size_t> after);
 
+// What Find looks for in a channel: its lowest or highest record in view or in the file (the
+// first of equal ones), or the next or previous record where it drops below or rises above a
+// value (see plot::Crossing).
+enum class FindWhat { LowestInView, HighestInView, LowestInFile, HighestInFile, DropBelow, RiseAbove };
+
+// A value typed for a channel in its stored units: "11", "11.5", "-0.05" for hundredths
+// (at most two decimals), a whole number for rpm ("1500", "1500.0"). None for anything else.
+std::optional<int> ParseValue(std::size_t channel, const QString& text);
+// A value in stored units that may lie beyond what a record can hold, with its unit ("11.00 V").
+QString FormatBound(std::size_t channel, int stored);
+
 // The records whose x lies inside the view's [x0, x1): [first, last), possibly empty.
 std::pair<std::size_t, std::size_t> RecordsInView(const LogColumns& columns, const render::PlotView& view);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,10 +28,12 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -133,7 +137,13 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setSizes({140, 560, 360});
     m_splitter->setCollapsible(1, false);
-    setCentralWidget(m_splitter);
+    auto* central = new QWidget;
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    centralLayout->addWidget(m_splitter, 1);
+    centralLayout->addWidget(CreateFindBar());
+    setCentralWidget(central);
 
     m_rangeLabel = new QLabel;
     m_rangeLabel->setObjectName(QStringLiteral("range"));
@@ -152,6 +162,9 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     CreateActions();
     connect(m_plot, &PlotWidget::viewChanged, this, &ViewerWindow::UpdateTable);
     connect(m_plot, &PlotWidget::cursorChanged, this, &ViewerWindow::UpdateCursor);
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (const QTableWidgetItem* name = m_table->item(row, kColChannel)) SelectFindChannel(name->data(kChannelRole));
+    });
 
     resize(1100, 650);
     RestoreSettings();
@@ -196,6 +209,15 @@ void ViewerWindow::CreateActions() {
     QAction* goTo = view->addAction(tr("&Go To..."), this, &ViewerWindow::OnGoTo);
     goTo->setObjectName(QStringLiteral("goTo"));
     goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    QAction* find = view->addAction(tr("&Find..."), this, &ViewerWindow::ShowFindBar);
+    find->setObjectName(QStringLiteral("find"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    QAction* findNext = view->addAction(tr("Find &Next"), this, &ViewerWindow::FindNext);
+    findNext->setObjectName(QStringLiteral("findNext"));
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    QAction* findPrevious = view->addAction(tr("Find &Previous"), this, &ViewerWindow::FindPrevious);
+    findPrevious->setObjectName(QStringLiteral("findPrevious"));
+    findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     QAction* left = view->addAction(tr("Pan &Left"), m_plot, [this] { m_plot->PanBy(-0.1); });
     left->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
     QAction* right = view->addAction(tr("Pan &Right"), m_plot, [this] { m_plot->PanBy(0.1); });
@@ -238,6 +260,101 @@ void ViewerWindow::CreateChannelList() {
         top->setExpanded(true);
     }
     connect(m_channels, &QTreeWidget::itemChanged, this, &ViewerWindow::OnChannelItemChanged);
+    connect(m_channels, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item) SelectFindChannel(item->data(0, kChannelRole));
+    });
+}
+
+QWidget* ViewerWindow::CreateFindBar() {
+    m_findBar = new QWidget;
+    m_findBar->setObjectName(QStringLiteral("findBar"));
+    auto* layout = new QHBoxLayout(m_findBar);
+    layout->setContentsMargins(6, 3, 6, 3);
+    m_findChannelLabel = new QLabel;
+    m_findChannelLabel->setObjectName(QStringLiteral("findChannel"));
+    m_findWhat = new QComboBox;
+    m_findWhat->setObjectName(QStringLiteral("findWhat"));
+    // In the order of FindWhat.
+    m_findWhat->addItems({tr("Lowest in view"), tr("Highest in view"), tr("Lowest in the file"),
+                          tr("Highest in the file"), tr("Drops below"), tr("Rises above")});
+    m_findValue = new QLineEdit;
+    m_findValue->setObjectName(QStringLiteral("findValue"));
+    m_findValue->setPlaceholderText(tr("value"));
+    m_findValue->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9]{0,6}(\\.[0-9]{0,2})?")), m_findValue));
+    m_findValue->setMaximumWidth(m_findValue->fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 16);
+    const auto crossing = [this] { return m_findWhat->currentIndex() >= static_cast<int>(FindWhat::DropBelow); };
+    connect(m_findWhat, &QComboBox::currentIndexChanged, this,
+            [this, crossing] { m_findValue->setEnabled(crossing()); });
+    m_findValue->setEnabled(crossing());
+    connect(m_findValue, &QLineEdit::returnPressed, this, &ViewerWindow::FindNext);
+    auto* previous = new QPushButton(tr("Previous"));
+    previous->setObjectName(QStringLiteral("findPreviousButton"));
+    previous->setToolTip(tr("Shift+F3"));
+    connect(previous, &QPushButton::clicked, this, &ViewerWindow::FindPrevious);
+    auto* next = new QPushButton(tr("Next"));
+    next->setObjectName(QStringLiteral("findNextButton"));
+    next->setToolTip(tr("F3"));
+    connect(next, &QPushButton::clicked, this, &ViewerWindow::FindNext);
+    auto* close = new QToolButton;
+    close->setText(QStringLiteral("\u00d7"));
+    close->setToolTip(tr("Close the find bar (Escape)"));
+    connect(close, &QToolButton::clicked, m_findBar, &QWidget::hide);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_findBar);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        m_findBar->hide();
+        m_plot->setFocus();
+    });
+    layout->addWidget(m_findChannelLabel);
+    layout->addWidget(m_findWhat);
+    layout->addWidget(m_findValue);
+    layout->addWidget(previous);
+    layout->addWidget(next);
+    layout->addStretch(1);
+    layout->addWidget(close);
+    m_findBar->hide();
+    SelectFindChannel(QVariant());
+    return m_findBar;
+}
+
+void ViewerWindow::SelectFindChannel(const QVariant& channel) {
+    if (channel.isValid()) m_findChannel = static_cast<std::size_t>(channel.toInt());
+    m_findChannelLabel->setText(m_findChannel ? tr("Find in %1:").arg(ChannelName(*m_findChannel))
+                                              : tr("Find: select a channel in the list or the table"));
+}
+
+void ViewerWindow::ShowFindBar() {
+    m_findBar->show();
+    (m_findValue->isEnabled() ? static_cast<QWidget*>(m_findValue) : m_findWhat)->setFocus();
+    if (m_findValue->isEnabled()) m_findValue->selectAll();
+}
+
+bool ViewerWindow::FindNext() { return FindFromBar(true); }
+
+bool ViewerWindow::FindPrevious() { return FindFromBar(false); }
+
+bool ViewerWindow::FindFromBar(bool forward) {
+    if (!m_columns) return false;
+    m_findBar->show();
+    if (!m_findChannel) {
+        statusBar()->showMessage(tr("Select a channel in the channel list or the table to find in."), 8000);
+        return false;
+    }
+    const auto what = static_cast<FindWhat>(m_findWhat->currentIndex());
+    int value = 0;
+    if (what == FindWhat::DropBelow || what == FindWhat::RiseAbove) {
+        const std::optional<int> parsed = ParseValue(*m_findChannel, m_findValue->text());
+        if (!parsed) {
+            statusBar()->showMessage(
+                tr("Type a value for %1, as in %2.")
+                    .arg(ChannelName(*m_findChannel), kChannels[*m_findChannel].hundredths ? tr("11.50") : tr("1500")),
+                8000);
+            return false;
+        }
+        value = *parsed;
+    }
+    return Find(*m_findChannel, what, value, forward);
 }
 
 void ViewerWindow::SyncChannelList() {
@@ -439,6 +556,55 @@ bool ViewerWindow::GoTo(GoToBy by, std::int64_t value) {
         return false;
     }
     m_plot->SetCursorA(*target);
+    return true;
+}
+
+bool ViewerWindow::Find(std::size_t channel, FindWhat what, int value, bool forward) {
+    if (!m_columns || m_columns->size() == 0 || channel >= kChannelCount) return false;
+    const std::vector<std::int16_t>& values = m_columns->channels[channel];
+    const plot::MinMaxPyramid& pyramid = m_cache->pyramid(channel);
+    const QString name = ChannelName(channel);
+    std::optional<std::size_t> found;
+    QString none;
+    switch (what) {
+        case FindWhat::LowestInView:
+        case FindWhat::HighestInView: {
+            const auto [first, last] = RecordsInView(*m_columns, m_plot->View());
+            if (first < last) {
+                const plot::Extremes e = pyramid.Query(first, last);
+                found = what == FindWhat::LowestInView ? e.minAt : e.maxAt;
+            }
+            none = tr("No records in view.");
+            break;
+        }
+        case FindWhat::LowestInFile:
+        case FindWhat::HighestInFile: {
+            const plot::Extremes e = pyramid.Query(0, values.size());
+            found = what == FindWhat::LowestInFile ? e.minAt : e.maxAt;
+            break;
+        }
+        case FindWhat::DropBelow:
+        case FindWhat::RiseAbove: {
+            const plot::Crossing crossing =
+                what == FindWhat::DropBelow ? plot::Crossing::DropBelow : plot::Crossing::RiseAbove;
+            const std::optional<std::size_t> a = m_plot->CursorA();
+            found = forward ? plot::NextCrossing(values, pyramid, crossing, value, a)
+                            : plot::PreviousCrossing(values, pyramid, crossing, value, a);
+            const QString how =
+                (what == FindWhat::DropBelow ? tr("%1 does not drop below %2") : tr("%1 does not rise above %2"))
+                    .arg(name, FormatBound(channel, value));
+            none = !a        ? tr("%1 in this file.").arg(how)
+                   : forward ? tr("%1 after record %2.").arg(how).arg(*a + 1)
+                             : tr("%1 before record %2.").arg(how).arg(*a + 1);
+            break;
+        }
+    }
+    if (!found) {
+        statusBar()->showMessage(none, 8000);
+        return false;
+    }
+    statusBar()->clearMessage();
+    m_plot->SetCursorA(*found);
     return true;
 }
 

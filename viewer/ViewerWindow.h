@@ -11,8 +11,10 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "logfile/LogColumns.h"
@@ -22,7 +24,9 @@
 #include "viewer/FileLoader.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -77,6 +81,14 @@ public:
     // such record, says so in the status bar and returns false.
     bool GoTo(GoToBy by, std::int64_t value);
 
+    // Moves cursor A to what Find looks for in a channel (value in stored units, for the
+    // crossings only; forward: the next crossing after cursor A, else the previous one before
+    // it, from the file's start or end without cursor A) and brings it into view; when there
+    // is none, says so in the status bar and returns false.
+    bool Find(std::size_t channel, FindWhat what, int value, bool forward);
+    // The channel the find bar searches: the one selected last in the channel list or the table.
+    std::optional<std::size_t> FindChannel() const { return m_findChannel; }
+
 signals:
     // The read OpenFile started last has ended: true when the file is now shown, false when it
     // could not be read (after its message box) or was cancelled (Cancel, closing the window,
@@ -88,6 +100,10 @@ public slots:
     void OnExport();
     // View > Go To (Ctrl+G): asks for a record number or a run time.
     void OnGoTo();
+    // View > Find (Ctrl+F): shows the find bar. F3 and Shift+F3 search with it, forward and back.
+    void ShowFindBar();
+    bool FindNext();
+    bool FindPrevious();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +113,9 @@ protected:
 private:
     void CreateActions();
     void CreateChannelList();
+    QWidget* CreateFindBar();
+    void SelectFindChannel(const QVariant& channel);
+    bool FindFromBar(bool forward);
     void Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file);
     void OnRead(CsvReadResult result, const QString& path, const std::string& file);
     void ShowReading(const QString& text);
@@ -124,6 +143,11 @@ private:
     QSplitter* m_splitter = nullptr;
     QLabel* m_readingLabel = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    QWidget* m_findBar = nullptr;
+    QLabel* m_findChannelLabel = nullptr;
+    QComboBox* m_findWhat = nullptr;
+    QLineEdit* m_findValue = nullptr;
+    std::optional<std::size_t> m_findChannel;
     bool m_syncing = false;
     GoToBy m_goToBy = GoToBy::Record;  // what Go To asked for last
     FileLoader m_loader;               // declared last, so it goes first: it stops the reads and waits for them

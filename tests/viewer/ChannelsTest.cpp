@@ -3,6 +3,7 @@
 // of a view, and zooming and panning inside the data.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,24 @@ TEST(ViewerChannels, ValuesReadAsTheFileMeansThem) {
     EXPECT_EQ(FormatValueNumber(kAc1Rpm, -7).toStdString(), "-7");
     EXPECT_EQ(FormatMeanNumber(kDc1Volts, -0.5).toStdString(), "-0.005");
     EXPECT_EQ(FormatMeanNumber(kAc1Rpm, 1500.25).toStdString(), "1500.3");
+}
+
+TEST(ViewerChannels, TypedValuesInStoredUnits) {
+    const struct {
+        std::size_t channel;
+        const char* text;
+        std::optional<int> stored;
+    } cases[] = {
+        {kDc1Volts, "11", 1100},   {kDc1Volts, "11.5", 1150}, {kDc1Volts, " 11.05 ", 1105}, {kAc1Amps, "-0.05", -5},
+        {kDc1Volts, "400", 40000}, {kDc1Volts, "11.", 1100},  {kDc1Volts, "11.051", {}},    {kDc1Volts, "11.050", 1105},
+        {kDc1Volts, "", {}},       {kDc1Volts, "-", {}},      {kDc1Volts, "1e3", {}},       {kAc1Rpm, "1500", 1500},
+        {kAc1Rpm, "1500.0", 1500}, {kAc1Rpm, "1500.5", {}},   {kTemperature, "-3.2", -320},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseValue(c.channel, QString::fromLatin1(c.text)), c.stored) << c.text;
+    }
+    EXPECT_EQ(FormatBound(kDc1Volts, 40000).toStdString(), "400.00 V");
+    EXPECT_EQ(FormatBound(kAc1Rpm, -7).toStdString(), "-7 rpm");
 }
 
 TEST(ViewerChannels, GroupsHoldEveryChannelOnce) {

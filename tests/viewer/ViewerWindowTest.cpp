@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -696,6 +697,148 @@ TEST_F(ViewerTest, CtrlGAsksWhereToGo) {
     EXPECT_TRUE(script.Unexpected().isEmpty());
     EXPECT_TRUE(byRecordFirst);
     EXPECT_TRUE(byRunTimeNext) << "the choice is kept";
+}
+
+// Forty records, run time 0, 10, ..., 390; dc1 volts 12.00 V but for 10.50 V at records 2 and
+// 3, 10.00 V at 5 and 30, 9.50 V at 25, 13.00 V at 12 and 35, 10.50 V at 39 (the last). So it
+// drops below 11.00 V at records 2, 5, 25, 30 and 39, and rises above 12.50 V at 12 and 35.
+// The view shows run time [0, 200): records 0 to 19.
+LogColumns FindRecords() {
+    LogColumns c;
+    for (int i = 0; i < 40; ++i) {
+        c.runtime.push_back(10 * i);
+        for (auto& channel : c.channels) channel.push_back(0);
+        c.channels[kDc1Volts].back() = 1200;
+    }
+    auto& v = c.channels[kDc1Volts];
+    v[2] = v[3] = v[39] = 1050;
+    v[5] = v[30] = 1000;
+    v[25] = 950;
+    v[12] = v[35] = 1300;
+    return c;
+}
+
+class FindTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        m_window->SetShown(render::ChannelSet().set(kDc1Volts));
+        Start();
+    }
+    void Start() {
+        m_window->ShowColumns(FindRecords(), QStringLiteral("find"));
+        render::PlotView v = Plot()->View();
+        v.x0 = 0;
+        v.x1 = 200;
+        Plot()->SetView(v);
+        m_window->statusBar()->clearMessage();
+    }
+    bool InView(std::size_t record) const {
+        const auto [first, last] = RecordsInView(*m_window->Columns(), Plot()->View());
+        return first <= record && record < last;
+    }
+    std::string Status() const { return m_window->statusBar()->currentMessage().toStdString(); }
+};
+
+// Lowest and highest: the first record of equal ones (13.00 V at 12 and 35: record 12; 10.00 V
+// at 5 and 30 in view: record 5).
+TEST_F(FindTest, GoesToExtremesAndCrossingsAndSaysWhenThereIsNone) {
+    struct Case {
+        const char* what;
+        std::optional<std::size_t> a;  // before
+        FindWhat find;
+        int value;
+        bool forward;
+        std::optional<std::size_t> to;  // none: A stays
+        const char* status;             // when there is none
+    };
+    const Case cases[] = {
+        {"lowest in view", std::nullopt, FindWhat::LowestInView, 0, true, 5, ""},
+        {"highest in view", 15, FindWhat::HighestInView, 0, true, 12, ""},
+        {"lowest in the file, out of view", std::nullopt, FindWhat::LowestInFile, 0, true, 25, ""},
+        {"highest in the file: the first of two", 39, FindWhat::HighestInFile, 0, false, 12, ""},
+        {"next drop, no cursor", std::nullopt, FindWhat::DropBelow, 1100, true, 2, ""},
+        {"next drop after A", 2, FindWhat::DropBelow, 1100, true, 5, ""},
+        {"next drop from inside a dip", 3, FindWhat::DropBelow, 1100, true, 5, ""},
+        {"next drop: the last record", 30, FindWhat::DropBelow, 1100, true, 39, ""},
+        {"no drop after the last record", 39, FindWhat::DropBelow, 1100, true, std::nullopt,
+         "dc1 volts does not drop below 11.00 V after record 40."},
+        {"previous drop before A", 5, FindWhat::DropBelow, 1100, false, 2, ""},
+        {"previous drop, no cursor: the last", std::nullopt, FindWhat::DropBelow, 1100, false, 39, ""},
+        {"no drop before the first", 2, FindWhat::DropBelow, 1100, false, std::nullopt,
+         "dc1 volts does not drop below 11.00 V before record 3."},
+        {"next rise after A", 12, FindWhat::RiseAbove, 1250, true, 35, ""},
+        {"previous rise before A", 35, FindWhat::RiseAbove, 1250, false, 12, ""},
+        {"a value it never drops below", std::nullopt, FindWhat::DropBelow, 900, true, std::nullopt,
+         "dc1 volts does not drop below 9.00 V in this file."},
+        {"a value it never rises above", 5, FindWhat::RiseAbove, 1300, true, std::nullopt,
+         "dc1 volts does not rise above 13.00 V after record 6."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        if (c.a) Plot()->SetCursorA(*c.a);
+        EXPECT_EQ(m_window->Find(kDc1Volts, c.find, c.value, c.forward), c.to.has_value());
+        EXPECT_EQ(Plot()->CursorA(), c.to ? c.to : c.a);
+        if (Plot()->CursorA()) {
+            EXPECT_TRUE(InView(*Plot()->CursorA()));
+        }
+        EXPECT_EQ(Status(), c.status);
+    }
+    // With no records in view.
+    Start();
+    m_window->ShowColumns(LogColumns(), QStringLiteral("empty"));
+    EXPECT_FALSE(m_window->Find(kDc1Volts, FindWhat::LowestInView, 0, true));
+}
+
+// The find bar searches the channel selected last in the table or the channel list: Ctrl+F
+// opens it, F3 and Shift+F3 (and Return in the value) search.
+TEST_F(FindTest, TheFindBarSearchesTheSelectedChannel) {
+    auto* bar = m_window->findChild<QWidget*>(QStringLiteral("findBar"));
+    auto* what = m_window->findChild<QComboBox*>(QStringLiteral("findWhat"));
+    auto* value = m_window->findChild<QLineEdit*>(QStringLiteral("findValue"));
+    ASSERT_TRUE(bar && what && value);
+    EXPECT_TRUE(bar->isHidden());
+    Plot()->setFocus();
+    QTest::keyClick(Plot(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(bar->isHidden());
+
+    QTest::keyClick(m_window.get(), Qt::Key_F3);
+    EXPECT_EQ(Status(), "Select a channel in the channel list or the table to find in.");
+    EXPECT_FALSE(Plot()->CursorA().has_value());
+
+    Table()->setCurrentCell(0, 0);  // dc1 volts, the only row
+    EXPECT_EQ(m_window->FindChannel(), kDc1Volts);
+    what->setCurrentIndex(static_cast<int>(FindWhat::DropBelow));
+    value->setFocus();
+    QTest::keyClicks(value, QStringLiteral("11"));
+    QTest::keyClick(value, Qt::Key_F3);
+    EXPECT_EQ(Plot()->CursorA(), 2u);
+    QTest::keyClick(value, Qt::Key_Return);
+    EXPECT_EQ(Plot()->CursorA(), 5u);
+    QTest::keyClick(value, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(Plot()->CursorA(), 2u);
+    value->clear();
+    QTest::keyClicks(value, QStringLiteral("12.5"));
+    what->setCurrentIndex(static_cast<int>(FindWhat::RiseAbove));
+    QTest::keyClick(value, Qt::Key_F3);
+    EXPECT_EQ(Plot()->CursorA(), 12u);
+    value->clear();
+    QTest::keyClick(value, Qt::Key_F3);
+    EXPECT_EQ(Status(), "Type a value for dc1 volts, as in 11.50.");
+    EXPECT_EQ(Plot()->CursorA(), 12u);
+
+    // The channel list selects too; extremes need no value.
+    Tree()->setCurrentItem(Item("DC 1", "Amps"));
+    EXPECT_EQ(m_window->FindChannel(), kDc1Volts + 1);
+    Tree()->setCurrentItem(Item("DC 1", "Volts"));
+    what->setCurrentIndex(static_cast<int>(FindWhat::LowestInFile));
+    EXPECT_FALSE(value->isEnabled());
+    QTest::keyClick(m_window.get(), Qt::Key_F3);
+    EXPECT_EQ(Plot()->CursorA(), 25u);
+    what->setFocus();
+    QTest::keyClick(what, Qt::Key_Escape);
+    EXPECT_TRUE(bar->isHidden());
 }
 
 TEST_F(ViewerTest, ARunTimeThatGoesBackwardsIsDrawnByRecord) {
