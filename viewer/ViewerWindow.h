@@ -4,6 +4,8 @@
 // grouped as the logger groups them, and a table of the shown channels with the values at
 // cursor A and the minimum, maximum and mean over the visible range; with cursor B also the
 // value at B, B - A, and the minimum, maximum and mean of the records from A to B.
+// A find bar (Ctrl+F, F3, Shift+F3) moves cursor A to a channel's extremes or to where it crosses
+// a value.
 // Settings (window geometry, the shown channels) live under "kx470"/"kx470-view".
 // Files are read off the GUI thread (FileLoader): while one is read, the status bar says how
 // far it got and offers Cancel, and the window keeps showing what it showed.

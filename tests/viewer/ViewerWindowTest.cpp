@@ -785,10 +785,10 @@ TEST_F(FindTest, GoesToExtremesAndCrossingsAndSaysWhenThereIsNone) {
         }
         EXPECT_EQ(Status(), c.status);
     }
-    // With no records in view.
-    Start();
+    // A file of no records has nothing to find.
     m_window->ShowColumns(LogColumns(), QStringLiteral("empty"));
-    EXPECT_FALSE(m_window->Find(kDc1Volts, FindWhat::LowestInView, 0, true));
+    EXPECT_FALSE(m_window->Find(kDc1Volts, FindWhat::LowestInFile, 0, true));
+    EXPECT_FALSE(m_window->Find(kDc1Volts, FindWhat::DropBelow, 1100, false));
 }
 
 // The find bar searches the channel selected last in the table or the channel list: Ctrl+F
