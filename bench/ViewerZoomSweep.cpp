@@ -56,13 +56,17 @@ void CursorKeys(kx470::viewer::ViewerWindow& window, const char* what) {
     plot->repaint();
     QApplication::processEvents();
     std::vector<double> keys;
+    std::vector<double> layers;
     for (int i = 0; i < 200; ++i) {
         const auto start = Clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QApplication::sendEvent(plot, &press);
-        QApplication::processEvents();
+        QApplication::processEvents();  // the readout and the table, laid out and painted
+        const auto layerStart = Clock::now();
         plot->repaint();
-        keys.push_back(Ms(Clock::now() - start));
+        const auto end = Clock::now();
+        keys.push_back(Ms(end - start));
+        layers.push_back(Ms(end - layerStart));
     }
     // A full frame of the same view for the ratio: the plot prepared and painted anew.
     std::vector<double> frames;
@@ -74,8 +78,12 @@ void CursorKeys(kx470::viewer::ViewerWindow& window, const char* what) {
         plot->repaint();
         frames.push_back(Ms(Clock::now() - start));
     }
-    std::printf("%-26s cursor key: median %6.3f ms (200 keys); full frame: median %6.2f ms; ratio %.3f\n", what,
-                Median(keys), Median(frames), Median(keys) / Median(frames));
+    std::printf(
+        "%-26s cursor key: median %6.3f ms (200 keys), of it the plot's cursor layer %6.3f ms; full frame: median "
+        "%6.2f "
+        "ms; ratios %.3f and %.3f\n",
+        what, Median(keys), Median(layers), Median(frames), Median(keys) / Median(frames),
+        Median(layers) / Median(frames));
 }
 
 void Sweep(kx470::viewer::ViewerWindow& window, const char* what) {

@@ -613,7 +613,28 @@ void ViewerWindow::UpdateTitle() {
     setWindowFilePath(m_path);
 }
 
+namespace {
+
+// With its columns sized to their contents, the table measures every cell of a column again
+// each time one cell changes; with a whole table of cells set per cursor key, that cost grows
+// with the square of the rows. The columns are held while the cells change and sized once.
+class ColumnsSizedOnce {
+public:
+    explicit ColumnsSizedOnce(QTableWidget* table) : m_header(table->horizontalHeader()) {
+        m_header->setSectionResizeMode(QHeaderView::Interactive);
+    }
+    ~ColumnsSizedOnce() { m_header->setSectionResizeMode(QHeaderView::ResizeToContents); }
+    ColumnsSizedOnce(const ColumnsSizedOnce&) = delete;
+    ColumnsSizedOnce& operator=(const ColumnsSizedOnce&) = delete;
+
+private:
+    QHeaderView* m_header;
+};
+
+}  // namespace
+
 void ViewerWindow::UpdateTable() {
+    const ColumnsSizedOnce sized(m_table);
     std::vector<std::size_t> rows;
     for (const ChannelGroup& g : ChannelGroups()) {
         for (const std::size_t c : g.channels) {
@@ -658,6 +679,7 @@ void ViewerWindow::UpdateTable() {
 }
 
 void ViewerWindow::UpdateCursor() {
+    const ColumnsSizedOnce sized(m_table);
     const std::optional<std::size_t> a = m_columns ? m_plot->CursorA() : std::nullopt;
     const std::optional<std::size_t> b = a ? m_plot->CursorB() : std::nullopt;
     QString text;
