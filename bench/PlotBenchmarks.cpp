@@ -113,6 +113,37 @@ BENCHMARK(BM_RenderPlot)
     ->Args({65535, kJumpy, 0})
     ->Unit(benchmark::kMillisecond);
 
+// One find over a full logger, a channel of range(0) data: the next drop below the channel's
+// middle value after a record (range(1) 0; the mean over 64 starting records spread over the
+// file), the next drop below a value none drops below, so the whole file is searched (1), or the
+// lowest and highest record of the file (2). Compare with BM_RenderPlot's full-logger frame.
+void BM_Find(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int what = static_cast<int>(state.range(1));
+    const LogColumns& c = Columns(kind, kFullLogger);
+    const plot::DecimationCache cache(c);
+    constexpr std::size_t kChannel = 8;  // dc1 volts
+    const std::vector<std::int16_t>& values = c.channels[kChannel];
+    const plot::MinMaxPyramid& pyramid = cache.pyramid(kChannel);
+    const plot::Extremes whole = pyramid.Query(0, values.size());
+    const int lowest = values[whole.minAt];
+    const int middle = (lowest + int{values[whole.maxAt]}) / 2;
+    std::size_t start = 0;
+    for (auto _ : state) {
+        if (what == 0) {
+            start = (start + values.size() / 64) % values.size();
+            benchmark::DoNotOptimize(plot::NextCrossing(values, pyramid, plot::Crossing::DropBelow, middle, start));
+        } else if (what == 1) {
+            benchmark::DoNotOptimize(plot::NextCrossing(values, pyramid, plot::Crossing::DropBelow, lowest, 0));
+        } else {
+            benchmark::DoNotOptimize(pyramid.Query(0, values.size()));
+        }
+    }
+    static const char* const kWhat[] = {"the next drop", "no drop in the file", "the file's extremes"};
+    state.SetLabel(std::string(KindName(kind)) + ", " + kWhat[what]);
+}
+BENCHMARK(BM_Find)->ArgsProduct({{kSmooth, kJumpy}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+
 // A full logger zoomed to range(0) records from record 1000, decimated and drawn (faithful
 // lines) into a 1920 x 1080 image; range(1) data kind. At 13,000 records the plot area's columns
 // hold 7 or 8 records: dense columns (written into the image) and sparse ones (the painter's
