@@ -64,6 +64,16 @@ namespace {
 
 using test::ModalScript;
 
+// A step of a ModalScript: the message box on top, its text kept, then closed.
+ModalScript::Step AcceptMessageBox(std::string& text) {
+    return [&text](QWidget* top) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        ASSERT_NE(box, nullptr) << "expected a message box";
+        text = box->text().toStdString();
+        box->accept();
+    };
+}
+
 // The fields of every line of a file, as text.
 std::vector<std::vector<std::string>> CsvFields(const QString& path) {
     std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
@@ -1004,12 +1014,7 @@ TEST_F(ViewerTest, ABadFileIsReportedAndTheViewStays) {
     }
     std::string message;
     ModalScript script;
-    script.Then([&message](QWidget* top) {
-        auto* box = qobject_cast<QMessageBox*>(top);
-        ASSERT_NE(box, nullptr) << "expected a message box";
-        message = box->text().toStdString();
-        box->accept();
-    });
+    script.Then(AcceptMessageBox(message));
     EXPECT_FALSE(Load(*m_window, bad));
     EXPECT_TRUE(script.AllStepsRan());
     EXPECT_NE(message.find("bad.csv, line 2, column 3"), std::string::npos) << message;
@@ -1149,12 +1154,7 @@ TEST_F(ViewerTest, APipeIsRefusedAndCtrlQEndsTheEventLoop) {
 
     std::string message;
     ModalScript script;
-    script.Then([&message](QWidget* top) {
-        auto* box = qobject_cast<QMessageBox*>(top);
-        ASSERT_NE(box, nullptr) << "expected a message box";
-        message = box->text().toStdString();
-        box->accept();
-    });
+    script.Then(AcceptMessageBox(message));
     EXPECT_FALSE(Load(*window, pipe));
     EXPECT_TRUE(script.AllStepsRan());
     EXPECT_THAT(message, ::testing::HasSubstr("pipe.csv: is a pipe, not a file"));
