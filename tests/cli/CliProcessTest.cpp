@@ -75,12 +75,7 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return kx470::test::NamesIn(dir); }
     kx470::test::ScratchDir scratch{"kx470-cli-proc"};
     const fs::path dir = scratch.path();
 };
@@ -147,8 +142,7 @@ TEST_F(CliProcess, WatchOutlivesAReaderThatGoesAway) {
         "bash -c '" + std::string(KX470_CLI_PATH) + " watch --into " + dir.string() +
         " --once --wait 0 --virtual=300 2>/dev/null | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}'");
     EXPECT_EQ(run.output, "7\n");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    const std::vector<std::string> names = Names();
     ASSERT_EQ(names.size(), 1u) << "the file, and no temporary file";
     EXPECT_EQ(names[0].rfind("1-1_", 0), 0u) << names[0];
     EXPECT_EQ(ReadAll(dir / names[0]).rfind("runtime,", 0), 0u);

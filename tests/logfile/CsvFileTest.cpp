@@ -31,12 +31,7 @@ using test::ExpectedCsv;
 class CsvFile : public ::testing::Test {
 protected:
     // Every name in the folder: a save leaves the finished file and nothing else.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return test::NamesIn(dir); }
     test::ScratchDir scratch{"kx470-csv"};
     const fs::path dir = scratch.path();
 };

@@ -3,14 +3,25 @@
 // A folder of its own for one test, so that leftovers can be seen, removed with all it holds
 // when the test ends, whatever permissions the test left on it or on folders inside it.
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <stdlib.h>
 
 namespace kx470::test {
+
+// Every name in a folder, sorted: what a save or a failure left there, temporary files included.
+inline std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class ScratchDir {
 public:

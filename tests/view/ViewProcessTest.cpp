@@ -8,11 +8,9 @@
 #include <QImage>
 #include <QSvgRenderer>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,8 +18,10 @@
 #include <sys/wait.h>
 
 #include "logfile/CsvWriter.h"
+#include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/ScratchDir.h"
 
 namespace kx470::test {
 namespace {
@@ -89,18 +89,6 @@ CommandResult RunViewSaying(const std::string& arguments, const std::string& bef
                       std::string(KX470_VIEW_PATH) + " " + arguments + "' 2>&1 >/dev/null");
 }
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A full disk, shown by a file-size limit (EFBIG) in the program's own process: exit 2 with
 // the system's reason, the earlier picture byte for byte, no temporary file; a new name is
 // not created at all.
@@ -113,12 +101,12 @@ TEST_F(ViewProgram, APictureThatCannotBeWrittenLeavesTheEarlierOne) {
             RunViewSaying("--render " + Path(name) + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
         EXPECT_EQ(r.exitCode, 2) << name;
         EXPECT_EQ(r.output, "kx470-view: Cannot write " + Path(name) + ": File too large\n") << name;
-        EXPECT_EQ(ReadBytes(Path(name)), earlier) << name;
+        EXPECT_EQ(ReadFileBytes(Path(name)), earlier) << name;
     }
     const CommandResult r =
         RunViewSaying("--render " + Path("new.png") + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"log.csv", "old.png", "old.svg"}));
+    EXPECT_EQ(NamesIn(m_dir), (std::vector<std::string>{"log.csv", "old.png", "old.svg"}));
 }
 
 // Names are bytes: a Latin-1 name under a UTF-8 locale is read and written under that very
@@ -131,8 +119,8 @@ TEST_F(ViewProgram, FileNamesAreUsedByteForByte) {
                       "LC_ALL=C.UTF-8; export LC_ALL;");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, "");
-    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{latin1 + ".csv", latin1 + ".png", "log.csv"}));
-    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(ReadBytes(m_dir / (latin1 + ".png")))).size(),
+    EXPECT_EQ(NamesIn(m_dir), (std::vector<std::string>{latin1 + ".csv", latin1 + ".png", "log.csv"}));
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(ReadFileBytes((m_dir / (latin1 + ".png")).string()))).size(),
               QSize(1920, 1080));
 }
 
