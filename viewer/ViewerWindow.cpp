@@ -150,9 +150,11 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_readingLabel = new QLabel;
     m_readingLabel->setObjectName(QStringLiteral("reading"));
     m_readingLabel->setTextFormat(Qt::PlainText);
+    m_readingLabel->setAccessibleName(tr("Reading"));
     m_cancelButton = new QPushButton(tr("Cancel"));
     m_cancelButton->setObjectName(QStringLiteral("cancelReading"));
     m_cancelButton->setToolTip(tr("Stop reading the file and keep what is shown"));
+    m_cancelButton->setAccessibleName(tr("Cancel reading"));
     connect(m_cancelButton, &QPushButton::clicked, this, &ViewerWindow::CancelReading);
     statusBar()->addWidget(m_readingLabel);
     statusBar()->addWidget(m_cancelButton);
@@ -274,12 +276,14 @@ QWidget* ViewerWindow::CreateFindBar() {
     m_findChannelLabel->setObjectName(QStringLiteral("findChannel"));
     m_findWhat = new QComboBox;
     m_findWhat->setObjectName(QStringLiteral("findWhat"));
+    m_findWhat->setAccessibleName(tr("Find what"));
     // In the order of FindWhat.
     m_findWhat->addItems({tr("Lowest in view"), tr("Highest in view"), tr("Lowest in the file"),
                           tr("Highest in the file"), tr("Drops below"), tr("Rises above")});
     m_findValue = new QLineEdit;
     m_findValue->setObjectName(QStringLiteral("findValue"));
     m_findValue->setPlaceholderText(tr("value"));
+    m_findValue->setAccessibleName(tr("Find value"));
     m_findValue->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("-?[0-9]{0,6}(\\.[0-9]{0,2})?")), m_findValue));
     m_findValue->setMaximumWidth(m_findValue->fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 16);
@@ -291,14 +295,17 @@ QWidget* ViewerWindow::CreateFindBar() {
     auto* previous = new QPushButton(tr("Previous"));
     previous->setObjectName(QStringLiteral("findPreviousButton"));
     previous->setToolTip(tr("Shift+F3"));
+    previous->setAccessibleName(tr("Find previous"));
     connect(previous, &QPushButton::clicked, this, &ViewerWindow::FindPrevious);
     auto* next = new QPushButton(tr("Next"));
     next->setObjectName(QStringLiteral("findNextButton"));
     next->setToolTip(tr("F3"));
+    next->setAccessibleName(tr("Find next"));
     connect(next, &QPushButton::clicked, this, &ViewerWindow::FindNext);
     auto* close = new QToolButton;
     close->setText(QStringLiteral("\u00d7"));
     close->setToolTip(tr("Close the find bar (Escape)"));
+    close->setAccessibleName(tr("Close the find bar"));
     connect(close, &QToolButton::clicked, m_findBar, &QWidget::hide);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_findBar);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -525,6 +532,7 @@ void ViewerWindow::OnGoTo() {
     (m_goToBy == GoToBy::RunTime ? byRunTime : byRecord)->setChecked(true);
     auto* value = new QLineEdit;
     value->setObjectName(QStringLiteral("goToValue"));
+    value->setAccessibleName(tr("Record number or run time"));
     value->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{1,10}")), value));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -752,6 +754,28 @@ protected:
 
 // Lowest and highest: the first record of equal ones (13.00 V at 12 and 35: record 12; 10.00 V
 // at 5 and 30 in view: record 5).
+// What a screen reader is told of the find bar's and the status bar's controls: a name for each,
+// whether it comes from its text or is set for it (an icon or a field has no text of its own).
+TEST_F(ViewerTest, TheFindBarAndTheStatusBarControlsHaveNames) {
+    std::vector<QWidget*> controls;
+    for (QWidget* bar :
+         {m_window->findChild<QWidget*>(QStringLiteral("findBar")), static_cast<QWidget*>(m_window->statusBar())}) {
+        ASSERT_NE(bar, nullptr);
+        for (QWidget* w : bar->findChildren<QWidget*>()) {
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)) {
+                controls.push_back(w);
+            }
+        }
+    }
+    ASSERT_GE(controls.size(), 6u) << "the find bar's kind, value, previous, next, close; Cancel";
+    for (QWidget* w : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(accessible, nullptr) << w->objectName().toStdString();
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+}
+
 TEST_F(FindTest, GoesToExtremesAndCrossingsAndSaysWhenThereIsNone) {
     struct Case {
         const char* what;
