@@ -5,7 +5,8 @@
 // paint). Prints the median and the slowest frame for the default channels and for all 28.
 // Then cursor A moved record by record with the Right key over the whole file, cursor B set:
 // from the key press to the readout, the table (with the statistics of A to B) and the plot
-// repainted, where only the cursor layer is drawn again.
+// repainted, where only the columns the cursor left and entered are drawn again; and, for
+// comparison, the plot's whole cursor layer over the kept picture of the lines.
 //
 //   kx470-viewer-bench [WIDTHxHEIGHT]   (window size, default 1000x600)
 
@@ -61,12 +62,11 @@ void CursorKeys(kx470::viewer::ViewerWindow& window, const char* what) {
         const auto start = Clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QApplication::sendEvent(plot, &press);
-        QApplication::processEvents();  // the readout and the table, laid out and painted
+        QApplication::processEvents();  // the readout, the table and the plot's changed columns painted
         const auto layerStart = Clock::now();
-        plot->repaint();
-        const auto end = Clock::now();
-        keys.push_back(Ms(end - start));
-        layers.push_back(Ms(end - layerStart));
+        keys.push_back(Ms(layerStart - start));
+        plot->repaint();  // the whole cursor layer over the kept picture, for comparison
+        layers.push_back(Ms(Clock::now() - layerStart));
     }
     // A full frame of the same view for the ratio: the plot prepared and painted anew.
     std::vector<double> frames;
@@ -79,7 +79,7 @@ void CursorKeys(kx470::viewer::ViewerWindow& window, const char* what) {
         frames.push_back(Ms(Clock::now() - start));
     }
     std::printf(
-        "%-26s cursor key: median %6.3f ms (200 keys), of it the plot's cursor layer %6.3f ms; full frame: median "
+        "%-26s cursor key: median %6.3f ms (200 keys); the plot's whole cursor layer %6.3f ms; full frame: median "
         "%6.2f "
         "ms; ratios %.3f and %.3f\n",
         what, Median(keys), Median(layers), Median(frames), Median(keys) / Median(frames),

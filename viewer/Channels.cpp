@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/Channels.h"
 
+#include <QPixmap>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -58,6 +59,12 @@ QString ChannelShortName(std::size_t channel) {
     return ChannelName(channel);
 }
 
+QIcon ChannelSwatch(std::size_t channel) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(render::ChannelColor(channel));
+    return QIcon(pixmap);
+}
+
 QString UnitSymbol(Unit unit) {
     switch (unit) {
         case Unit::Volts: return QStringLiteral("V");
@@ -84,11 +91,26 @@ render::ChannelSet DefaultChannels(const LogColumns& columns) {
 
 namespace {
 
+// Written digit by digit: a cursor key formats dozens of cells.
 QString StoredNumber(std::size_t channel, int stored, bool plusSign) {
-    const QString sign = stored < 0 ? QStringLiteral("-") : plusSign && stored > 0 ? QStringLiteral("+") : QString();
-    const int magnitude = std::abs(stored);
-    if (!kChannels[channel].hundredths) return sign + QString::number(magnitude);
-    return QStringLiteral("%1%2.%3").arg(sign).arg(magnitude / 100).arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    char text[16];
+    char* const end = text + sizeof text;
+    char* p = end;
+    unsigned magnitude = stored < 0 ? 0u - static_cast<unsigned>(stored) : static_cast<unsigned>(stored);
+    if (kChannels[channel].hundredths) {
+        for (int i = 0; i < 2; ++i, magnitude /= 10) *--p = static_cast<char>('0' + magnitude % 10);
+        *--p = '.';
+    }
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (stored < 0) {
+        *--p = '-';
+    } else if (plusSign && stored > 0) {
+        *--p = '+';
+    }
+    return QString::fromLatin1(p, end - p);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // temperature, battery), the channels shown when a file is opened, values as text with their
 // unit, and a channel's minimum, maximum and mean over a range of records.
 
+#include <QIcon>
 #include <QString>
 
 #include <array>
@@ -32,6 +33,8 @@ const std::vector<ChannelGroup>& ChannelGroups();
 QString ChannelName(std::size_t channel);
 // Its name inside its group ("Volts", "Amps", "Speed"; "Temperature", "Battery" alone).
 QString ChannelShortName(std::size_t channel);
+// A small square of the channel's colour, for the channel list and the table.
+QIcon ChannelSwatch(std::size_t channel);
 // "V", "A", "rpm", "\u00b0C".
 QString UnitSymbol(Unit unit);
 

@@ -154,8 +154,9 @@ std::optional<std::size_t> PlotWidget::RecordAtPixel(QPoint pixel) {
 void PlotWidget::SetHoverAt(QPoint pixel) {
     const std::optional<std::size_t> record = RecordAtPixel(pixel);
     if (record == m_hover) return;
+    const std::optional<std::size_t> before = m_hover;
     m_hover = record;
-    update();
+    UpdateMarker(before, m_hover, false);
 }
 
 void PlotWidget::SetCursorA(std::size_t record) {
@@ -163,8 +164,10 @@ void PlotWidget::SetCursorA(std::size_t record) {
     record = std::min(record, m_columns->size() - 1);
     Reveal(plot::RecordX(*m_columns, m_view.axis).At(record));
     if (m_a == record) return;
+    const std::optional<std::size_t> before = m_a;
     m_a = record;
-    update();
+    // With cursor B the shading between them grows or shrinks by the columns A crossed.
+    UpdateMarker(before, m_a, m_b.has_value());
     emit cursorChanged();
 }
 
@@ -240,7 +243,28 @@ QImage PlotWidget::Picture(QSize size) const {
     return image;
 }
 
-void PlotWidget::paintEvent(QPaintEvent*) {
+QRect PlotWidget::MarkerColumns(std::size_t record) const {
+    const int x = CursorPixel(record);
+    return QRect(x - 2, PanesTop(), fontMetrics().horizontalAdvance(QStringLiteral("W")) + 8,
+                 PanesBottom() - PanesTop() + 1);
+}
+
+void PlotWidget::UpdateMarker(std::optional<std::size_t> before, std::optional<std::size_t> after, bool between) {
+    // Only the columns the marker left and entered are painted again, from the kept picture,
+    // so a cursor key costs a few columns instead of the whole plot.
+    if (!m_plotValid || !m_frameValid || m_frame.layout.panes.empty()) {
+        update();
+        return;
+    }
+    if (between && before && after) {
+        update(MarkerColumns(*before).united(MarkerColumns(*after)));
+        return;
+    }
+    if (before) update(MarkerColumns(*before));
+    if (after) update(MarkerColumns(*after));
+}
+
+void PlotWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (!m_columns) {
         p.fillRect(rect(), palette().base());
@@ -259,21 +283,47 @@ void PlotWidget::paintEvent(QPaintEvent*) {
         pp.setFont(font());
         render::PaintPlot(pp, m_frame, *m_columns);
         m_plotValid = true;
+        m_shaded = QPixmap();
     }
-    p.drawPixmap(0, 0, m_plot);
+    // Between the cursors the panes come from a shaded copy of the picture, made once per frame:
+    // copying pixels costs a strip what it covers, where blending the tint in again at every
+    // key would cost far more.
+    int shadeLeft = 0;
+    int shadeRight = -1;
+    if (m_a && m_b && !m_frame.layout.panes.empty()) {
+        const int xa = CursorPixel(*m_a);
+        const int xb = CursorPixel(*m_b);
+        shadeLeft = std::max(std::min(xa, xb), m_frame.layout.areaLeft);
+        shadeRight = std::min(std::max(xa, xb), m_frame.layout.areaLeft + m_frame.layout.x.width() - 1);
+        if (m_shaded.isNull()) {
+            m_shaded = m_plot;
+            QPainter sp(&m_shaded);
+            // Light enough that every line keeps its contrast over it.
+            for (const render::Pane& pane : m_frame.layout.panes)
+                sp.fillRect(pane.area, QColor(0x40, 0x80, 0xe0, 0x1c));
+        }
+    }
+    const auto copy = [&](const QPixmap& from, const QRect& r) {
+        if (!r.isEmpty()) p.drawPixmap(QRectF(r), from, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    };
+    for (const QRect& r : event->region()) {
+        if (shadeLeft > shadeRight) {
+            copy(m_plot, r);
+            continue;
+        }
+        const QRect shaded = r & QRect(shadeLeft, 0, shadeRight - shadeLeft + 1, height());
+        if (shaded.isEmpty()) {
+            copy(m_plot, r);
+            continue;
+        }
+        copy(m_plot, QRect(QPoint(r.left(), r.top()), QPoint(shaded.left() - 1, r.bottom())));
+        copy(m_shaded, shaded);
+        copy(m_plot, QRect(QPoint(shaded.right() + 1, r.top()), r.bottomRight()));
+    }
     if (!m_frame.layout.panes.empty()) {
         const render::PlotLayout& l = m_frame.layout;
         const QRect area(l.areaLeft, PanesTop(), l.x.width(), PanesBottom() - PanesTop() + 1);
         p.setClipRect(area);
-        if (m_a && m_b) {
-            // Light enough that every line keeps its contrast over it.
-            const int xa = CursorPixel(*m_a);
-            const int xb = CursorPixel(*m_b);
-            for (const render::Pane& pane : l.panes) {
-                const QRect band(std::min(xa, xb), pane.area.top(), std::abs(xb - xa) + 1, pane.area.height());
-                p.fillRect(band, QColor(0x40, 0x80, 0xe0, 0x1c));
-            }
-        }
         if (m_hover) {
             const int x = CursorPixel(*m_hover);
             p.setPen(QPen(QColor(0x80, 0x80, 0x80, 0x70), 0, Qt::DotLine));
@@ -289,7 +339,8 @@ void PlotWidget::paintEvent(QPaintEvent*) {
         if (m_a) drawCursor(*m_a, QColor(0xc0, 0x1c, 0x28), QStringLiteral("A"));
         p.setClipping(false);
     }
-    if (hasFocus()) {
+    // Stroking the dotted frame costs more than a cursor's strip; it is drawn where it shows.
+    if (hasFocus() && !rect().adjusted(1, 1, -1, -1).contains(event->region().boundingRect())) {
         p.setPen(QPen(palette().highlight().color(), 0, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }

@@ -103,6 +103,10 @@ private:
     void SetHoverAt(QPoint pixel);
     std::size_t StartOfMove() const;
     int CursorPixel(std::size_t record) const;
+    // The columns of the plot a cursor or hover line at a record covers, with its letter.
+    QRect MarkerColumns(std::size_t record) const;
+    // Repaints where a marker was and is now; `between` for the columns between them too.
+    void UpdateMarker(std::optional<std::size_t> before, std::optional<std::size_t> after, bool between);
     int PanesTop() const;
     int PanesBottom() const;
 
@@ -114,6 +118,7 @@ private:
     bool m_frameValid = false;
     QPixmap m_plot;  // the painted frame, so that a moving cursor does not redraw the lines
     bool m_plotValid = false;
+    QPixmap m_shaded;  // m_plot with the panes tinted, for the range between the cursors; made when needed
     std::optional<std::size_t> m_a;
     std::optional<std::size_t> m_b;
     std::optional<std::size_t> m_hover;

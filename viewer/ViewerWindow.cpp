@@ -31,7 +31,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -48,8 +47,10 @@
 #include "render/PictureFile.h"
 #include "render/PlotPainter.h"
 #include "viewer/Channels.h"
+#include "viewer/CursorReadout.h"
 #include "viewer/FileNames.h"
 #include "viewer/PlotWidget.h"
+#include "viewer/ValuesTable.h"
 
 namespace kx470::viewer {
 
@@ -57,28 +58,7 @@ namespace {
 
 const QString kAppTitle = QStringLiteral("KX470 Viewer");
 constexpr int kChannelRole = Qt::UserRole + 1;
-// The columns from kColB on show only with cursor B.
-enum TableColumn {
-    kColChannel,
-    kColCursor,
-    kColMin,
-    kColMax,
-    kColMean,
-    kColB,
-    kColDifference,
-    kColRangeMin,
-    kColRangeMax,
-    kColRangeMean,
-    kColCount
-};
-
 QSettings Settings() { return QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")); }
-
-QIcon Swatch(std::size_t channel) {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(render::ChannelColor(channel));
-    return QIcon(pixmap);
-}
 
 QString LocalFileOf(const QMimeData* mime) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return {};
@@ -104,27 +84,10 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     auto* side = new QWidget;
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
-    m_cursorLabel = new QLabel;
+    m_cursorLabel = new CursorReadout;
     m_cursorLabel->setObjectName(QStringLiteral("cursor"));
-    m_cursorLabel->setTextFormat(Qt::PlainText);
-    m_cursorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_table = new QTableWidget(0, kColCount);
+    m_table = new ValuesTable;
     m_table->setObjectName(QStringLiteral("values"));
-    m_table->setHorizontalHeaderLabels({tr("Channel"), tr("At A"), tr("Min in view"), tr("Max in view"),
-                                        tr("Mean in view"), tr("At B"), tr("B \u2212 A"), tr("Min A..B"),
-                                        tr("Max A..B"), tr("Mean A..B")});
-    // Cursor B's columns next to cursor A's; the view's statistics after them.
-    for (int column = kColB; column < kColCount; ++column) {
-        m_table->horizontalHeader()->moveSection(m_table->horizontalHeader()->visualIndex(column),
-                                                 kColCursor + 1 + column - kColB);
-    }
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->setIconSize(QSize(10, 10));
     sideLayout->addWidget(m_cursorLabel);
     sideLayout->addWidget(m_table, 1);
 
@@ -165,15 +128,14 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     connect(m_plot, &PlotWidget::viewChanged, this, &ViewerWindow::UpdateTable);
     connect(m_plot, &PlotWidget::cursorChanged, this, &ViewerWindow::UpdateCursor);
     connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (const QTableWidgetItem* name = m_table->item(row, kColChannel)) SelectFindChannel(name->data(kChannelRole));
+        if (const std::optional<std::size_t> c = m_table->ChannelOfRow(row)) SelectFindChannel(static_cast<int>(*c));
     });
 
     resize(1100, 650);
     RestoreSettings();
     SyncChannelList();
     UpdateTitle();
-    UpdateTable();
-    UpdateCursor();
+    ShowRows();
     m_plot->setFocus();
 }
 
@@ -245,7 +207,7 @@ void ViewerWindow::CreateChannelList() {
             // Temperature and battery: the group is the channel.
             const std::size_t c = group.channels.front();
             top->setData(0, kChannelRole, static_cast<int>(c));
-            top->setIcon(0, Swatch(c));
+            top->setIcon(0, ChannelSwatch(c));
             top->setFlags(top->flags() | Qt::ItemIsUserCheckable);
             top->setCheckState(0, Qt::Unchecked);
             continue;
@@ -254,7 +216,7 @@ void ViewerWindow::CreateChannelList() {
         for (const std::size_t c : group.channels) {
             auto* item = new QTreeWidgetItem(top, {ChannelShortName(c)});
             item->setData(0, kChannelRole, static_cast<int>(c));
-            item->setIcon(0, Swatch(c));
+            item->setIcon(0, ChannelSwatch(c));
             item->setToolTip(0, ChannelName(c));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
@@ -384,7 +346,7 @@ void ViewerWindow::OnChannelItemChanged(QTreeWidgetItem* item) {
     m_shown.set(channel, on);
     m_shownChosen = true;
     m_plot->SetShown(m_shown);
-    UpdateTable();
+    ShowRows();
     SaveSettings();
 }
 
@@ -393,7 +355,7 @@ void ViewerWindow::SetShown(const render::ChannelSet& shown) {
     m_shownChosen = true;
     SyncChannelList();
     m_plot->SetShown(m_shown);
-    UpdateTable();
+    ShowRows();
     SaveSettings();
 }
 
@@ -469,8 +431,7 @@ void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& p
     m_path = path;
     m_file = std::move(file);
     UpdateTitle();
-    UpdateTable();
-    UpdateCursor();
+    ShowRows();
 }
 
 void ViewerWindow::OnOpen() {
@@ -621,64 +582,11 @@ void ViewerWindow::UpdateTitle() {
     setWindowFilePath(m_path);
 }
 
-namespace {
-
-// With its columns sized to their contents, the table measures every cell of a column again
-// each time one cell changes; with a whole table of cells set per cursor key, that cost grows
-// with the square of the rows. The columns are held while the cells change and sized once.
-class ColumnsSizedOnce {
-public:
-    explicit ColumnsSizedOnce(QTableWidget* table) : m_header(table->horizontalHeader()) {
-        m_header->setSectionResizeMode(QHeaderView::Interactive);
-    }
-    ~ColumnsSizedOnce() { m_header->setSectionResizeMode(QHeaderView::ResizeToContents); }
-    ColumnsSizedOnce(const ColumnsSizedOnce&) = delete;
-    ColumnsSizedOnce& operator=(const ColumnsSizedOnce&) = delete;
-
-private:
-    QHeaderView* m_header;
-};
-
-}  // namespace
-
 void ViewerWindow::UpdateTable() {
-    const ColumnsSizedOnce sized(m_table);
-    std::vector<std::size_t> rows;
-    for (const ChannelGroup& g : ChannelGroups()) {
-        for (const std::size_t c : g.channels) {
-            if (m_shown.test(c)) rows.push_back(c);
-        }
-    }
-    m_table->setRowCount(static_cast<int>(rows.size()));
     std::size_t first = 0;
     std::size_t last = 0;
     if (m_columns) std::tie(first, last) = RecordsInView(*m_columns, m_plot->View());
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const std::size_t c = rows[static_cast<std::size_t>(r)];
-        auto set = [&](int column, const QString& text) {
-            QTableWidgetItem* item = m_table->item(r, column);
-            if (!item) {
-                item = new QTableWidgetItem;
-                m_table->setItem(r, column, item);
-            }
-            item->setText(text);
-            if (column != kColChannel) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            return item;
-        };
-        QTableWidgetItem* name = set(kColChannel, ChannelName(c));
-        name->setIcon(Swatch(c));
-        name->setData(kChannelRole, static_cast<int>(c));
-        if (first < last) {
-            const ChannelStats s = StatsOf(m_columns->channels[c], first, last);
-            set(kColMin, FormatValue(c, s.min));
-            set(kColMax, FormatValue(c, s.max));
-            set(kColMean, FormatMean(c, s.mean));
-        } else {
-            set(kColMin, QString());
-            set(kColMax, QString());
-            set(kColMean, QString());
-        }
-    }
+    m_table->ShowView(first, last);
     m_rangeLabel->setText(!m_columns ? QString()
                           : first < last
                               ? tr("Records %1 to %2 of %3 in view").arg(first + 1).arg(last).arg(m_columns->size())
@@ -686,8 +594,12 @@ void ViewerWindow::UpdateTable() {
     UpdateCursor();
 }
 
+void ViewerWindow::ShowRows() {
+    m_table->SetFile(m_columns.get(), m_cache.get(), m_rangeStats.get(), m_shown);
+    UpdateTable();
+}
+
 void ViewerWindow::UpdateCursor() {
-    const ColumnsSizedOnce sized(m_table);
     const std::optional<std::size_t> a = m_columns ? m_plot->CursorA() : std::nullopt;
     const std::optional<std::size_t> b = a ? m_plot->CursorB() : std::nullopt;
     QString text;
@@ -703,33 +615,8 @@ void ViewerWindow::UpdateCursor() {
         text += QLatin1Char('\n') + (records == 1 ? tr("A to B: 1 record") : tr("A to B: %1 records").arg(records)) +
                 tr(", run time B \u2212 A: %1").arg(runTime);
     }
-    m_cursorLabel->setText(text);
-    for (int column = kColB; column < kColCount; ++column) m_table->setColumnHidden(column, !b);
-    for (int r = 0; r < m_table->rowCount(); ++r) {
-        QTableWidgetItem* name = m_table->item(r, kColChannel);
-        auto set = [&](int column, const QString& value) {
-            QTableWidgetItem* cell = m_table->item(r, column);
-            if (!cell) {
-                cell = new QTableWidgetItem;
-                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                m_table->setItem(r, column, cell);
-            }
-            cell->setText(value);
-        };
-        const auto c = name ? static_cast<std::size_t>(name->data(kChannelRole).toInt()) : 0;
-        const std::vector<std::int16_t>* values = name && m_columns ? &m_columns->channels[c] : nullptr;
-        set(kColCursor, a && values ? FormatValue(c, (*values)[*a]) : QString());
-        if (b && values) {
-            const ChannelStats s = m_rangeStats->Of(c, std::min(*a, *b), std::max(*a, *b) + 1);
-            set(kColB, FormatValue(c, (*values)[*b]));
-            set(kColDifference, FormatDifference(c, int{(*values)[*b]} - int{(*values)[*a]}));
-            set(kColRangeMin, FormatValue(c, s.min));
-            set(kColRangeMax, FormatValue(c, s.max));
-            set(kColRangeMean, FormatMean(c, s.mean));
-        } else {
-            for (int column = kColB; column < kColCount; ++column) set(column, QString());
-        }
-    }
+    m_cursorLabel->SetText(text);
+    m_table->ShowCursors(a, b);
 }
 
 void ViewerWindow::SaveSettings() const {

@@ -31,13 +31,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace kx470::viewer {
 
+class CursorReadout;
 class PlotWidget;
+class ValuesTable;
 
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
@@ -124,6 +125,7 @@ private:
     void SyncChannelList();
     void OnChannelItemChanged(QTreeWidgetItem* item);
     void UpdateTitle();
+    void ShowRows();  // the shown channels' rows, then UpdateTable
     void UpdateTable();
     void UpdateCursor();
     void SaveSettings() const;
@@ -139,8 +141,8 @@ private:
 
     PlotWidget* m_plot = nullptr;
     QTreeWidget* m_channels = nullptr;
-    QTableWidget* m_table = nullptr;
-    QLabel* m_cursorLabel = nullptr;
+    ValuesTable* m_table = nullptr;
+    CursorReadout* m_cursorLabel = nullptr;
     QLabel* m_rangeLabel = nullptr;
     QSplitter* m_splitter = nullptr;
     QLabel* m_readingLabel = nullptr;

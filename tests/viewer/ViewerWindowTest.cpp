@@ -22,9 +22,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -57,6 +59,7 @@
 #include "tests/support/RecordColumns.h"
 #include "tests/support/ScratchDir.h"
 #include "viewer/Channels.h"
+#include "viewer/CursorReadout.h"
 #include "viewer/FileLoader.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
@@ -229,7 +232,7 @@ protected:
     QTreeWidget* Tree() const { return m_window->findChild<QTreeWidget*>(QStringLiteral("channels")); }
     std::string Title() const { return m_window->windowTitle().toStdString(); }
     std::string CursorText() const {
-        return m_window->findChild<QLabel*>(QStringLiteral("cursor"))->text().toStdString();
+        return m_window->findChild<CursorReadout*>(QStringLiteral("cursor"))->Text().toStdString();
     }
     QTreeWidgetItem* Item(const char* group, const char* channel = nullptr) const {
         const auto groups = Tree()->findItems(QString::fromLatin1(group), Qt::MatchExactly);
@@ -591,6 +594,57 @@ TEST_F(CursorTest, InsertPutsBWhereAIsEscapeClearsItAndTheRangeIsShaded) {
     EXPECT_EQ(inside(), outside());
     EXPECT_FALSE(columnsShown());
     EXPECT_EQ(CursorText(), "A: record 9, run time 80");
+}
+
+// A cursor key paints only the plot's columns the cursor left and entered, and the table's
+// cells that changed: what is on the screen afterwards is what a whole new picture shows.
+TEST_F(CursorTest, WhatACursorKeyRepaintsLeavesTheScreenAsAWholePictureWouldBe) {
+    const auto screen = [&] {
+        QApplication::processEvents();
+        const QPoint at = Plot()->mapTo(m_window.get(), QPoint(0, 0));
+        return m_window->screen()
+            ->grabWindow(m_window->winId(), at.x(), at.y(), Plot()->width(), Plot()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto whole = [&] { return Plot()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+    const Keys keys = {{Qt::Key_Right, Qt::NoModifier},   {Qt::Key_Insert, Qt::NoModifier},
+                       {Qt::Key_Right, Qt::NoModifier},   {Qt::Key_Right, Qt::ShiftModifier},
+                       {Qt::Key_Left, Qt::NoModifier},    {Qt::Key_Left, Qt::ShiftModifier},
+                       {Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_End, Qt::NoModifier},
+                       {Qt::Key_Home, Qt::NoModifier},    {Qt::Key_Escape, Qt::NoModifier}};
+    Click(PixelOf(6));
+    ASSERT_TRUE(screen() == whole());
+    for (const auto& [key, modifiers] : keys) {
+        SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+        QTest::keyClick(Plot(), key, modifiers);
+        EXPECT_TRUE(screen() == whole());
+    }
+}
+
+// The table's columns are sized when a file opens, for the widest text its values can give, so
+// that they stand still while the cursors move: no text may be cut off wherever they go.
+TEST_F(ViewerTest, EveryValueFitsItsColumnWhereverTheCursorsGo) {
+    LogColumns extremes;
+    extremes.runtime = {0, 1, 2, 3};
+    for (auto& channel : extremes.channels) channel = {-32768, 32767, 0, -1};
+    m_window->SetShown(render::ChannelSet().set());
+    m_window->ShowColumns(extremes, QStringLiteral("extremes"));
+    const int margins = 2 * (Table()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Table()) + 1);
+    const std::pair<std::size_t, std::size_t> cursors[] = {{0, 1}, {1, 0}, {2, 3}, {3, 3}};
+    for (const auto& [a, b] : cursors) {
+        Plot()->SetCursorA(a);
+        Plot()->SetCursorB(b);
+        for (int row = 0; row < Table()->rowCount(); ++row) {
+            for (int column = 1; column < Table()->columnCount(); ++column) {
+                const QString text = Table()->item(row, column)->text();
+                SCOPED_TRACE(text.toStdString());
+                ASSERT_FALSE(text.isEmpty());
+                EXPECT_LE(Table()->fontMetrics().horizontalAdvance(text) + margins, Table()->columnWidth(column));
+            }
+        }
+    }
 }
 
 // Six records, the run time starting again at the fifth:

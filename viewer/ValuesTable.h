@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The viewer's table of values: a row for each shown channel with its value at cursor A and the
+// minimum, maximum and mean of the records in view; with cursor B also the value at B, B - A
+// and the minimum, maximum and mean of the records from A to B.
+//
+// A cursor key changes dozens of cells at once, so the table is built to make that cheap: the
+// columns are as wide as the widest text the file's values can give (measured when the file or
+// the rows change, never per key, so they also stand still while the cursor moves), and a cell
+// is painted as plain text instead of through the style's item layout. Only the cells whose
+// text changed are painted again.
+
+#include <QTableWidget>
+
+#include <cstddef>
+#include <optional>
+
+#include "logfile/LogColumns.h"
+#include "plot/Decimate.h"
+#include "render/PlotLayout.h"
+
+namespace kx470::viewer {
+
+class RangeStats;
+
+class ValuesTable : public QTableWidget {
+    Q_OBJECT
+public:
+    // In this order in the model; on screen cursor B's columns come right after cursor A's.
+    enum Column { Channel, AtA, MinInView, MaxInView, MeanInView, AtB, Difference, MinAB, MaxAB, MeanAB, ColumnCount };
+
+    explicit ValuesTable(QWidget* parent = nullptr);
+
+    // The file (null for none), its decimation cache and the cursors' range statistics; all
+    // outlive their use here or are replaced first. Rows for the shown channels, in the
+    // logger's order.
+    void SetFile(const LogColumns* columns, const plot::DecimationCache* cache, const RangeStats* stats,
+                 const render::ChannelSet& shown);
+    // The view's statistics of records [first, last); none when first == last.
+    void ShowView(std::size_t first, std::size_t last);
+    void ShowCursors(const std::optional<std::size_t>& cursorA, const std::optional<std::size_t>& cursorB);
+
+    // The channel a row shows.
+    std::optional<std::size_t> ChannelOfRow(int row) const;
+
+private:
+    void SetCell(int row, int column, const QString& text);
+    void SizeColumns();
+
+    const LogColumns* m_columns = nullptr;
+    const plot::DecimationCache* m_cache = nullptr;
+    const RangeStats* m_stats = nullptr;
+    render::ChannelSet m_shown;
+    std::vector<std::size_t> m_rows;  // the channel of each row
+};
+
+}  // namespace kx470::viewer
