@@ -34,6 +34,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     // corner of its place like a static icon control.
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("IDR_MAINFRAME"));
+    icon->setAccessibleName(QStringLiteral("KX470 icon"));
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     icon->setGeometry(MapDialogRect(units, 14, 14, 21, 20));
     const int side = qMin(32, qMin(icon->width(), icon->height()));

@@ -23,6 +23,8 @@
 #include "download/StatusTexts.h"
 #include "logfile/CsvWriter.h"
 #include "logfile/FileError.h"
+#include "viewer/ContextMenuKey.h"
+#include "viewer/ScreenFit.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470 {
@@ -87,9 +89,12 @@ CKX470Dlg::CKX470Dlg(std::shared_ptr<IUsbBackend> backend, QWidget* parent)
     m_pStatus->setTextFormat(Qt::PlainText);
     m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pStatus->setFocusPolicy(Qt::NoFocus);
+    // Read as "Status" with the line as its description, which UpdateData sends on as it changes.
+    m_pStatus->setAccessibleName(QStringLiteral("Status"));
 
     m_pReset = AddButton(this, units, "IDC_RESET", "Reset Data", 68, 57, 153);
     resize(MapDialogSize(units, 305, 106));
+    viewer::FitOnScreen(this);
 
     m_pOk->setDefault(true);
     connect(m_pOk, &QPushButton::clicked, this, &CKX470Dlg::accept);
@@ -111,6 +116,7 @@ CKX470Dlg::CKX470Dlg(std::shared_ptr<IUsbBackend> backend, QWidget* parent)
     connect(m_pAboutAction, &QAction::triggered, this, &CKX470Dlg::OnAbout);
     addAction(m_pAboutAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    viewer::AddContextMenuKey(this);  // Shift+F10 opens that menu too, as the Menu key does
 
     // Every logger command ends with a pause; spend it keeping the window alive.
     m_device.SetSleeper([](std::chrono::milliseconds length) { ResponsivePause(length); });
@@ -126,6 +132,7 @@ bool CKX470Dlg::UpdateData(bool bSaveAndValidate) {
         m_strStatus = m_pStatus->text();
     } else {
         m_pStatus->setText(m_strStatus);
+        m_pStatus->setAccessibleDescription(m_strStatus);
     }
     return true;
 }

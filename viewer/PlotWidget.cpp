@@ -31,6 +31,68 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     setMinimumSize(200, 150);
     setContextMenuPolicy(Qt::PreventContextMenu);  // the right button marks a range to zoom to
     m_band = new QRubberBand(QRubberBand::Rectangle, this);
+    // What a screen reader says of the plot: its name what it shows, its description the
+    // cursors' values, both sent again (with Qt's change events) as they change.
+    connect(this, &PlotWidget::viewChanged, this, &PlotWidget::UpdateAccessibleName);
+    connect(this, &PlotWidget::cursorChanged, this, &PlotWidget::UpdateAccessibleDescription);
+    UpdateAccessibleName();
+    UpdateAccessibleDescription();
+}
+
+void PlotWidget::UpdateAccessibleName() {
+    if (!m_columns) {
+        setAccessibleName(tr("Plot, no file open"));
+        return;
+    }
+    QStringList names;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        if (m_view.shown.test(c)) names << ChannelName(c);
+    }
+    const auto [first, last] = RecordsInView(*m_columns, m_view);
+    const QString records = first < last ? tr("records %1 to %2 of %3, run time %4 to %5")
+                                               .arg(first + 1)
+                                               .arg(last)
+                                               .arg(m_columns->size())
+                                               .arg(m_columns->runtime[first])
+                                               .arg(m_columns->runtime[last - 1])
+                                         : tr("no records in view");
+    setAccessibleName(names.isEmpty() ? tr("Plot of no channels, %1").arg(records)
+                                      : tr("Plot of %1; %2").arg(names.join(QStringLiteral(", ")), records));
+}
+
+void PlotWidget::UpdateAccessibleDescription() {
+    if (!m_columns || !m_a || *m_a >= m_columns->size()) {
+        setAccessibleDescription(m_columns ? tr("No cursor. Press Right or click to put cursor A on a record.")
+                                           : QString());
+        return;
+    }
+    const std::size_t a = *m_a;
+    QStringList values;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        if (m_view.shown.test(c))
+            values << ChannelName(c) + QLatin1Char(' ') + FormatValue(c, m_columns->channels[c][a]);
+    }
+    QString text = tr("Cursor A at record %1, run time %2: %3.")
+                       .arg(a + 1)
+                       .arg(m_columns->runtime[a])
+                       .arg(values.join(QStringLiteral(", ")));
+    if (m_b && *m_b < m_columns->size()) {
+        const std::size_t b = *m_b;
+        QStringList differences;
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            if (m_view.shown.test(c)) {
+                differences << ChannelName(c) + QLatin1Char(' ') +
+                                   FormatDifference(c, int{m_columns->channels[c][b]} - int{m_columns->channels[c][a]});
+            }
+        }
+        const std::size_t records = std::max(a, b) - std::min(a, b) + 1;
+        text += QLatin1Char(' ') + tr("Cursor B at record %1, run time %2, %3 records from A; B minus A: %4.")
+                                       .arg(b + 1)
+                                       .arg(m_columns->runtime[b])
+                                       .arg(records)
+                                       .arg(differences.join(QStringLiteral(", ")));
+    }
+    setAccessibleDescription(text);
 }
 
 PlotWidget::~PlotWidget() = default;

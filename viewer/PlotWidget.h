@@ -98,6 +98,8 @@ private:
     static constexpr int kClickSlop = 4;
 
     void ApplyView(const render::PlotView& view);
+    void UpdateAccessibleName();
+    void UpdateAccessibleDescription();
     void Invalidate();
     void PrepareFrame();
     void SetHoverAt(QPoint pixel);

@@ -69,6 +69,7 @@ ValuesTable::ValuesTable(QWidget* parent) : QTableWidget(0, ColumnCount, parent)
     }
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);  // Tab leaves the table; the arrows move between its cells
     setSelectionBehavior(QAbstractItemView::SelectRows);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setWordWrap(false);

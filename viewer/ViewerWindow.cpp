@@ -47,9 +47,11 @@
 #include "render/PictureFile.h"
 #include "render/PlotPainter.h"
 #include "viewer/Channels.h"
+#include "viewer/ContextMenuKey.h"
 #include "viewer/CursorReadout.h"
 #include "viewer/FileNames.h"
 #include "viewer/PlotWidget.h"
+#include "viewer/ScreenFit.h"
 #include "viewer/ValuesTable.h"
 
 namespace kx470::viewer {
@@ -76,9 +78,13 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
 
     m_plot = new PlotWidget;
     m_plot->setObjectName(QStringLiteral("plot"));
+    m_plot->setAccessibleName(tr("Plot"));
 
     m_channels = new QTreeWidget;
     m_channels->setObjectName(QStringLiteral("channels"));
+    m_channels->setAccessibleName(tr("Channels"));
+    m_channels->setAccessibleDescription(
+        tr("Tick a channel to show it; the channel selected here is the one Find searches"));
     CreateChannelList();
 
     auto* side = new QWidget;
@@ -88,6 +94,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_cursorLabel->setObjectName(QStringLiteral("cursor"));
     m_table = new ValuesTable;
     m_table->setObjectName(QStringLiteral("values"));
+    m_table->setAccessibleName(tr("Values"));
+    m_table->setAccessibleDescription(tr("Each shown channel's value at the cursors and its statistics"));
     sideLayout->addWidget(m_cursorLabel);
     sideLayout->addWidget(m_table, 1);
 
@@ -100,6 +108,10 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setSizes({140, 560, 360});
     m_splitter->setCollapsible(1, false);
+    m_splitter->setObjectName(QStringLiteral("panels"));
+    m_splitter->setAccessibleName(tr("Panels"));
+    m_splitter->handle(1)->setAccessibleName(tr("Divider between the channel list and the plot"));
+    m_splitter->handle(2)->setAccessibleName(tr("Divider between the plot and the values"));
     auto* central = new QWidget;
     auto* centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +145,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
 
     resize(1100, 650);
     RestoreSettings();
+    FitOnScreen(this);
+    AddContextMenuKey(this);
     SyncChannelList();
     UpdateTitle();
     ShowRows();
@@ -188,6 +202,30 @@ void ViewerWindow::CreateActions() {
     right->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
     // The arrows, + and - also work in the channel list and the table: they act on the plot
     // only while it has the focus (where the plain arrows move cursor A).
+    view->addSeparator();
+    // The dividers between the panels, moved from the keyboard.
+    const auto widen = [this](int panel, int by) {
+        QList<int> sizes = m_splitter->sizes();
+        const int moved = std::clamp(by, -sizes[panel], sizes[1] - m_plot->minimumWidth());
+        sizes[panel] += moved;
+        sizes[1] -= moved;
+        m_splitter->setSizes(sizes);
+    };
+    constexpr int kStep = 40;
+    view->addAction(tr("Wider Channel List"), this, [widen] { widen(0, kStep); })
+        ->setObjectName(QStringLiteral("widerChannels"));
+    view->addAction(tr("Narrower Channel List"), this, [widen] { widen(0, -kStep); })
+        ->setObjectName(QStringLiteral("narrowerChannels"));
+    view->addAction(tr("Wider Values Table"), this, [widen] { widen(2, kStep); })
+        ->setObjectName(QStringLiteral("widerValues"));
+    view->addAction(tr("Narrower Values Table"), this, [widen] { widen(2, -kStep); })
+        ->setObjectName(QStringLiteral("narrowerValues"));
+    QAction* nextPanel = view->addAction(tr("Next Panel"), this, [this] { FocusPanel(1); });
+    nextPanel->setObjectName(QStringLiteral("nextPanel"));
+    nextPanel->setShortcut(QKeySequence(Qt::Key_F6));
+    QAction* previousPanel = view->addAction(tr("Previous Panel"), this, [this] { FocusPanel(-1); });
+    previousPanel->setObjectName(QStringLiteral("previousPanel"));
+    previousPanel->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
     for (QAction* a : {zoomIn, zoomOut, left, right}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_plot->addActions({zoomIn, zoomOut, left, right});
     QToolBar* tools = addToolBar(tr("Tools"));
@@ -196,6 +234,25 @@ void ViewerWindow::CreateActions() {
     tools->addActions({open, exportPicture});
     tools->addSeparator();
     tools->addActions({fit, zoomIn, zoomOut});
+}
+
+void ViewerWindow::FocusPanel(int step) {
+    // The channel list, the plot and the table, then the find bar where it is open.
+    std::vector<QWidget*> panels = {m_channels, m_plot, m_table};
+    if (m_findBar->isVisible())
+        panels.push_back(m_findValue->isEnabled() ? static_cast<QWidget*>(m_findValue) : m_findWhat);
+    const auto n = static_cast<int>(panels.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus &&
+            (focus == panels[static_cast<std::size_t>(i)] || panels[static_cast<std::size_t>(i)]->isAncestorOf(focus) ||
+             (i == n - 1 && m_findBar->isVisible() && m_findBar->isAncestorOf(focus)))) {
+            at = i;
+        }
+    }
+    const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+    panels[static_cast<std::size_t>(next)]->setFocus(Qt::ShortcutFocusReason);
 }
 
 void ViewerWindow::CreateChannelList() {
@@ -207,6 +264,7 @@ void ViewerWindow::CreateChannelList() {
             // Temperature and battery: the group is the channel.
             const std::size_t c = group.channels.front();
             top->setData(0, kChannelRole, static_cast<int>(c));
+            top->setData(0, Qt::AccessibleTextRole, group.title);
             top->setIcon(0, ChannelSwatch(c));
             top->setFlags(top->flags() | Qt::ItemIsUserCheckable);
             top->setCheckState(0, Qt::Unchecked);
@@ -216,6 +274,8 @@ void ViewerWindow::CreateChannelList() {
         for (const std::size_t c : group.channels) {
             auto* item = new QTreeWidgetItem(top, {ChannelShortName(c)});
             item->setData(0, kChannelRole, static_cast<int>(c));
+            // Read with its group: "DC 3 volts", not "Volts" ten times over.
+            item->setData(0, Qt::AccessibleTextRole, group.title + QLatin1Char(' ') + ChannelShortName(c).toLower());
             item->setIcon(0, ChannelSwatch(c));
             item->setToolTip(0, ChannelName(c));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -646,6 +706,11 @@ void ViewerWindow::RestoreSettings() {
         m_shownChosen = true;
     }
     m_plot->SetShown(m_shown);
+}
+
+void ViewerWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitOnScreen(this);  // now with the frame the window system gave it
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {

@@ -109,6 +109,7 @@ public slots:
     bool FindPrevious();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -116,6 +117,8 @@ protected:
 private:
     void CreateActions();
     void CreateChannelList();
+    // Moves the focus to the next (1) or previous (-1) panel: channel list, plot, table, find bar.
+    void FocusPanel(int step);
     QWidget* CreateFindBar();
     void SelectFindChannel(const QVariant& channel);
     bool FindFromBar(bool forward);

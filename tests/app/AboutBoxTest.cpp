@@ -2,6 +2,7 @@
 // The About box: what it shows, and how it opens from the window's context menu and from F1.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -124,6 +125,45 @@ TEST_F(AboutCommandTest, F1OpensTheAboutBox) {
     EXPECT_TRUE(script.Unexpected().isEmpty());
     EXPECT_EQ(Status(), "");
     EXPECT_TRUE(m_dlg->isVisible()) << "the About box ends, the window goes on";
+}
+
+// Shift+F10 opens the window's menu as the Menu key does, for keyboards that have none.
+TEST_F(AboutCommandTest, ShiftF10OpensTheMenuFromTheKeyboard) {
+    OpenWindow(10);
+    m_dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+    QStringList items;
+    ModalScript script;
+    script.Then([&items](QWidget* top) {
+        auto* menu = qobject_cast<QMenu*>(top);
+        ASSERT_NE(menu, nullptr) << "expected the context menu";
+        for (const QAction* a : menu->actions()) items << a->text();
+        menu->close();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(script.AllStepsRan());
+    EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(), "&View Records...|&About KX470...");
+}
+
+// What a screen reader reads: every control named, the status line as "Status" with its text
+// as the description, which follows the line.
+TEST_F(AboutCommandTest, TheWindowsControlsAndItsStatusLineAreNamed) {
+    OpenWindow(10);
+    for (QWidget* w : m_dlg->findChildren<QWidget*>()) {
+        if (w->focusPolicy() == Qt::NoFocus) continue;
+        const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
+    }
+    const QAccessibleInterface* status = QAccessible::queryAccessibleInterface(StatusLine());
+    EXPECT_EQ(status->text(QAccessible::Name).toStdString(), "Status");
+    m_dlg->m_strStatus = QStringLiteral("Reading records: 3 of 10");
+    m_dlg->UpdateData(false);
+    EXPECT_EQ(status->text(QAccessible::Description).toStdString(), "Reading records: 3 of 10");
+    CAboutDlg about(m_dlg.get());
+    const QAccessibleInterface* icon =
+        QAccessible::queryAccessibleInterface(about.findChild<QWidget*>(QStringLiteral("IDR_MAINFRAME")));
+    EXPECT_FALSE(icon->text(QAccessible::Name).isEmpty());
 }
 
 }  // namespace

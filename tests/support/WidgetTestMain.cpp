@@ -4,14 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform's own screen is 800 x 600, smaller than the windows' first sizes,
+    // which would then be fitted to it; the tests get the common 1920 x 1080 desktop instead.
+    QTemporaryDir screens;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::string_view(platform) == "offscreen") {
+        QFile config(screens.filePath(QStringLiteral("screen.json")));
+        if (!config.open(QIODevice::WriteOnly) ||
+            config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(config.fileName()));
+            return 2;
+        }
+        config.close();
+        setenv("QT_QPA_PLATFORM", qPrintable(QStringLiteral("offscreen:configfile=") + config.fileName()), 1);
+    }
     QApplication app(argc, argv);
     // The layouts scale with the window font; a fixed font makes the pixel positions the tests
     // expect the same on every machine. DejaVu Sans 9 pt is Debian's default desktop font.

@@ -6,9 +6,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSvgRenderer>
@@ -810,24 +813,136 @@ protected:
 // at 5 and 30 in view: record 5).
 // What a screen reader is told of the find bar's and the status bar's controls: a name for each,
 // whether it comes from its text or is set for it (an icon or a field has no text of its own).
-TEST_F(ViewerTest, TheFindBarAndTheStatusBarControlsHaveNames) {
-    std::vector<QWidget*> controls;
-    for (QWidget* bar :
-         {m_window->findChild<QWidget*>(QStringLiteral("findBar")), static_cast<QWidget*>(m_window->statusBar())}) {
-        ASSERT_NE(bar, nullptr);
-        for (QWidget* w : bar->findChildren<QWidget*>()) {
-            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)) {
-                controls.push_back(w);
-            }
-        }
-    }
-    ASSERT_GE(controls.size(), 6u) << "the find bar's kind, value, previous, next, close; Cancel";
-    for (QWidget* w : controls) {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
-        ASSERT_NE(accessible, nullptr) << w->objectName().toStdString();
-        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+QString AccessibleName(QObject* object) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// A screen reader names every control the keyboard can reach, and the panels around them.
+TEST_F(ViewerTest, EveryControlHasAnAccessibleName) {
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("named.csv"), 300)));
+    QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier);  // the find bar open
+    for (QWidget* w : m_window->findChildren<QWidget*>()) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(m_window.get())) continue;
+        EXPECT_FALSE(AccessibleName(w).isEmpty())
             << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
+    const struct {
+        const char* object;
+        const char* name;
+    } named[] = {{"channels", "Channels"}, {"values", "Values"}, {"panels", "Panels"}};
+    for (const auto& n : named) {
+        EXPECT_EQ(AccessibleName(m_window->findChild<QWidget*>(QString::fromLatin1(n.object))).toStdString(), n.name);
+    }
+    const auto* splitter = m_window->findChild<QSplitter*>(QStringLiteral("panels"));
+    for (int i = 1; i < splitter->count(); ++i) EXPECT_FALSE(AccessibleName(splitter->handle(i)).isEmpty());
+    // The plot's name says what it shows.
+    const LogColumns& c = *m_window->Columns();
+    EXPECT_EQ(AccessibleName(Plot()).toStdString(),
+              "Plot of ac1 volts, ac2 volts, dc1 volts, dc2 volts, dc3 volts, dc4 volts, dc5 volts, dc6 volts, dc7 "
+              "volts, dc8 volts, dc9 volts, dc10 volts; records 1 to 300 of 300, run time " +
+                  std::to_string(c.runtime.front()) + " to " + std::to_string(c.runtime.back()));
+    // Channel items are read with their group.
+    QTreeWidgetItem* dc3 = Item("DC 3", "Volts");
+    ASSERT_NE(dc3, nullptr);
+    EXPECT_EQ(dc3->data(0, Qt::AccessibleTextRole).toString().toStdString(), "DC 3 volts");
+    EXPECT_EQ(Item("Temperature")->data(0, Qt::AccessibleTextRole).toString().toStdString(), "Temperature");
+}
+
+// The plot's description follows cursor A (and B); that each change reaches a screen reader is
+// checked on the accessibility bus (AtSpi.*).
+TEST_F(CursorTest, TheCursorsValuesAreThePlotsAccessibleDescription) {
+    const auto description = [&] {
+        return QAccessible::queryAccessibleInterface(Plot())->text(QAccessible::Description).toStdString();
+    };
+    EXPECT_EQ(description(), "No cursor. Press Right or click to put cursor A on a record.");
+    QTest::keyClick(Plot(), Qt::Key_Home);
+    EXPECT_EQ(description(), "Cursor A at record 1, run time 0: dc1 volts 12.00 V.");
+    QTest::keyClick(Plot(), Qt::Key_Right);
+    EXPECT_EQ(description(), "Cursor A at record 2, run time 10: dc1 volts 12.01 V.");
+    QTest::keyClick(Plot(), Qt::Key_Insert);
+    QTest::keyClick(Plot(), Qt::Key_Right);
+    QTest::keyClick(Plot(), Qt::Key_Right);
+    EXPECT_EQ(description(),
+              "Cursor A at record 4, run time 30: dc1 volts 12.03 V. Cursor B at record 2, run time 10, "
+              "3 records from A; B minus A: dc1 volts -0.02 V.");
+}
+
+// No keyboard traps: Tab leaves the table, F6 goes round the panels, the dividers move from
+// the View menu, Shift+F10 asks for a context menu.
+TEST_F(ViewerTest, TheKeyboardReachesEveryPanelAndLeavesEach) {
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("keys.csv"), 50)));
+    m_window->activateWindow();
+    QWidget* channels = Tree();
+    QWidget* values = Table();
+    Table()->setFocus();
+    Table()->setCurrentCell(0, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), values);
+    Table()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_NE(QApplication::focusWidget(), values);
+
+    const std::vector<std::pair<Qt::KeyboardModifiers, std::vector<QWidget*>>> rounds = {
+        {Qt::NoModifier, {values, channels, Plot(), values}},
+        {Qt::ShiftModifier, {channels, values, Plot(), channels}},
+    };
+    for (const auto& [modifiers, expected] : rounds) {
+        Plot()->setFocus();
+        for (QWidget* w : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, modifiers);
+            EXPECT_EQ(QApplication::focusWidget(), w) << w->objectName().toStdString();
+        }
+    }
+
+    const auto* splitter = m_window->findChild<QSplitter*>(QStringLiteral("panels"));
+    const QList<int> before = splitter->sizes();
+    m_window->findChild<QAction*>(QStringLiteral("widerChannels"))->trigger();
+    m_window->findChild<QAction*>(QStringLiteral("narrowerValues"))->trigger();
+    const QList<int> after = splitter->sizes();
+    EXPECT_EQ(after[0], before[0] + 40);
+    EXPECT_EQ(after[2], before[2] - 40);
+    EXPECT_EQ(after[1], before[1]);
+
+    struct MenuAsked : QObject {
+        int times = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ContextMenu &&
+                static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+                ++times;
+            }
+            return false;
+        }
+    } asked;
+    Tree()->setFocus();
+    Tree()->installEventFilter(&asked);
+    QTest::keyClick(Tree(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(asked.times, 1);
+}
+
+// A window never opens larger than the screen's available area, at any scale factor (the
+// suite runs again at a scale factor of 2, where 1100 x 650 is larger than the screen), and a
+// restored size that does not fit is fitted too.
+TEST_F(ViewerTest, TheWindowFitsTheScreen) {
+    const QRect available = m_window->screen()->availableGeometry();
+    for (const QSize saved : {QSize(900, 500), available.size() * 2}) {
+        SCOPED_TRACE(saved.width());
+        m_window->resize(saved);
+        m_window->close();  // keeps its geometry in the settings
+        ViewerWindow again;
+        again.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+        EXPECT_TRUE(available.contains(again.frameGeometry()))
+            << again.frameGeometry().width() << "x" << again.frameGeometry().height();
+        again.close();
+    }
+    QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
+    ViewerWindow first;  // the first size of all, 1100 x 650
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    EXPECT_TRUE(available.contains(first.frameGeometry()));
+    const QSize frame = first.frameGeometry().size() - first.size();
+    EXPECT_EQ(first.size(), QSize(1100, 650).boundedTo(available.size() - frame));
 }
 
 TEST_F(FindTest, GoesToExtremesAndCrossingsAndSaysWhenThereIsNone) {
