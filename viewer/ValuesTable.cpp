@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "render/ChannelStyle.h"
 #include "viewer/Channels.h"
 #include "viewer/PlainGlyphs.h"
 
@@ -120,6 +121,9 @@ void ValuesTable::SetCell(int row, int column, const QString& text) {
 }
 
 void ValuesTable::ShowView(std::size_t first, std::size_t last) {
+    const bool inFile = m_columns && first < last && last <= m_columns->size();
+    m_first = inFile ? first : 0;
+    m_last = inFile ? last : 0;
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
         if (m_columns && first < last && last <= m_columns->size()) {
@@ -139,6 +143,8 @@ void ValuesTable::ShowCursors(const std::optional<std::size_t>& cursorA, const s
     const bool hasB = hasA && m_stats && cursorB && *cursorB < records;
     const std::size_t a = hasA ? *cursorA : 0;
     const std::size_t b = hasB ? *cursorB : 0;
+    m_a = hasA ? std::optional<std::size_t>(a) : std::nullopt;
+    m_b = hasB ? std::optional<std::size_t>(b) : std::nullopt;
     for (int column = AtB; column < ColumnCount; ++column) {
         if (isColumnHidden(column) == hasB) setColumnHidden(column, !hasB);
     }
@@ -161,6 +167,49 @@ void ValuesTable::ShowCursors(const std::optional<std::size_t>& cursorA, const s
             for (const int column : {AtB, Difference, MinAB, MaxAB, MeanAB}) SetCell(r, column, QString());
         }
     }
+}
+
+QString ValuesTable::CopyText(const QLocale& shown) const {
+    QLocale locale = shown;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const auto number = [&](std::size_t c, double stored, int extraDecimals) {
+        const int decimals = (kChannels[c].hundredths ? 2 : 0) + extraDecimals;
+        return locale.toString(stored * render::DisplayScale(c), 'f', decimals);
+    };
+    QString text;
+    for (const std::size_t c : m_rows) {
+        text += QLatin1Char('\t') + ChannelName(c) + QStringLiteral(" (") + UnitSymbol(kChannels[c].unit) +
+                QLatin1Char(')');
+    }
+    text += QLatin1Char('\n');
+    for (int visual = 1; visual < ColumnCount; ++visual) {
+        const int column = horizontalHeader()->logicalIndex(visual);
+        if (isColumnHidden(column)) continue;
+        const bool byView = column == MinInView || column == MaxInView || column == MeanInView;
+        if (!m_columns || (byView && m_first >= m_last) || (!byView && !m_a) || (column >= AtB && !m_b)) continue;
+        text += horizontalHeaderItem(column)->text();
+        for (const std::size_t c : m_rows) {
+            const std::vector<std::int16_t>& values = m_columns->channels[c];
+            const std::size_t lo = m_a && m_b ? std::min(*m_a, *m_b) : 0;
+            const std::size_t hi = m_a && m_b ? std::max(*m_a, *m_b) + 1 : 0;
+            QString cell;
+            switch (column) {
+                case AtA: cell = number(c, values[*m_a], 0); break;
+                case AtB: cell = number(c, values[*m_b], 0); break;
+                case Difference: cell = number(c, int{values[*m_b]} - int{values[*m_a]}, 0); break;
+                case MinInView: cell = number(c, StatsOf(values, m_first, m_last).min, 0); break;
+                case MaxInView: cell = number(c, StatsOf(values, m_first, m_last).max, 0); break;
+                case MeanInView: cell = number(c, StatsOf(values, m_first, m_last).mean, 1); break;
+                case MinAB: cell = number(c, m_stats->Of(c, lo, hi).min, 0); break;
+                case MaxAB: cell = number(c, m_stats->Of(c, lo, hi).max, 0); break;
+                case MeanAB: cell = number(c, m_stats->Of(c, lo, hi).mean, 1); break;
+                default: break;
+            }
+            text += QLatin1Char('\t') + cell;
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
 }
 
 void ValuesTable::SizeColumns() {

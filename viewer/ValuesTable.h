@@ -10,6 +10,8 @@
 // is painted as plain text instead of through the style's item layout. Only the cells whose
 // text changed are painted again.
 
+#include <QLocale>
+#include <QString>
 #include <QTableWidget>
 
 #include <cstddef>
@@ -43,6 +45,11 @@ public:
     // The channel a row shows.
     std::optional<std::size_t> ChannelOfRow(int row) const;
 
+    // The table for a spreadsheet: tab-separated, a column per shown channel headed with its
+    // name and unit ("dc1 volts (V)"), a row per shown statistic (in the table's order) headed
+    // with its name, the numbers bare in the locale's format without group separators.
+    QString CopyText(const QLocale& locale) const;
+
 private:
     void SetCell(int row, int column, const QString& text);
     void SizeColumns();
@@ -52,6 +59,10 @@ private:
     const RangeStats* m_stats = nullptr;
     render::ChannelSet m_shown;
     std::vector<std::size_t> m_rows;  // the channel of each row
+    std::size_t m_first = 0;          // the records in view, [m_first, m_last)
+    std::size_t m_last = 0;
+    std::optional<std::size_t> m_a;  // the cursors shown
+    std::optional<std::size_t> m_b;
 };
 
 }  // namespace kx470::viewer

@@ -171,9 +171,12 @@ void ViewerWindow::CreateActions() {
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* copyValues = edit->addAction(tr("Copy &Values"), this, &ViewerWindow::CopyValues);
+    copyValues->setObjectName(QStringLiteral("copyValues"));
+    copyValues->setShortcut(QKeySequence::Copy);
     QAction* copy = edit->addAction(tr("&Copy Picture"), this, &ViewerWindow::CopyPicture);
     copy->setObjectName(QStringLiteral("copy"));
-    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* fit = view->addAction(tr("&Fit"), m_plot, &PlotWidget::Fit);
@@ -533,6 +536,12 @@ std::string ViewerWindow::ExportPicture(const QString& path) {
         painter.setFont(m_plot->font());
         render::RenderPlot(painter, bounds, *m_columns, view, m_cache.get());
     });
+}
+
+void ViewerWindow::CopyValues() {
+    if (!m_columns) return;
+    QApplication::clipboard()->setText(m_table->CopyText(QLocale()));
+    statusBar()->showMessage(tr("Values copied"), 3000);
 }
 
 void ViewerWindow::CopyPicture() {

@@ -77,6 +77,8 @@ public:
     // atomically. Returns an empty string when written, else the reason for the user.
     std::string ExportPicture(const QString& path);
     void CopyPicture();
+    // The values table to the clipboard as tab-separated text (see ValuesTable::CopyText).
+    void CopyValues();
 
     PlotWidget* Plot() const { return m_plot; }
 

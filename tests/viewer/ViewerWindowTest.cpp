@@ -701,6 +701,38 @@ TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
     }
 }
 
+// Copy Values gives the table to a spreadsheet: a column per channel with its unit, the numbers
+// bare and in the locale's format (German here: decimal commas, no group separators).
+TEST_F(ViewerTest, CopyValuesGivesTheTableAsNumbersForASpreadsheet) {
+    LogColumns six;
+    six.runtime = {100, 110, 120, 130, 5, 15};
+    for (auto& channel : six.channels) channel.assign(6, 0);
+    constexpr std::size_t kAc1Rpm = 4;
+    six.channels[kAc1Rpm] = {1500, 1500, 1600, 1400, 1500, 1500};
+    six.channels[kDc1Volts] = {1200, 1150, 1310, 990, 1234, 1201};
+    m_window->SetShown(render::ChannelSet().set(kDc1Volts).set(kAc1Rpm));
+    m_window->ShowColumns(six, QStringLiteral("six"));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto copied = [&] {
+        QApplication::clipboard()->clear();
+        Table()->setFocus();
+        QTest::keyClick(Table(), Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text().toStdString();
+    };
+    EXPECT_EQ(copied(),
+              "\tac1 rpm (rpm)\tdc1 volts (V)\n"
+              "Min in view\t1400\t9,90\nMax in view\t1600\t13,10\nMean in view\t1500,0\t11,808\n");
+    Plot()->SetCursorA(0);
+    Plot()->SetCursorB(3);
+    EXPECT_EQ(copied(),
+              "\tac1 rpm (rpm)\tdc1 volts (V)\n"
+              "At A\t1500\t12,00\nAt B\t1400\t9,90\nB \u2212 A\t-100\t-2,10\n"
+              "Min A..B\t1400\t9,90\nMax A..B\t1600\t13,10\nMean A..B\t1500,0\t11,625\n"
+              "Min in view\t1400\t9,90\nMax in view\t1600\t13,10\nMean in view\t1500,0\t11,808\n");
+    QLocale::setDefault(before);
+}
+
 // Six records whose run time starts again at the fourth and then repeats 110 and 120.
 LogColumns RepeatingRunTime() {
     LogColumns c;
