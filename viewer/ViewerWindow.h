@@ -77,6 +77,8 @@ public:
     // atomically. Returns an empty string when written, else the reason for the user.
     std::string ExportPicture(const QString& path);
     void CopyPicture();
+    // "KX470 Viewer", the window's title and that of its messages.
+    static QString AppTitle();
     // The values table to the clipboard as tab-separated text (see ValuesTable::CopyText).
     void CopyValues();
 
