@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build and the tests need (the manual pages, the .deb and its
-# checks included), and the German locale that the number-format tests switch to. Safe to run
-# again: it does nothing when all is in place.
+# checks included; poppler-utils reads the reports' PDFs back), and the German locale that the
+# number-format tests switch to. Safe to run again: it does nothing when all is in place.
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,7 @@ packages=(
   locales fonts-dejavu-core
   scdoc man-db groff-base
   file dpkg-dev appstream lintian systemd
+  poppler-utils
 )
 
 as_root() {
