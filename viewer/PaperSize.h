@@ -7,8 +7,8 @@
 
 namespace kx470::viewer {
 
-// The locale's paper size from the C library (LC_PAPER as set by setlocale; a
-// QGuiApplication sets it from the environment); A4 when the library does not say.
+// The paper of the environment's locale (LC_ALL, LC_PAPER, LANG) from the C library; A4
+// when the library does not say.
 QPageSize LocalePageSize();
 
 // The page size of a paper width and height in millimetres: a standard size when it is one

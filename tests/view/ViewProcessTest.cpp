@@ -204,6 +204,31 @@ TEST_F(ViewProgram, WritesAReportOfOnePage) {
         EXPECT_EQ(text.count(std::string(kChannels[c].name)), shown.test(c) ? 1u : 0u) << kChannels[c].name;
 }
 
+// The page is the paper of the user's locale (LC_PAPER, through LC_ALL or LANG too): Letter in
+// the US, A4 where the locale does not say otherwise. The US locale is compiled into the test's
+// folder, so the test needs no locale installed.
+TEST_F(ViewProgram, TheReportIsOnTheLocalesPaper) {
+    const std::string locales = Path("locales");
+    if (RunCommand("mkdir -p " + locales + " && localedef -i en_US -f UTF-8 " + locales + "/en_US.UTF-8 2>&1")
+            .exitCode != 0)
+        GTEST_SKIP() << "localedef cannot compile en_US here";
+    const struct {
+        const char* environment;
+        const char* paper;
+    } cases[] = {
+        {"LC_ALL=en_US.UTF-8", "(letter)"},
+        {"LC_ALL= LANG=C.UTF-8 LC_PAPER=en_US.UTF-8", "(letter)"},
+        {"LC_ALL= LANG=en_US.UTF-8 LC_PAPER=C.UTF-8", "(A4)"},
+        {"LC_ALL=C.UTF-8", "(A4)"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = RunViewSaying("--report " + Path("paper.pdf") + " " + Path("log.csv"),
+                                              "export LOCPATH=" + locales + " " + c.environment + ";");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_THAT(RunCommand("pdfinfo " + Path("paper.pdf")).output, ::testing::HasSubstr(c.paper)) << c.environment;
+    }
+}
+
 TEST_F(ViewProgram, ReportAndExportExitCodes) {
     const struct {
         std::string arguments;

@@ -177,7 +177,7 @@ TEST_F(Report, ThePageStaysInsideItsRectangleAtAnyResolution) {
     }
 }
 
-TEST(PaperSize, MillimetresGiveTheStandardSizes) {
+TEST(ReportPaper, MillimetresGiveTheStandardSizes) {
     const struct {
         int width, height;
         QPageSize::PageSizeId id;
