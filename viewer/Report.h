@@ -24,12 +24,12 @@ namespace kx470::viewer {
 struct ReportContent {
     QString title;                                 // the file's name
     QDateTime modified;                            // the file's modification time; not shown when invalid
-    const LogColumns* columns = nullptr;           // the whole file; outlives the content
+    const LogColumns* columns = nullptr;           // the whole file (required); outlives the content
     const plot::DecimationCache* cache = nullptr;  // of the same columns, or null
     std::size_t first = 0;                         // records [first, last), counted from 0
     std::size_t last = 0;
-    render::PlotView view;  // what the plot shows; view.shown are the table's channels
-    std::optional<std::size_t> cursorA;
+    render::PlotView view;               // what the plot shows; view.shown are the table's channels
+    std::optional<std::size_t> cursorA;  // records of columns, counted from 0
     std::optional<std::size_t> cursorB;  // only with cursorA
 };
 
