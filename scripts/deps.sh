@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build and the tests need (the manual pages, the .deb and its
-# checks, an X server and accessibility bus of its own for the screen-reader test), and the
-# German locale that the number-format tests switch to. Safe to run again: it does nothing
-# when all is in place.
+# checks, poppler-utils to read the reports' PDFs back, an X server and accessibility bus of
+# its own for the screen-reader test), and the German locale that the number-format tests
+# switch to. Safe to run again: it does nothing when all is in place.
 set -euo pipefail
 
 packages=(
@@ -14,7 +14,7 @@ packages=(
   locales fonts-dejavu-core
   scdoc man-db groff-base
   file dpkg-dev appstream lintian systemd
-  xvfb xauth dbus at-spi2-core python3-pyatspi
+  poppler-utils xvfb xauth dbus at-spi2-core python3-pyatspi
 )
 
 as_root() {

@@ -16,15 +16,20 @@ const char kUsage[] =
     "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]\n"
     "                  [--range FROM:TO] FILE.csv\n"
     "       kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv\n"
+    "       kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] FILE.csv\n"
+    "       kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv\n"
     "\n"
-    "Without --render or --stats, opens the viewer window (on FILE.csv if given).\n"
+    "Without any of these, opens the viewer window (on FILE.csv if given).\n"
     "With --render, draws a log file's channels into a picture, without a display.\n"
     "With --stats, prints each channel's number of records, minimum, maximum and mean.\n"
+    "With --report, writes a one-page PDF: the plot and each channel's statistics.\n"
+    "With --export-records, writes the records as a log file, as the download writes it.\n"
     "  --size WxH       picture size in pixels, each side 64 to 8192 (default 1920x1080)\n"
     "  --channels LIST  channels, comma-separated: names with '-' for the space\n"
     "                   (temperature, battery, ac1-volts, ac1-amps, ac1-rpm, ..., dc10-amps)\n"
     "                   or column numbers in the file (2 = temperature ... 29 = dc10 amps);\n"
     "                   default: all for --render, those the window shows first for --stats\n"
+    "                   and --report\n"
     "  --x record|runtime  x axis: record number (default) or the logger's run time\n"
     "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
     "  --json           --stats as one JSON object\n"
@@ -37,6 +42,10 @@ namespace {
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && Lower(std::string(text.substr(text.size() - tail.size()))) == tail;
 }
 
 bool ParseInt(std::string_view text, int& out) {
@@ -96,11 +105,13 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     ParsedOptions r;
     RenderRequest req;
     StatsRequest stats;
-    bool render = false;
-    bool statsWanted = false;
-    std::string renderOnly;    // an option that means nothing without --render
-    std::string headlessOnly;  // one that goes with --render or --stats
-    std::string statsOnly;     // one that goes with --stats only
+    ReportRequest report;
+    ExportRequest exportRecords;
+    std::vector<std::string> modes;  // --render, --stats, --report, --export-records as given
+    std::string renderOnly;          // an option that means nothing without --render
+    std::string statsOnly;           // one that goes with --stats only
+    std::string channelsGiven;       // --channels: with --render, --stats or --report
+    std::string rangeGiven;          // --range: with any of the four
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -119,9 +130,15 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             r.options.version = true;
         } else if (arg == "--render") {
             if (!value(req.output)) return r;
-            render = true;
+            modes.push_back(arg);
         } else if (arg == "--stats") {
-            statsWanted = true;
+            modes.push_back(arg);
+        } else if (arg == "--report") {
+            if (!value(report.output)) return r;
+            modes.push_back(arg);
+        } else if (arg == "--export-records") {
+            if (!value(exportRecords.output)) return r;
+            modes.push_back(arg);
         } else if (arg == "--json") {
             statsOnly = arg;
             stats.json = true;
@@ -137,7 +154,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             }
         } else if (arg == "--channels") {
             if (!value(v)) return r;
-            headlessOnly = arg;
+            channelsGiven = arg;
             std::string bad;
             const auto set = ParseChannelList(v, bad);
             if (!set) {
@@ -146,9 +163,10 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             }
             req.channels = *set;
             stats.channels = *set;
+            report.channels = *set;
         } else if (arg == "--range") {
             if (!value(v)) return r;
-            headlessOnly = arg;
+            rangeGiven = arg;
             const auto range = ParseRecordRange(v);
             if (!range) {
                 r.error = "--range wants FROM:TO, record numbers from 1 with FROM at most TO: " + v;
@@ -156,6 +174,8 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             }
             req.range = range;
             stats.range = range;
+            report.range = range;
+            exportRecords.range = range;
         } else if (arg == "--x") {
             if (!value(v)) return r;
             renderOnly = arg;
@@ -175,21 +195,26 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         }
     }
     if (r.options.help || r.options.version) return r;
-    if (render && statsWanted) {
-        r.error = "--render and --stats do not go together";
+    if (modes.size() > 1) {
+        r.error = modes[0] + " and " + modes[1] + " do not go together";
         return r;
     }
-    if (!statsWanted && !statsOnly.empty()) {
+    const std::string mode = modes.empty() ? std::string() : modes.front();
+    if (!statsOnly.empty() && mode != "--stats") {
         r.error = statsOnly + " goes with --stats";
         return r;
     }
-    if (!render && !renderOnly.empty()) {
+    if (!renderOnly.empty() && mode != "--render") {
         r.error = renderOnly + " goes with --render";
         return r;
     }
-    if (!render && !statsWanted) {
-        if (!headlessOnly.empty()) {
-            r.error = headlessOnly + " goes with --render or --stats";
+    if (!channelsGiven.empty() && (mode.empty() || mode == "--export-records")) {
+        r.error = channelsGiven + " goes with --render, --stats or --report";
+        return r;
+    }
+    if (mode.empty()) {
+        if (!rangeGiven.empty()) {
+            r.error = rangeGiven + " goes with --render, --stats, --report or --export-records";
         } else if (files.size() > 1) {
             r.error = "more than one log file given";
         } else if (!files.empty()) {
@@ -201,9 +226,23 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         r.error = files.empty() ? "no log file given" : "more than one log file given";
         return r;
     }
-    if (statsWanted) {
+    if (mode == "--stats") {
         stats.input = files.front();
         r.options.stats = stats;
+        return r;
+    }
+    if (mode == "--report") {
+        if (!EndsWithNoCase(report.output, ".pdf")) {
+            r.error = "the report's name must end in .pdf: " + report.output;
+            return r;
+        }
+        report.input = files.front();
+        r.options.report = report;
+        return r;
+    }
+    if (mode == "--export-records") {
+        exportRecords.input = files.front();
+        r.options.exportRecords = exportRecords;
         return r;
     }
     if (!render::PictureFormatOf(req.output)) {

@@ -5,6 +5,8 @@
 //   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]
 //              [--range FROM:TO] FILE.csv
 //   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv
+//   kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] FILE.csv
+//   kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv
 
 #include <cstddef>
 #include <optional>
@@ -40,12 +42,27 @@ struct StatsRequest {
     std::string input;
 };
 
+struct ReportRequest {
+    std::string output;                          // .pdf
+    std::optional<RecordRange> range;            // unset: the whole file
+    std::optional<render::ChannelSet> channels;  // unset: the channels the viewer shows first
+    std::string input;
+};
+
+struct ExportRequest {
+    std::string output;                // a log file, written as the download writes one
+    std::optional<RecordRange> range;  // unset: the whole file
+    std::string input;
+};
+
 struct ViewOptions {
     bool help = false;
     bool version = false;
-    std::optional<RenderRequest> render;  // set when --render was given
-    std::optional<StatsRequest> stats;    // set when --stats was given
-    std::string file;                     // without either: the file the window opens, if any
+    std::optional<RenderRequest> render;         // set when --render was given
+    std::optional<StatsRequest> stats;           // set when --stats was given
+    std::optional<ReportRequest> report;         // set when --report was given
+    std::optional<ExportRequest> exportRecords;  // set when --export-records was given
+    std::string file;                            // without any of them: the file the window opens, if any
 };
 
 // The options, or an error message for the user (print it with the usage).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// kx470-view: the viewer window for a log file, or with --render a picture of it written
-// without any display, or with --stats its channels' statistics.
+// kx470-view: the viewer window for a log file, or without any display: with --render a
+// picture of it, with --stats its channels' statistics, with --report a one-page PDF, with
+// --export-records some of its records as a log file.
 
 #include <QApplication>
 #include <QFont>
@@ -17,8 +18,11 @@
 
 #include "display/GraphicalSession.h"
 #include "kx470/Version.h"
+#include "logfile/ColumnRecords.h"
+#include "logfile/FileError.h"
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
+#include "view/ReportFile.h"
 #include "view/Stats.h"
 #include "view/ViewOptions.h"
 #include "viewer/Channels.h"
@@ -61,6 +65,60 @@ int PrintStats(const kx470::view::StatsRequest& request) {
     return 0;
 }
 
+// --export-records: no Qt application at all; the records go through the download's writer.
+int ExportRecords(const kx470::view::ExportRequest& request) {
+    using namespace kx470;
+    auto loaded = view::LoadColumns(request.input);
+    if (const auto* message = std::get_if<std::string>(&loaded)) {
+        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+        return 2;
+    }
+    const LogColumns& columns = std::get<LogColumns>(loaded);
+    const auto span = view::RecordsOf(request.range, columns.size(), request.input);
+    if (const auto* message = std::get_if<std::string>(&span)) {
+        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+        return 2;
+    }
+    const auto& records = std::get<view::RecordSpan>(span);
+    try {
+        WriteCsvRange(request.output, columns, records.first, records.last);
+    } catch (const FileError& e) {
+        std::fprintf(stderr, "kx470-view: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
+
+// A picture or a report needs fonts but no screen: the offscreen platform works without
+// DISPLAY.
+void UseOffscreenPlatform() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtMessages = qInstallMessageHandler(DropRuntimeFolderWarning);
+}
+
+int WriteReport(int argc, char** argv, const kx470::view::ReportRequest& request) {
+    using namespace kx470;
+    UseOffscreenPlatform();
+    QGuiApplication app(argc, argv);
+    auto loaded = view::LoadColumns(request.input);
+    if (const auto* message = std::get_if<std::string>(&loaded)) {
+        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+        return 2;
+    }
+    const LogColumns& columns = std::get<LogColumns>(loaded);
+    const auto span = view::RecordsOf(request.range, columns.size(), request.input);
+    if (const auto* message = std::get_if<std::string>(&span)) {
+        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+        return 2;
+    }
+    const std::string failed = view::WriteReport(request, columns, std::get<view::RecordSpan>(span));
+    if (!failed.empty()) {
+        std::fprintf(stderr, "kx470-view: %s\n", failed.c_str());
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +137,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (parsed.options.stats) return PrintStats(*parsed.options.stats);
+    if (parsed.options.exportRecords) return ExportRecords(*parsed.options.exportRecords);
+    if (parsed.options.report) return WriteReport(argc, argv, *parsed.options.report);
     if (!parsed.options.render) {
         // The window needs a screen; say so instead of Qt's abort.
         if (!HaveGraphicalSession()) {
@@ -101,9 +161,7 @@ int main(int argc, char** argv) {
     }
     const view::RenderRequest& request = *parsed.options.render;
 
-    // A picture needs fonts but no screen: the offscreen platform works without DISPLAY.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_qtMessages = qInstallMessageHandler(DropRuntimeFolderWarning);
+    UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
 

@@ -74,6 +74,23 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         {"--stats"},
         {"--stats", "a.csv", "b.csv"},
         {"--stats", "--range"},
+        {"--report"},  // no name
+        {"--report", "out.pdf"},
+        {"--report", "out.png", "log.csv"},
+        {"--report", "out.pdf", "--json", "log.csv"},
+        {"--report", "out.pdf", "--size", "800x600", "log.csv"},
+        {"--report", "out.pdf", "--x", "record", "log.csv"},
+        {"--report", "out.pdf", "--stats", "log.csv"},
+        {"--report", "out.pdf", "--render", "out.png", "log.csv"},
+        {"--report", "out.pdf", "--range", "0:3", "log.csv"},
+        {"--export-records"},
+        {"--export-records", "out.csv"},
+        {"--export-records", "out.csv", "a.csv", "b.csv"},
+        {"--export-records", "out.csv", "--channels", "battery", "log.csv"},
+        {"--export-records", "out.csv", "--json", "log.csv"},
+        {"--export-records", "out.csv", "--size", "800x600", "log.csv"},
+        {"--export-records", "out.csv", "--report", "out.pdf", "log.csv"},
+        {"--export-records", "out.csv", "--stats", "log.csv"},
     };
     for (const auto& args : refused) {
         const ParsedOptions r = Parse(args);
@@ -82,7 +99,33 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         EXPECT_FALSE(r.error.empty()) << line;
         EXPECT_FALSE(r.options.render.has_value()) << line;
         EXPECT_FALSE(r.options.stats.has_value()) << line;
+        EXPECT_FALSE(r.options.report.has_value()) << line;
+        EXPECT_FALSE(r.options.exportRecords.has_value()) << line;
     }
+}
+
+TEST(ViewOptions, ReportAndExportRequests) {
+    const ParsedOptions report = Parse({"--report", "Out.PDF", "log.csv"});
+    ASSERT_TRUE(report.error.empty()) << report.error;
+    ASSERT_TRUE(report.options.report.has_value());
+    EXPECT_EQ(report.options.report->output, "Out.PDF");
+    EXPECT_EQ(report.options.report->input, "log.csv");
+    EXPECT_FALSE(report.options.report->range.has_value());
+    EXPECT_FALSE(report.options.report->channels.has_value()) << "the window's first channels, chosen by the file";
+
+    const ParsedOptions chosen = Parse({"--channels", "battery", "log.csv", "--range", "2:9", "--report", "r.pdf"});
+    ASSERT_TRUE(chosen.error.empty()) << chosen.error;
+    EXPECT_EQ(chosen.options.report->channels, render::ChannelSet().set(1));
+    EXPECT_EQ(chosen.options.report->range, (RecordRange{2, 9}));
+
+    const ParsedOptions exported = Parse({"--export-records", "part.csv", "--range", "4:4", "log.csv"});
+    ASSERT_TRUE(exported.error.empty()) << exported.error;
+    ASSERT_TRUE(exported.options.exportRecords.has_value());
+    EXPECT_FALSE(exported.options.report.has_value());
+    EXPECT_EQ(exported.options.exportRecords->output, "part.csv");
+    EXPECT_EQ(exported.options.exportRecords->input, "log.csv");
+    EXPECT_EQ(exported.options.exportRecords->range, (RecordRange{4, 4}));
+    EXPECT_FALSE(Parse({"--export-records", "all.csv", "log.csv"}).options.exportRecords->range.has_value());
 }
 
 TEST(ViewOptions, StatsRequests) {

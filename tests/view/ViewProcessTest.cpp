@@ -11,17 +11,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ScratchDir.h"
+#include "viewer/Channels.h"
 
 namespace kx470::test {
 namespace {
@@ -149,6 +154,120 @@ TEST_F(ViewProgram, RefusesPicturesBeyondTheSizeLimit) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.output, ::testing::HasSubstr("each 64 to 8192"));
     EXPECT_FALSE(fs::exists(Path("huge.png")));
+}
+
+// The lines of a file, each with its line end.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    return lines;
+}
+
+// A range of a file the download wrote gives the header and the very lines of those records.
+TEST_F(ViewProgram, ExportedRecordsAreTheVeryLinesOfTheFile) {
+    const struct {
+        const char* range;
+        std::size_t from, to;
+    } cases[] = {{"", 1, 700}, {"--range 1:1", 1, 1}, {"--range 2:5", 2, 5}, {"--range 300:700", 300, 700}};
+    const std::vector<std::string> source = LinesOf(ReadFileBytes(Path("log.csv")));
+    for (const auto& c : cases) {
+        const CommandResult r =
+            RunViewSaying("--export-records " + Path("part.csv") + " " + c.range + " " + Path("log.csv"));
+        EXPECT_EQ(r.exitCode, 0) << c.range;
+        EXPECT_EQ(r.output, "") << c.range;
+        std::string expected = source.front();
+        for (std::size_t record = c.from; record <= c.to; ++record) expected += source[record];
+        EXPECT_EQ(ReadFileBytes(Path("part.csv")), expected) << c.range;
+    }
+}
+
+// The report without a display: one page whose text names the file and the range, and whose
+// table has the channels the window shows first.
+TEST_F(ViewProgram, WritesAReportOfOnePage) {
+    const CommandResult r = RunViewSaying("--report " + Path("r.pdf") + " --range 2:5 " + Path("log.csv"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_THAT(RunCommand("pdfinfo " + Path("r.pdf")).output, ::testing::ContainsRegex("Pages: +1\n"));
+
+    auto read = ReadCsvFile(Path("log.csv"));
+    ASSERT_TRUE(std::holds_alternative<LogColumns>(read));
+    const LogColumns& columns = std::get<LogColumns>(read);
+    std::set<std::string> text;
+    std::istringstream in(RunCommand("pdftotext -enc UTF-8 " + Path("r.pdf") + " -").output);
+    for (std::string line; std::getline(in, line);) text.insert(line);
+    EXPECT_TRUE(text.count("log.csv"));
+    EXPECT_TRUE(text.count("Records 2 to 5 of 700, run time " + std::to_string(columns.runtime[1]) + " to " +
+                           std::to_string(columns.runtime[4])));
+    const render::ChannelSet shown = viewer::DefaultChannels(columns);
+    for (std::size_t c = 0; c < kChannelCount; ++c)
+        EXPECT_EQ(text.count(std::string(kChannels[c].name)), shown.test(c) ? 1u : 0u) << kChannels[c].name;
+}
+
+// The page is the paper of the user's locale (LC_PAPER, through LC_ALL or LANG too): Letter in
+// the US, A4 where the locale does not say otherwise. The US locale is compiled into the test's
+// folder, so the test needs no locale installed.
+TEST_F(ViewProgram, TheReportIsOnTheLocalesPaper) {
+    const std::string locales = Path("locales");
+    if (RunCommand("mkdir -p " + locales + " && localedef -i en_US -f UTF-8 " + locales + "/en_US.UTF-8 2>&1")
+            .exitCode != 0)
+        GTEST_SKIP() << "localedef cannot compile en_US here";
+    const struct {
+        const char* environment;
+        const char* paper;
+    } cases[] = {
+        {"LC_ALL=en_US.UTF-8", "(letter)"},
+        {"LC_ALL= LANG=C.UTF-8 LC_PAPER=en_US.UTF-8", "(letter)"},
+        {"LC_ALL= LANG=en_US.UTF-8 LC_PAPER=C.UTF-8", "(A4)"},
+        {"LC_ALL=C.UTF-8", "(A4)"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = RunViewSaying("--report " + Path("paper.pdf") + " " + Path("log.csv"),
+                                              "export LOCPATH=" + locales + " " + c.environment + ";");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_THAT(RunCommand("pdfinfo " + Path("paper.pdf")).output, ::testing::HasSubstr(c.paper)) << c.environment;
+    }
+}
+
+TEST_F(ViewProgram, ReportAndExportExitCodes) {
+    const struct {
+        std::string arguments;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"--report " + Path("x.pdf") + " " + Path("missing.csv"), 2, "missing.csv"},
+        {"--report " + Path("x.pdf") + " --range 690:701 " + Path("log.csv"), 2, "which holds 700 records"},
+        {"--report " + Path("no-such-dir/x.pdf") + " " + Path("log.csv"), 2, "No such file or directory"},
+        {"--report " + Path("x.png") + " " + Path("log.csv"), 1, "must end in .pdf"},
+        {"--report " + Path("x.pdf") + " --x runtime " + Path("log.csv"), 1, "--x goes with --render"},
+        {"--export-records " + Path("x.csv") + " " + Path("missing.csv"), 2, "missing.csv"},
+        {"--export-records " + Path("x.csv") + " --range 701:701 " + Path("log.csv"), 2, "which holds 700 records"},
+        {"--export-records " + Path("no-such-dir/x.csv") + " " + Path("log.csv"), 2, "No such file or directory"},
+        {"--export-records " + Path("x.csv") + " --channels battery " + Path("log.csv"), 1, "--channels goes with"},
+        {"--export-records " + Path("x.csv") + " --range 3 " + Path("log.csv"), 1, "--range wants FROM:TO"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = RunViewSaying(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments;
+        EXPECT_THAT(r.output, ::testing::HasSubstr(c.says)) << c.arguments;
+    }
+    EXPECT_EQ(NamesIn(m_dir), (std::vector<std::string>{"log.csv"}));
+}
+
+// A full disk (a file-size limit in the program's process): exit 2 with the system's reason and
+// the earlier file byte for byte, for the report and for exported records alike.
+TEST_F(ViewProgram, AReportOrRecordsThatCannotBeWrittenLeaveTheEarlierFile) {
+    const std::string earlier(900, 'e');
+    for (const std::string option : {"--report", "--export-records"}) {
+        const std::string name = Path(option == "--report" ? "old.pdf" : "old.csv");
+        std::ofstream(name, std::ios::binary) << earlier;
+        const CommandResult r =
+            RunViewSaying(option + " " + name + " " + Path("log.csv"), "trap \"\" XFSZ; ulimit -f 1;");
+        EXPECT_EQ(r.exitCode, 2) << option;
+        EXPECT_EQ(r.output, "kx470-view: Cannot write " + name + ": File too large\n") << option;
+        EXPECT_EQ(ReadFileBytes(name), earlier) << option;
+    }
+    EXPECT_EQ(NamesIn(m_dir), (std::vector<std::string>{"log.csv", "old.csv", "old.pdf"}));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPageSize>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -65,6 +67,7 @@
 #include "viewer/CursorReadout.h"
 #include "viewer/FileLoader.h"
 #include "viewer/PlotWidget.h"
+#include "viewer/Report.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
@@ -1428,6 +1431,45 @@ TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileWithTwoCursors) {
     EXPECT_TRUE(shot.save(Shot("viewer")));
     EXPECT_EQ(shot.size(), m_window->size());
     EXPECT_NE(shot, empty);
+}
+
+// The report of what the window shows, as the window would print it: the view's records, its
+// channels and both cursors, on an A4 page with margins of 15 mm.
+TEST_F(Screenshots, SavesAReportPageOfTheView) {
+    const QString path = WriteLog(QStringLiteral("bench run.csv"), 5000);
+    ASSERT_TRUE(Load(*m_window, path));
+    Item("AC 1", "Amps")->setCheckState(0, Qt::Checked);
+    Item("Temperature")->setCheckState(0, Qt::Checked);
+    const LogColumns& c = *m_window->Columns();
+    render::PlotView v = Plot()->View();
+    v.x0 = c.runtime[1800];
+    v.x1 = c.runtime[2400];
+    Plot()->SetView(v);
+    const render::PlotLayout& l = Plot()->Frame().layout;
+    const int y = l.panes.front().area.center().y();
+    Click({l.areaLeft + l.x.width() * 3 / 5, y});
+    Click({l.areaLeft + l.x.width() / 4, y}, Qt::ShiftModifier);
+    ASSERT_TRUE(Plot()->CursorB().has_value());
+
+    ReportContent content;
+    content.title = QFileInfo(path).fileName();
+    content.modified = QFileInfo(path).lastModified();
+    content.columns = &c;
+    content.view = Plot()->View();
+    std::tie(content.first, content.last) = RecordsInView(c, content.view);
+    content.cursorA = Plot()->CursorA();
+    content.cursorB = Plot()->CursorB();
+    constexpr int kDpi = 100;
+    QImage page(QPageSize(QPageSize::A4).sizePixels(kDpi), QImage::Format_RGB32);
+    page.setDotsPerMeterX(static_cast<int>(kDpi / 0.0254 + 0.5));
+    page.setDotsPerMeterY(static_cast<int>(kDpi / 0.0254 + 0.5));
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        const int margin = static_cast<int>(15 / 25.4 * kDpi);
+        DrawReport(painter, page.rect().adjusted(margin, margin, -margin, -margin), content);
+    }
+    EXPECT_TRUE(page.save(Shot("report")));
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "view/ReportFile.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include "plot/Decimate.h"
+#include "viewer/Channels.h"
+#include "viewer/ReportPdf.h"
+
+namespace kx470::view {
+
+namespace {
+
+// The name after the last slash, decoded as the locale decodes file names.
+QString BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return QFile::decodeName(QByteArray::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1)));
+}
+
+// A pipe's time says nothing about its records: only a regular file's is shown.
+QDateTime Modified(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+}  // namespace
+
+std::string WriteReport(const ReportRequest& request, const LogColumns& columns, RecordSpan span) {
+    const plot::DecimationCache cache(columns);
+    viewer::ReportContent content;
+    content.title = BaseName(request.input);
+    content.modified = Modified(request.input);
+    content.columns = &columns;
+    content.cache = &cache;
+    content.first = span.first;
+    content.last = span.last;
+    content.view = viewer::RangeView(columns, span.first, span.last, plot::XAxis::RunTime,
+                                     request.channels.value_or(viewer::DefaultChannels(columns)));
+    return viewer::SaveReportPdf(request.output, content);
+}
+
+}  // namespace kx470::view
