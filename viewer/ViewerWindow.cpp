@@ -156,6 +156,14 @@ void ViewerWindow::CreateActions() {
     QAction* exportPicture = file->addAction(tr("&Export Picture..."), this, &ViewerWindow::OnExport);
     exportPicture->setObjectName(QStringLiteral("export"));
     exportPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction* exportRecords = file->addAction(tr("Export &Records..."), this, &ViewerWindow::OnExportRecords);
+    exportRecords->setObjectName(QStringLiteral("exportRecords"));
+    exportRecords->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QAction* exportReport = file->addAction(tr("Export Re&port..."), this, &ViewerWindow::OnExportReport);
+    exportReport->setObjectName(QStringLiteral("exportReport"));
+    QAction* print = file->addAction(tr("&Print..."), this, &ViewerWindow::OnPrint);
+    print->setObjectName(QStringLiteral("print"));
+    print->setShortcut(QKeySequence::Print);
     file->addSeparator();
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -24,11 +24,13 @@
 #include "render/PlotLayout.h"
 #include "viewer/Channels.h"
 #include "viewer/FileLoader.h"
+#include "viewer/Report.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -77,6 +79,18 @@ public:
     // atomically. Returns an empty string when written, else the reason for the user.
     std::string ExportPicture(const QString& path);
     void CopyPicture();
+    // The records Export Records writes: from cursor A to cursor B, both included, or without
+    // cursor B the records in view; [first, last), counted from 0.
+    std::pair<std::size_t, std::size_t> RecordsToExport() const;
+    // Writes those records as a log file in the download's format; an empty string when
+    // written, else the message for the user (an earlier file of that name stays as it was).
+    std::string ExportRecords(const QString& path);
+    // The report of what the window shows: the records in view, the shown channels, the cursors.
+    ReportContent ReportOfView() const;
+    // The report as a one-page PDF on the locale's paper; the same kind of result.
+    std::string ExportReport(const QString& path);
+    // The report on the printer's page; false when the printer could not be started.
+    bool PrintReport(QPrinter& printer) const;
     // "KX470 Viewer", the window's title and that of its messages.
     static QString AppTitle();
     // The values table to the clipboard as tab-separated text (see ValuesTable::CopyText).
@@ -105,6 +119,9 @@ signals:
 public slots:
     void OnOpen();
     void OnExport();
+    void OnExportRecords();
+    void OnExportReport();
+    void OnPrint();
     // View > Go To (Ctrl+G): asks for a record number or a run time.
     void OnGoTo();
     // View > Find (Ctrl+F): shows the find bar. F3 and Shift+F3 search with it, forward and back.
@@ -120,6 +137,8 @@ protected:
 
 private:
     void CreateActions();
+    QString SuggestedName(const QString& what, const QString& suffix) const;
+    QString AskSaveName(const QString& title, const QString& suggestion, const QString& filter, const QString& suffix);
     void CreateChannelList();
     // Moves the focus to the next (1) or previous (-1) panel: channel list, plot, table, find bar.
     void FocusPanel(int step);
