@@ -5,28 +5,50 @@ namespace kx470::render {
 
 namespace {
 
-// Chosen by hand to stay apart on white: related channels (a volts/amps pair) get
-// neighbouring hues only where they sit in different panes anyway.
-constexpr std::array<QRgb, kChannelCount> kColors{
-    0xd62728,                      // temperature
-    0x2f2f2f,                      // battery
-    0x1f77b4, 0xff7f0e, 0x2ca02c,  // ac1 volts, amps, rpm
-    0x9467bd, 0x8c564b, 0xe377c2,  // ac2 volts, amps, rpm
-    0x17becf, 0xbcbd22,            // dc1
-    0x7f7f7f, 0x393b79,            // dc2
-    0xaec7e8, 0xffbb78,            // dc3
-    0x98df8a, 0xff9896,            // dc4
-    0xc5b0d5, 0xc49c94,            // dc5
-    0xf7b6d2, 0x637939,            // dc6
-    0x8c6d31, 0x843c39,            // dc7
-    0x7b4173, 0x3182bd,            // dc8
-    0xe6550d, 0x31a354,            // dc9
-    0x756bb1, 0x636363,            // dc10
-};
+// The colours by role. Light: black and five colours at least 3:1 on white; dark: light grey
+// and five at least 4:1 on the dark background. Every pair of a theme stays at least 12 apart
+// (CIEDE2000) in normal vision and in simulated protan, deutan and tritan vision
+// (tests/render/PaletteTest.cpp), which is what lets a pane's solid lines share no colour.
+enum Slot : std::size_t { kInk, kBlue, kVermillion, kGreen, kPink, kSixth, kSlots };
+
+constexpr std::array<QRgb, kSlots> kLight{0x000000, 0x0072b2, 0xd55e00, 0x009e73, 0xcc79a7, 0x882255};
+constexpr std::array<QRgb, kSlots> kDark{0xe0e0e0, 0x56b4e9, 0xd55e00, 0x009e73, 0xcc79a7, 0xf0e442};
+
+// dcN's place among the DC inputs, 0 for dc1, from the column's name ("dc10 amps").
+std::size_t DcIndex(std::size_t channel) {
+    const std::string_view name = kChannels[channel].name;
+    std::size_t n = 0;
+    for (std::size_t i = 2; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) n = 10 * n + (name[i] - '0');
+    return n - 1;
+}
+
+bool IsDc(std::size_t channel) { return kChannels[channel].name.starts_with("dc"); }
+
+Slot SlotOf(std::size_t channel) {
+    const std::string_view name = kChannels[channel].name;
+    if (name.starts_with("ac1")) return kBlue;
+    if (name.starts_with("ac2")) return kVermillion;
+    if (IsDc(channel)) return static_cast<Slot>(kBlue + DcIndex(channel) % 5);
+    if (name == "temperature") return kVermillion;
+    return kInk;  // the battery: the one colour no DC input has
+}
 
 }  // namespace
 
-QColor ChannelColor(std::size_t channel) { return QColor::fromRgb(kColors[channel]); }
+QColor ChannelColor(std::size_t channel, Theme theme) {
+    const auto& colours = theme == Theme::Dark ? kDark : kLight;
+    return QColor::fromRgb(colours[SlotOf(channel)]);
+}
+
+LineDash ChannelDash(std::size_t channel) {
+    return IsDc(channel) && DcIndex(channel) >= 5 ? LineDash::Dashed : LineDash::Solid;
+}
+
+QString ChannelShortName(std::size_t channel) {
+    const std::string_view name = kChannels[channel].name;
+    const std::string_view shortName = name.substr(0, name.find(' '));
+    return QString::fromLatin1(shortName.data(), static_cast<qsizetype>(shortName.size()));
+}
 
 QString PaneTitle(PaneKind pane) {
     switch (pane) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// How channels and panes look, the same in every picture: one fixed colour per channel, the
-// pane each channel is drawn in, the panes' order from top to bottom and their axis titles.
+// How channels and panes look, the same in every picture: each channel's colour (for the light
+// and the dark theme) and dash pattern, the pane each channel is drawn in, the panes' order from
+// top to bottom and their axis titles.
 
 #include <QColor>
 #include <QString>
@@ -10,10 +11,23 @@
 #include <cstddef>
 
 #include "logfile/LogColumns.h"
+#include "render/Theme.h"
 
 namespace kx470::render {
 
-QColor ChannelColor(std::size_t channel);
+// Six colours a theme, told apart with any of the three common kinds of colour blindness and
+// at least 3:1 against the theme's background. Channels of one input share a colour (ac1's volts,
+// amps and speed; dc3's volts and amps), so an input is found again in every pane.
+QColor ChannelColor(std::size_t channel, Theme theme = Theme::Light);
+
+// Six colours do not tell the eleven lines of the DC volts pane apart: dc6 to dc10 take the
+// colours of dc1 to dc5, dashed. Dashes are drawn only where records lie far enough apart (see
+// PlotFrame::dashes); elsewhere every line is solid.
+enum class LineDash { Solid, Dashed };
+LineDash ChannelDash(std::size_t channel);
+
+// The name up to its first space: "dc3", "ac1", "battery"; a direct label on a line says it.
+QString ChannelShortName(std::size_t channel);
 
 // The panes from top to bottom. AC and DC quantities have panes of their own, so that a DC
 // channel of a few volts is not drawn on the scale of the mains (about 230 V) and its changes

@@ -29,9 +29,7 @@ public:
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setClipRect(area);
-        QPen pen(color, 1.0);
-        pen.setCosmetic(true);
-        painter.setPen(pen);
+        painter.setPen(LinePen(color, LineDash::Solid));
     }
     ~LinePainter() { m_painter.restore(); }
     LinePainter(const LinePainter&) = delete;
@@ -54,6 +52,25 @@ int PixelOf(double v) {
 constexpr std::ptrdiff_t kDenseColumn = 4;
 
 }  // namespace
+
+QPen LinePen(const QColor& color, LineDash dash) {
+    QPen pen(color, 1.0);
+    pen.setCosmetic(true);
+    if (dash == LineDash::Dashed) pen.setDashPattern({6.0, 3.0});
+    return pen;
+}
+
+void DrawDashedLine(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color) {
+    if (points.empty()) return;
+    const std::vector<QPointF> pixels = ToPixels(g, points);
+    LinePainter lp(painter, g.area, color);
+    if (pixels.size() > 1) {
+        painter.setPen(LinePen(color, LineDash::Dashed));
+        painter.drawPolyline(pixels.data(), static_cast<int>(pixels.size()));
+    }
+    // The pixel the solid line would put each point in; drawPoints rounds to another one.
+    for (const QPointF& p : pixels) painter.fillRect(QRect(PixelOf(p.x()), PixelOf(p.y()), 1, 1), color);
+}
 
 void DrawPolyline(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color) {
     if (points.empty()) return;

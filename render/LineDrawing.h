@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A channel's line as 1-pixel aliased strokes, clipped to its pane.
+// A channel's line as 1-pixel aliased strokes, clipped to its pane: solid, or dashed where
+// records lie far apart.
 
 #include <QColor>
 #include <QPainter>
+#include <QPen>
 #include <QPointF>
 #include <QRect>
 
 #include <vector>
 
 #include "plot/Decimate.h"
+#include "render/ChannelStyle.h"
 #include "render/PlotLayout.h"
 
 namespace kx470::render {
@@ -39,6 +42,13 @@ struct LineScratch {
     std::vector<int> runTop;    // per image column, the rows written straight into it
     std::vector<int> runBottom;
 };
+
+// The 1-pixel cosmetic pen of a line (and of its legend swatch): 6 pixels on, 3 off when dashed.
+QPen LinePen(const QColor& color, LineDash dash);
+
+// The polyline through every point, dashed, with each point's own pixel inked over it: for
+// views whose records lie 2 pixels apart or more (PlotFrame::dashes).
+void DrawDashedLine(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color);
 
 // A plain polyline through the points: what drawing every record means.
 void DrawPolyline(QPainter& painter, const LineGeometry& g, const plot::Line& points, const QColor& color);

@@ -47,6 +47,40 @@ ValueSpan ChannelSpan(const LogColumns& columns, std::size_t channel, std::size_
     return s;
 }
 
+// Whether consecutive records from the one before the view to the one after it lie at least 2
+// pixels apart; counting first spares the walk through a view with more records than that allows.
+bool RecordsApart(const plot::RecordX& rx, const PlotLayout& l, std::size_t begin, std::size_t end) {
+    constexpr double kApart = 2.0;
+    begin = begin > 0 ? begin - 1 : 0;
+    end = std::min(end + 1, rx.size());
+    if (end <= begin + 1) return end > begin;
+    if (static_cast<double>(end - begin - 1) * kApart > l.x.width() + 2 * kApart) return false;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        if (l.x.ToPixel(rx.At(i)) - l.x.ToPixel(rx.At(i - 1)) < kApart) return false;
+    }
+    return true;
+}
+
+// Where each shown line of a pane ends in view: its last point left of the pane's right edge,
+// moved into the pane.
+std::vector<LabelAnchor> LineEnds(const PlotLayout& l, const Pane& pane, const plot::RecordX& rx,
+                                  const plot::DecimatedLines& lines) {
+    std::vector<LabelAnchor> ends;
+    for (const std::size_t c : pane.channels) {
+        const plot::Line& line = lines[c];
+        for (auto it = line.rbegin(); it != line.rend(); ++it) {
+            const double x = std::floor(l.PixelX(rx.At(it->record)));
+            if (x > pane.area.right()) continue;
+            if (x < pane.area.left()) break;
+            const double y = std::floor(pane.y.ToPixel(it->value * DisplayScale(c)));
+            ends.push_back({c, QPoint(static_cast<int>(x),
+                                      static_cast<int>(std::clamp<double>(y, pane.area.top(), pane.area.bottom())))});
+            break;
+        }
+    }
+    return ends;
+}
+
 }  // namespace
 
 plot::XAxis UsableAxis(const LogColumns& columns, plot::XAxis wanted, const plot::DecimationCache* cache) {
@@ -122,6 +156,10 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     frame.decimated = view.decimate;
     frame.quickLines = view.quickLines;
     frame.noRecords = columns.size() == 0;
+    frame.theme = view.theme;
+    frame.highlighted = view.highlighted;
+    frame.dashes = false;
+    frame.labels.clear();
 
     l.axis = UsableAxis(columns, view.axis, cache);
     double x0 = view.x0;
@@ -232,6 +270,12 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
             if (!view.shown[c]) continue;
             for (std::uint32_t r = begin; r < end; ++r) frame.lines[c].push_back({r, columns.channels[c][r]});
         }
+    }
+    frame.dashes = RecordsApart(rx, l, firstShown, endShown);
+    if (frame.dashes) return;
+    for (const Pane& p : l.panes) {
+        const std::vector<DirectLabel> labels = PlaceDirectLabels(p.area, LineEnds(l, p, rx, frame.lines), fm);
+        frame.labels.insert(frame.labels.end(), labels.begin(), labels.end());
     }
 }
 

@@ -18,6 +18,8 @@
 #include "plot/Decimate.h"
 #include "render/AxisTicks.h"
 #include "render/ChannelStyle.h"
+#include "render/DirectLabels.h"
+#include "render/Theme.h"
 
 namespace kx470::render {
 
@@ -38,6 +40,10 @@ struct PlotView {
     // one pixel off; for a window while the user drags. Quicker than faithful lines only where
     // those cannot be written straight into a 32-bit image.
     bool quickLines = false;
+    Theme theme = Theme::Light;
+    // Drawn last, 2 pixels wide, the other lines dimmed towards the background; for a window
+    // to point one line out among many.
+    std::optional<std::size_t> highlighted;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
@@ -110,6 +116,14 @@ struct PlotFrame {
     bool decimated = true;  // lines are decimated (else every record in view)
     bool quickLines = false;
     bool noRecords = false;
+    Theme theme = Theme::Light;
+    std::optional<std::size_t> highlighted;
+    // Records in view lie 2 pixels apart or more, so dashed channels (ChannelDash) are drawn
+    // dashed: a dash's gap is then never all there is between two records, and each record's own
+    // pixel is inked. In denser views every line is solid, with the pixels of the line through
+    // every record, and named by direct labels instead.
+    bool dashes = false;
+    std::vector<DirectLabel> labels;  // of all panes; none where dashes are drawn
 };
 
 // cache may be null; then the value ranges take a scan of the records in view.

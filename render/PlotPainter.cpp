@@ -9,22 +9,22 @@
 
 #include "render/ChannelStyle.h"
 #include "render/LineDrawing.h"
+#include "render/Theme.h"
 
 namespace kx470::render {
 
 namespace {
 
-const QColor kGrid(0xe4, 0xe4, 0xe4);
-const QColor kFrame(0x80, 0x80, 0x80);
-const QColor kText(0x20, 0x20, 0x20);
+// How much of its colour a line keeps while another one is highlighted.
+constexpr double kDimmed = 0.3;
 
 QString ChannelName(std::size_t c) {
     return QString::fromLatin1(kChannels[c].name.data(), static_cast<int>(kChannels[c].name.size()));
 }
 
-void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh) {
+void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh, const PlotColors& colors) {
     const QRect& a = pane.area;
-    p.setPen(QPen(kGrid, 0));
+    p.setPen(QPen(colors.grid, 0));
     for (const double v : l.xTicks.values) {
         const int x = static_cast<int>(std::floor(l.PixelX(v)));
         if (x >= a.left() && x <= a.right()) p.drawLine(x, a.top(), x, a.bottom());
@@ -34,10 +34,10 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh) 
         p.drawLine(a.left(), y, a.right(), y);
     }
     // The frame lies just outside the area, so it never hides a line on the area's edge.
-    p.setPen(QPen(kFrame, 0));
+    p.setPen(QPen(colors.frame, 0));
     p.drawRect(a.adjusted(-1, -1, 0, 0));
 
-    p.setPen(kText);
+    p.setPen(colors.text);
     const QFontMetrics fm(p.font());
     for (const double v : pane.ticks.values) {
         const int y = static_cast<int>(std::floor(pane.y.ToPixel(v)));
@@ -55,23 +55,32 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh) 
     p.restore();
 }
 
-void PaintLegend(QPainter& p, const PlotLayout& l) {
-    p.setPen(kText);
+// The swatch shows the line's dash pattern where the lines are drawn with it.
+void PaintLegend(QPainter& p, const PlotFrame& frame, const PlotColors& colors) {
+    const PlotLayout& l = frame.layout;
     for (std::size_t i = 0; i < l.panes.size(); ++i) {
         const Pane& pane = l.panes[i];
         for (std::size_t k = 0; k < pane.channels.size(); ++k) {
             const std::size_t channel = pane.channels[k];
             const QRect e = l.LegendEntry(i, k);
-            p.fillRect(QRect(e.left(), e.top() + e.height() / 2 - 2, 18, 4), ChannelColor(channel));
+            const QColor color = ChannelColor(channel, frame.theme);
+            const int middle = e.top() + e.height() / 2;
+            if (frame.dashes && ChannelDash(channel) != LineDash::Solid) {
+                p.setPen(LinePen(color, ChannelDash(channel)));
+                for (int y = middle - 1; y <= middle; ++y) p.drawLine(e.left(), y, e.left() + 17, y);
+            } else {
+                p.fillRect(QRect(e.left(), middle - 2, 18, 4), color);
+            }
+            p.setPen(colors.text);
             p.drawText(e.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ChannelName(channel));
         }
     }
 }
 
-void PaintXAxis(QPainter& p, const PlotLayout& l, int lh) {
+void PaintXAxis(QPainter& p, const PlotLayout& l, int lh, const PlotColors& colors) {
     if (l.panes.empty()) return;
     const QRect& bottom = l.panes.back().area;
-    p.setPen(kText);
+    p.setPen(colors.text);
     for (const double v : l.xTicks.values) {
         const int x = static_cast<int>(std::floor(l.PixelX(v)));
         if (x < bottom.left() || x > bottom.right()) continue;
@@ -82,34 +91,77 @@ void PaintXAxis(QPainter& p, const PlotLayout& l, int lh) {
     p.drawText(QRect(bottom.left(), bottom.bottom() + 8 + lh, bottom.width(), lh), Qt::AlignCenter, l.xTitle);
 }
 
+void DrawLine(QPainter& painter, const PlotFrame& frame, const LineGeometry& g, std::size_t c, const QColor& color,
+              LineScratch& scratch) {
+    const plot::Line& line = frame.lines[c];
+    if (frame.dashes && ChannelDash(c) != LineDash::Solid)
+        DrawDashedLine(painter, g, line, color);
+    else if (!frame.decimated)
+        DrawPolyline(painter, g, line, color);
+    else if (frame.quickLines)
+        DrawQuickLine(painter, g, line, color);
+    else
+        DrawDecimatedLine(painter, g, line, color, scratch);
+}
+
+// The line 2 pixels wide: the 1-pixel line's own pixels and their neighbours to the right and
+// below, so it is as faithful to the records as the 1-pixel line is.
+void DrawWideLine(QPainter& painter, const PlotFrame& frame, const LineGeometry& g, std::size_t c, const QColor& color,
+                  LineScratch& scratch) {
+    for (int dy = 0; dy <= 1; ++dy) {
+        for (int dx = 0; dx <= 1; ++dx) {
+            LineGeometry moved = g;
+            moved.areaLeft += dx;
+            moved.yMap = YMapping(g.yMap.lo(), g.yMap.hi(), g.yMap.top() + dy, g.yMap.height());
+            DrawLine(painter, frame, moved, c, color, scratch);
+        }
+    }
+}
+
 }  // namespace
 
 void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& columns) {
     const PlotLayout& l = frame.layout;
+    const PlotColors colors = ColorsFor(frame.theme);
+    const auto lineColor = [&](std::size_t c) {
+        const QColor own = ChannelColor(c, frame.theme);
+        return frame.highlighted && *frame.highlighted != c ? Blend(own, colors.background, kDimmed) : own;
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(l.bounds, Qt::white);
+    painter.fillRect(l.bounds, colors.background);
     const int lh = QFontMetrics(painter.font()).height();
     const plot::RecordX x(columns, l.axis);
     LineScratch scratch;  // one for all lines of the frame
     for (const Pane& pane : l.panes) {
-        PaintPaneFrame(painter, l, pane, lh);
+        PaintPaneFrame(painter, l, pane, lh, colors);
+        const LineGeometry g{pane.area, &x, l.x, l.areaLeft, pane.y, 1.0};
+        bool highlightHere = false;
         for (const std::size_t c : pane.channels) {
-            const LineGeometry g{pane.area, &x, l.x, l.areaLeft, pane.y, DisplayScale(c)};
-            if (!frame.decimated)
-                DrawPolyline(painter, g, frame.lines[c], ChannelColor(c));
-            else if (frame.quickLines)
-                DrawQuickLine(painter, g, frame.lines[c], ChannelColor(c));
-            else
-                DrawDecimatedLine(painter, g, frame.lines[c], ChannelColor(c), scratch);
+            if (frame.highlighted == c) {
+                highlightHere = true;
+                continue;
+            }
+            LineGeometry gc = g;
+            gc.displayScale = DisplayScale(c);
+            DrawLine(painter, frame, gc, c, lineColor(c), scratch);
+        }
+        if (highlightHere) {
+            LineGeometry gc = g;
+            gc.displayScale = DisplayScale(*frame.highlighted);
+            DrawWideLine(painter, frame, gc, *frame.highlighted, lineColor(*frame.highlighted), scratch);
         }
         if (frame.noRecords) {
-            painter.setPen(kText);
+            painter.setPen(colors.text);
             painter.drawText(pane.area, Qt::AlignCenter, QStringLiteral("No records"));
         }
     }
-    PaintLegend(painter, l);
-    PaintXAxis(painter, l, lh);
+    for (const DirectLabel& label : frame.labels) {
+        painter.setPen(lineColor(label.channel));
+        painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, ChannelShortName(label.channel));
+    }
+    PaintLegend(painter, frame, colors);
+    PaintXAxis(painter, l, lh, colors);
     painter.restore();
 }
 

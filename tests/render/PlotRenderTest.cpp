@@ -14,7 +14,6 @@
 #include <cmath>
 #include <ostream>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "render/ChannelStyle.h"
@@ -274,12 +273,6 @@ TEST(PlotRender, RunTimeThatGoesBackwardsIsDrawnByRecord) {
     EXPECT_EQ(back.frame.layout.x.x0(), 0.0);
     EXPECT_EQ(back.frame.layout.x.x1(), 1000.0) << "the whole file, by record";
     EXPECT_NE(back.frame.layout.xTitle.toStdString().find("backwards"), std::string::npos);
-}
-
-TEST(PlotRender, ChannelColoursAreAllDifferent) {
-    std::set<QRgb> colours;
-    for (std::size_t c = 0; c < kChannelCount; ++c) colours.insert(ChannelColor(c).rgb());
-    EXPECT_EQ(colours.size(), kChannelCount);
 }
 
 }  // namespace
