@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/Channels.h"
 
+#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 
@@ -59,9 +60,18 @@ QString ChannelShortName(std::size_t channel) {
     return ChannelName(channel);
 }
 
-QIcon ChannelSwatch(std::size_t channel) {
+QIcon ChannelSwatch(std::size_t channel, render::Theme theme) {
+    const QColor color = render::ChannelColor(channel, theme);
     QPixmap pixmap(12, 12);
-    pixmap.fill(render::ChannelColor(channel));
+    if (render::ChannelDash(channel) == render::LineDash::Solid) {
+        pixmap.fill(color);
+    } else {
+        // Dashed as its line is where records lie apart: two bars and a gap.
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.fillRect(QRect(0, 3, 5, 6), color);
+        p.fillRect(QRect(8, 3, 4, 6), color);
+    }
     return QIcon(pixmap);
 }
 

@@ -17,6 +17,7 @@
 #include "logfile/LogColumns.h"
 #include "plot/Decimate.h"
 #include "render/PlotLayout.h"
+#include "render/Theme.h"
 
 namespace kx470::viewer {
 
@@ -33,8 +34,9 @@ const std::vector<ChannelGroup>& ChannelGroups();
 QString ChannelName(std::size_t channel);
 // Its name inside its group ("Volts", "Amps", "Speed"; "Temperature", "Battery" alone).
 QString ChannelShortName(std::size_t channel);
-// A small square of the channel's colour, for the channel list and the table.
-QIcon ChannelSwatch(std::size_t channel);
+// A small square of the channel's colour (two bars for a channel drawn dashed where records
+// lie apart), for the channel list and the table.
+QIcon ChannelSwatch(std::size_t channel, render::Theme theme = render::Theme::Light);
 // "V", "A", "rpm", "\u00b0C".
 QString UnitSymbol(Unit unit);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer/PlotWidget.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 
 #include "plot/RecordX.h"
 #include "render/PlotPainter.h"
+#include "render/Theme.h"
 #include "viewer/Channels.h"
 
 namespace kx470::viewer {
@@ -31,6 +33,7 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     setMinimumSize(200, 150);
     setContextMenuPolicy(Qt::PreventContextMenu);  // the right button marks a range to zoom to
     m_band = new QRubberBand(QRubberBand::Rectangle, this);
+    FollowPalette();
     // What a screen reader says of the plot: its name what it shows, its description the
     // cursors' values, both sent again (with Qt's change events) as they change.
     connect(this, &PlotWidget::viewChanged, this, &PlotWidget::UpdateAccessibleName);
@@ -106,8 +109,10 @@ void PlotWidget::SetColumns(const LogColumns* columns, const plot::DecimationCac
     m_drag = Drag::None;
     m_band->hide();
     if (m_columns) {
-        const render::ChannelSet shown = m_view.shown;
-        m_view = render::FitView(*m_columns, plot::XAxis::RunTime, shown);
+        const render::PlotView before = m_view;
+        m_view = render::FitView(*m_columns, plot::XAxis::RunTime, before.shown);
+        m_view.theme = before.theme;
+        m_view.highlighted = before.highlighted;
         m_view.axis = render::UsableAxis(*m_columns, plot::XAxis::RunTime, m_cache);
         m_limits = LimitsOf(*m_columns, m_view.axis);
     }
@@ -292,15 +297,40 @@ void PlotWidget::MoveCursorAByView(double shareOfView) {
     SetCursorA(to);
 }
 
+render::PlotView PlotWidget::PictureView() const {
+    render::PlotView v = m_view;
+    v.quickLines = false;
+    v.theme = render::Theme::Light;
+    v.highlighted.reset();
+    return v;
+}
+
+void PlotWidget::SetHighlighted(std::optional<std::size_t> channel) {
+    if (channel && (*channel >= kChannelCount || !m_view.shown.test(*channel))) channel.reset();
+    if (m_view.highlighted == channel) return;
+    m_view.highlighted = channel;
+    Invalidate();
+}
+
+void PlotWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) FollowPalette();
+}
+
+void PlotWidget::FollowPalette() {
+    const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
+    if (theme == m_view.theme) return;
+    m_view.theme = theme;
+    Invalidate();
+}
+
 QImage PlotWidget::Picture(QSize size) const {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     if (m_columns) {
         QPainter p(&image);
         p.setFont(font());
-        render::PlotView v = m_view;
-        v.quickLines = false;
-        render::RenderPlot(p, QRect(QPoint(0, 0), size), *m_columns, v, m_cache);
+        render::RenderPlot(p, QRect(QPoint(0, 0), size), *m_columns, PictureView(), m_cache);
     }
     return image;
 }
@@ -340,7 +370,7 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         PrepareFrame();
         m_plot = QPixmap(size() * dpr);
         m_plot.setDevicePixelRatio(dpr);
-        m_plot.fill(Qt::white);
+        m_plot.fill(render::ColorsFor(m_view.theme).background);
         QPainter pp(&m_plot);
         pp.setFont(font());
         render::PaintPlot(pp, m_frame, *m_columns);
@@ -388,7 +418,7 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         p.setClipRect(area);
         if (m_hover) {
             const int x = CursorPixel(*m_hover);
-            p.setPen(QPen(QColor(0x80, 0x80, 0x80, 0x70), 0, Qt::DotLine));
+            p.setPen(QPen(QColor(0x80, 0x80, 0x80, 0xa0), 0, Qt::DotLine));
             p.drawLine(x, PanesTop(), x, PanesBottom());
         }
         const auto drawCursor = [&](std::size_t record, const QColor& color, const QString& name) {
@@ -397,8 +427,10 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
             p.drawLine(x, PanesTop(), x, PanesBottom());
             p.drawText(QPoint(x + 3, PanesTop() + p.fontMetrics().ascent() + 1), name);
         };
-        if (m_b) drawCursor(*m_b, QColor(0x1a, 0x5f, 0xb4), QStringLiteral("B"));
-        if (m_a) drawCursor(*m_a, QColor(0xc0, 0x1c, 0x28), QStringLiteral("A"));
+        // At least 3:1 against either background.
+        const bool dark = m_view.theme == render::Theme::Dark;
+        if (m_b) drawCursor(*m_b, dark ? QColor(0x78, 0xae, 0xed) : QColor(0x1a, 0x5f, 0xb4), QStringLiteral("B"));
+        if (m_a) drawCursor(*m_a, dark ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28), QStringLiteral("A"));
         p.setClipping(false);
     }
     // Stroking the dotted frame costs more than a cursor's strip; it is drawn where it shows.

@@ -74,7 +74,15 @@ public:
     void MoveCursorA(std::ptrdiff_t records);
     void MoveCursorAByView(double shareOfView);
 
-    // The current view drawn at the given size, without the cursors.
+    // The channel drawn on top and thicker, the others dimmed; none for all alike. A channel
+    // that is not shown highlights nothing.
+    void SetHighlighted(std::optional<std::size_t> channel);
+    std::optional<std::size_t> Highlighted() const { return m_view.highlighted; }
+
+    // What pictures, reports and prints show of the view: light whatever the window's theme,
+    // without the highlight.
+    render::PlotView PictureView() const;
+    // The current view drawn at the given size, without the cursors, as PictureView.
     QImage Picture(QSize size) const;
 
 signals:
@@ -84,6 +92,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A new palette may be a dark one: the plot follows the window's theme.
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -98,6 +108,7 @@ private:
     static constexpr int kClickSlop = 4;
 
     void ApplyView(const render::PlotView& view);
+    void FollowPalette();
     void UpdateAccessibleName();
     void UpdateAccessibleDescription();
     void Invalidate();

@@ -258,8 +258,12 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
     const double plotHeight = std::max(page.height() / 3.0, page.bottom() - y - tableHeight - scale.Mm(6));
     const QRect plotArea(page.left(), static_cast<int>(y), page.width(), static_cast<int>(plotHeight));
     painter.setFont(PlotFont(scale, 8));
+    // Paper is light whatever the window's theme; the highlight is the window's own business.
+    render::PlotView view = content.view;
+    view.theme = render::Theme::Light;
+    view.highlighted.reset();
     const render::PlotFrame frame =
-        render::PreparePlot(plotArea, painter.font(), *content.columns, content.view, content.cache);
+        render::PreparePlot(plotArea, painter.font(), *content.columns, view, content.cache);
     render::PaintPlot(painter, frame, *content.columns);
     DrawCursors(painter, frame, content, smallBold);
     y = plotArea.bottom() + scale.Mm(6);

@@ -99,7 +99,7 @@ void ValuesTable::SetFile(const LogColumns* columns, const plot::DecimationCache
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
         SetCell(r, Channel, ChannelName(c));
         QTableWidgetItem* name = item(r, Channel);
-        name->setIcon(ChannelSwatch(c));
+        name->setIcon(ChannelSwatch(c, render::ThemeForWindowColor(palette().color(QPalette::Window))));
         name->setData(kChannelRole, static_cast<int>(c));
     }
     SizeColumns();

@@ -266,7 +266,7 @@ void ViewerWindow::CreateChannelList() {
             const std::size_t c = group.channels.front();
             top->setData(0, kChannelRole, static_cast<int>(c));
             top->setData(0, Qt::AccessibleTextRole, group.title);
-            top->setIcon(0, ChannelSwatch(c));
+            top->setIcon(0, ChannelSwatch(c, render::ThemeForWindowColor(palette().color(QPalette::Window))));
             top->setFlags(top->flags() | Qt::ItemIsUserCheckable);
             top->setCheckState(0, Qt::Unchecked);
             continue;
@@ -277,7 +277,7 @@ void ViewerWindow::CreateChannelList() {
             item->setData(0, kChannelRole, static_cast<int>(c));
             // Read with its group: "DC 3 volts", not "Volts" ten times over.
             item->setData(0, Qt::AccessibleTextRole, group.title + QLatin1Char(' ') + ChannelShortName(c).toLower());
-            item->setIcon(0, ChannelSwatch(c));
+            item->setIcon(0, ChannelSwatch(c, render::ThemeForWindowColor(palette().color(QPalette::Window))));
             item->setToolTip(0, ChannelName(c));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
@@ -474,6 +474,18 @@ void ViewerWindow::RestoreSettings() {
         m_shownChosen = true;
     }
     m_plot->SetShown(m_shown);
+}
+
+void ViewerWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_channels || !m_table) return;
+    // The swatches in the theme's colours, as the plot draws the lines.
+    const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
+    for (QTreeWidgetItemIterator it(m_channels); *it; ++it) {
+        const QVariant c = (*it)->data(0, kChannelRole);
+        if (c.isValid()) (*it)->setIcon(0, ChannelSwatch(static_cast<std::size_t>(c.toInt()), theme));
+    }
+    ShowRows();
 }
 
 void ViewerWindow::showEvent(QShowEvent* event) {

@@ -52,8 +52,7 @@ std::string ViewerWindow::ExportPicture(const QString& path) {
     if (!m_columns) return tr("Open a log file first.").toStdString();
     const QSize size = m_plot->size();
     const QString title = m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName();
-    render::PlotView view = m_plot->View();
-    view.quickLines = false;
+    const render::PlotView view = m_plot->PictureView();
     const std::optional<std::string> name = LocalFileName(path);
     if (!name) return UnrepresentableNameMessage(path).toStdString();
     return render::SavePicture(*name, size, title, [&](QPainter& painter, const QRect& bounds) {

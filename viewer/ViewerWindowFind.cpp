@@ -84,6 +84,9 @@ QWidget* ViewerWindow::CreateFindBar() {
 
 void ViewerWindow::SelectFindChannel(const QVariant& channel) {
     if (channel.isValid()) m_findChannel = static_cast<std::size_t>(channel.toInt());
+    // The selected channel stands out in the plot: on top, thicker, the others dimmed.
+    m_plot->SetHighlighted(channel.isValid() ? std::optional<std::size_t>(static_cast<std::size_t>(channel.toInt()))
+                                             : std::nullopt);
     m_findChannelLabel->setText(m_findChannel ? tr("Find in %1:").arg(ChannelName(*m_findChannel))
                                               : tr("Find: select a channel in the list or the table"));
 }

@@ -24,6 +24,8 @@
 #include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
+#include <QPalette>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -1405,6 +1407,81 @@ TEST_F(ViewerTest, APipeIsRefusedAndCtrlQEndsTheEventLoop) {
     EXPECT_TRUE(held.SawCancel());
 }
 
+QPalette DarkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+    return dark;
+}
+
+double Lightness(QRgb pixel) { return QColor(pixel).lightnessF(); }
+
+// A dark window palette (as a desktop theme sets it) gives a dark plot; pictures stay light.
+// The selected channel is drawn on top of the others.
+TEST_F(ViewerTest, TheThemeAndTheSelectedChannelShowInThePlot) {
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("themed.csv"), 300)));
+    const auto corner = [&] { return Lightness(Plot()->grab().toImage().pixel(2, 2)); };
+    EXPECT_GT(corner(), 0.9);
+    m_window->setPalette(DarkPalette());
+    QApplication::processEvents();
+    EXPECT_EQ(Plot()->View().theme, render::Theme::Dark);
+    EXPECT_LT(corner(), 0.2);
+    EXPECT_GT(Lightness(Plot()->Picture(QSize(300, 200)).pixel(2, 2)), 0.9) << "a picture is light";
+    m_window->setPalette(QPalette());
+    QApplication::processEvents();
+    EXPECT_GT(corner(), 0.9);
+
+    Tree()->setCurrentItem(Item("DC 3", "Volts"));
+    EXPECT_EQ(Plot()->Highlighted(), std::optional<std::size_t>(kDc1Volts + 4));
+    Tree()->setCurrentItem(Item("DC 3"));
+    EXPECT_FALSE(Plot()->Highlighted().has_value()) << "a group highlights nothing";
+    Table()->setCurrentCell(0, 1);
+    EXPECT_EQ(Plot()->Highlighted(), std::optional<std::size_t>(2)) << "ac1 volts, the table's first row";
+}
+
+// Export Records writes the records from A to B as the download wrote them: the very lines of
+// the file. Print puts the report on the printer's page.
+TEST_F(ViewerTest, ExportRecordsGivesTheFilesOwnLinesAndPrintAPage) {
+    const QString source = WriteLog(QStringLiteral("source.csv"), 60);
+    ASSERT_TRUE(Load(*m_window, source));
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QList<QByteArray> lines = bytes(source).split('\n');
+    const struct {
+        const char* what;
+        std::optional<std::size_t> a, b;
+        std::size_t first, last;  // lines of records, counted from 0
+    } cases[] = {
+        {"A after B", 20, 4, 4, 21},
+        {"A = B", 7, 7, 7, 8},
+        {"no B: the records in view", 3, std::nullopt, 0, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plot()->Fit();
+        Plot()->SetCursorA(*c.a);
+        Plot()->SetCursorB(c.b);
+        const QString out = m_dir.filePath(QStringLiteral("out.csv"));
+        ASSERT_EQ(m_window->ExportRecords(out), "");
+        QByteArray expected = lines[0] + '\n';
+        for (std::size_t i = c.first; i < c.last; ++i) expected += lines[static_cast<qsizetype>(i + 1)] + '\n';
+        EXPECT_EQ(bytes(out), expected);
+    }
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = m_dir.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    ASSERT_TRUE(m_window->PrintReport(printer));
+    EXPECT_TRUE(bytes(printed).startsWith("%PDF"));
+}
+
 using Screenshots = ViewerTest;
 
 TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileWithTwoCursors) {
@@ -1431,6 +1508,13 @@ TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileWithTwoCursors) {
     EXPECT_TRUE(shot.save(Shot("viewer")));
     EXPECT_EQ(shot.size(), m_window->size());
     EXPECT_NE(shot, empty);
+
+    // The same with a dark theme, dc3 volts selected in the list.
+    m_window->setPalette(DarkPalette());
+    Tree()->setCurrentItem(Item("DC 3", "Volts"));
+    QApplication::processEvents();
+    EXPECT_TRUE(m_window->grab().toImage().save(Shot("viewer-dark")));
+    m_window->setPalette(QPalette());
 }
 
 // The report of what the window shows, as the window would print it: the view's records, its
