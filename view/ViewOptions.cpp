@@ -14,7 +14,7 @@ namespace kx470::view {
 const char kUsage[] =
     "Usage: kx470-view [FILE.csv]\n"
     "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]\n"
-    "                  [--range FROM:TO] FILE.csv\n"
+    "                  [--range FROM:TO] [--theme light|dark] FILE.csv\n"
     "       kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv\n"
     "       kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] FILE.csv\n"
     "       kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv\n"
@@ -31,6 +31,7 @@ const char kUsage[] =
     "                   default: all for --render, those the window shows first for --stats\n"
     "                   and --report\n"
     "  --x record|runtime  x axis: record number (default) or the logger's run time\n"
+    "  --theme light|dark  the picture's colours: dark lines on white (default) or the dark theme\n"
     "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
     "  --json           --stats as one JSON object\n"
     "\n"
@@ -185,6 +186,17 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
                 req.axis = plot::XAxis::RunTime;
             else {
                 r.error = "--x wants record or runtime: " + v;
+                return r;
+            }
+        } else if (arg == "--theme") {
+            if (!value(v)) return r;
+            renderOnly = arg;
+            if (v == "light")
+                req.theme = render::Theme::Light;
+            else if (v == "dark")
+                req.theme = render::Theme::Dark;
+            else {
+                r.error = "--theme wants light or dark: " + v;
                 return r;
             }
         } else if (arg.size() > 1 && arg[0] == '-') {

@@ -3,7 +3,7 @@
 // The command line of kx470-view:
 //   kx470-view [FILE.csv]                 opens the viewer window
 //   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]
-//              [--range FROM:TO] FILE.csv
+//              [--range FROM:TO] [--theme light|dark] FILE.csv
 //   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv
 //   kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] FILE.csv
 //   kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "render/PlotLayout.h"
+#include "render/Theme.h"
 
 namespace kx470::view {
 
@@ -32,6 +33,7 @@ struct RenderRequest {
     render::ChannelSet channels = render::ChannelSet().set();
     plot::XAxis axis = plot::XAxis::Record;
     std::optional<RecordRange> range;  // unset: the whole file
+    render::Theme theme = render::Theme::Light;
     std::string input;
 };
 

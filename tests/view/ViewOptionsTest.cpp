@@ -26,14 +26,16 @@ TEST(ViewOptions, RenderRequestsAndTheirDefaults) {
     EXPECT_EQ(plain.options.render->height, 1080);
     EXPECT_TRUE(plain.options.render->channels.all());
     EXPECT_EQ(plain.options.render->axis, plot::XAxis::Record);
+    EXPECT_EQ(plain.options.render->theme, render::Theme::Light);
 
-    const ParsedOptions full = Parse(
-        {"log.csv", "--x", "runtime", "--size", "640x480", "--channels", "dc1-volts,AC1-RPM,2", "--render", "OUT.SVG"});
+    const ParsedOptions full = Parse({"log.csv", "--x", "runtime", "--size", "640x480", "--channels",
+                                      "dc1-volts,AC1-RPM,2", "--theme", "dark", "--render", "OUT.SVG"});
     ASSERT_TRUE(full.error.empty()) << full.error;
     EXPECT_EQ(full.options.render->width, 640);
     EXPECT_EQ(full.options.render->height, 480);
     EXPECT_EQ(full.options.render->axis, plot::XAxis::RunTime);
     EXPECT_EQ(full.options.render->channels, render::ChannelSet().set(8).set(4).set(0));
+    EXPECT_EQ(full.options.render->theme, render::Theme::Dark);
 }
 
 TEST(ViewOptions, WithoutRenderTheWindowOpensAtMostOneFile) {
@@ -59,6 +61,9 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         {"--render", "out.png", "--size", "10x10", "log.csv"},
         {"--render", "out.png", "--size", "800x600x3", "log.csv"},
         {"--render", "out.png", "--x", "time", "log.csv"},
+        {"--render", "out.png", "--theme", "grey", "log.csv"},
+        {"--stats", "--theme", "dark", "log.csv"},  // reports and statistics have no theme
+        {"--report", "out.pdf", "--theme", "dark", "log.csv"},
         {"--render", "out.png", "--channels", "dc11-volts", "log.csv"},
         {"--render", "out.png", "--channels", "1", "log.csv"},  // column 1 is the run time
         {"--render", "out.png", "--channels", "30", "log.csv"},

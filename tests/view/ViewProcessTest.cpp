@@ -62,6 +62,10 @@ TEST_F(ViewProgram, WritesAPngOfTheAskedSize) {
         RunView("--render " + Path("b.png") + " --size 640x360 --channels dc1-volts,5 --x runtime " + Path("log.csv")),
         0);
     EXPECT_EQ(QImage(QString::fromStdString(Path("b.png"))).size(), QSize(640, 360));
+    // Light unless asked: the corner is the background.
+    EXPECT_GT(QImage(QString::fromStdString(Path("b.png"))).pixelColor(1, 1).lightnessF(), 0.9);
+    EXPECT_EQ(RunView("--render " + Path("c.png") + " --size 640x360 --theme dark " + Path("log.csv")), 0);
+    EXPECT_LT(QImage(QString::fromStdString(Path("c.png"))).pixelColor(1, 1).lightnessF(), 0.2);
 }
 
 TEST_F(ViewProgram, WritesAnSvgThatParses) {
