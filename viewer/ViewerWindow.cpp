@@ -156,6 +156,10 @@ void ViewerWindow::CreateActions() {
     QAction* exportPicture = file->addAction(tr("&Export Picture..."), this, &ViewerWindow::OnExport);
     exportPicture->setObjectName(QStringLiteral("export"));
     exportPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_titleInPictures = file->addAction(tr("&Title in Pictures"));
+    m_titleInPictures->setObjectName(QStringLiteral("titleInPictures"));
+    m_titleInPictures->setCheckable(true);
+    m_titleInPictures->setToolTip(tr("Exported pictures get a line with the file's name and the records shown"));
     QAction* exportRecords = file->addAction(tr("Export &Records..."), this, &ViewerWindow::OnExportRecords);
     exportRecords->setObjectName(QStringLiteral("exportRecords"));
     exportRecords->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
@@ -451,6 +455,7 @@ void ViewerWindow::SaveSettings() const {
     QSettings s = Settings();
     s.setValue(QStringLiteral("geometry"), saveGeometry());
     s.setValue(QStringLiteral("splitter"), m_splitter->saveState());
+    s.setValue(QStringLiteral("titleInPictures"), m_titleInPictures->isChecked());
     if (m_shownChosen) {
         QStringList names;
         for (std::size_t c = 0; c < kChannelCount; ++c) {
@@ -463,6 +468,7 @@ void ViewerWindow::SaveSettings() const {
 void ViewerWindow::RestoreSettings() {
     QSettings s = Settings();
     if (s.contains(QStringLiteral("geometry"))) restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
+    m_titleInPictures->setChecked(s.value(QStringLiteral("titleInPictures"), false).toBool());
     if (s.contains(QStringLiteral("splitter")))
         m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
     if (s.contains(QStringLiteral("channels"))) {

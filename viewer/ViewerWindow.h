@@ -91,6 +91,9 @@ public:
     std::string ExportReport(const QString& path);
     // The report on the printer's page; false when the printer could not be started.
     bool PrintReport(QPrinter& printer) const;
+    // The line Export Picture puts above the plot when File > Title in Pictures is on: the
+    // file's name, the records in view and their run times.
+    QString PictureTitle() const;
     // "KX470 Viewer", the window's title and that of its messages.
     static QString AppTitle();
     // The values table to the clipboard as tab-separated text (see ValuesTable::CopyText).
@@ -175,6 +178,7 @@ private:
     QLabel* m_readingLabel = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QWidget* m_findBar = nullptr;
+    QAction* m_titleInPictures = nullptr;  // File > Title in Pictures
     QLabel* m_findChannelLabel = nullptr;
     QComboBox* m_findWhat = nullptr;
     QLineEdit* m_findValue = nullptr;

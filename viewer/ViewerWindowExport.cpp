@@ -20,6 +20,7 @@
 #include "logfile/FileError.h"
 #include "render/PictureFile.h"
 #include "render/PlotPainter.h"
+#include "render/Theme.h"
 #include "viewer/FileNames.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ReportPdf.h"
@@ -55,10 +56,38 @@ std::string ViewerWindow::ExportPicture(const QString& path) {
     const render::PlotView view = m_plot->PictureView();
     const std::optional<std::string> name = LocalFileName(path);
     if (!name) return UnrepresentableNameMessage(path).toStdString();
+    const QString heading = m_titleInPictures->isChecked() ? PictureTitle() : QString();
     return render::SavePicture(*name, size, title, [&](QPainter& painter, const QRect& bounds) {
         painter.setFont(m_plot->font());
-        render::RenderPlot(painter, bounds, *m_columns, view, m_cache.get());
+        QRect plot = bounds;
+        if (!heading.isEmpty()) {
+            // The title line above the plot: a picture handed on says what it shows.
+            const int height = painter.fontMetrics().height() * 2;
+            painter.fillRect(QRect(bounds.topLeft(), QSize(bounds.width(), height)),
+                             render::ColorsFor(view.theme).background);
+            painter.setPen(render::ColorsFor(view.theme).text);
+            painter.drawText(
+                bounds.adjusted(8, 0, -8, 0).topLeft() +
+                    QPoint(0, height - painter.fontMetrics().height() / 2 - painter.fontMetrics().descent()),
+                heading);
+            plot.setTop(bounds.top() + height);
+        }
+        render::RenderPlot(painter, plot, *m_columns, view, m_cache.get());
     });
+}
+
+QString ViewerWindow::PictureTitle() const {
+    if (!m_columns) return {};
+    const QString name = m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName();
+    const auto [first, last] = RecordsInView(*m_columns, m_plot->View());
+    if (first >= last) return name;
+    return tr("%1: records %2 to %3 of %4, run time %5 to %6")
+        .arg(name)
+        .arg(first + 1)
+        .arg(last)
+        .arg(m_columns->size())
+        .arg(m_columns->runtime[first])
+        .arg(m_columns->runtime[last - 1]);
 }
 
 void ViewerWindow::CopyValues() {

@@ -1443,6 +1443,30 @@ TEST_F(ViewerTest, TheThemeAndTheSelectedChannelShowInThePlot) {
     EXPECT_EQ(Plot()->Highlighted(), std::optional<std::size_t>(2)) << "ac1 volts, the table's first row";
 }
 
+// File > Title in Pictures puts a line above the plot: the file, the records, the run times.
+TEST_F(ViewerTest, APictureMayCarryATitleLine) {
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("titled.csv"), 40)));
+    const LogColumns& c = *m_window->Columns();
+    EXPECT_EQ(m_window->PictureTitle().toStdString(), "titled.csv: records 1 to 40 of 40, run time " +
+                                                          std::to_string(c.runtime.front()) + " to " +
+                                                          std::to_string(c.runtime.back()));
+    // Dark pixels in the strip the title takes, at the picture's left.
+    const int strip = 2 * QFontMetrics(Plot()->font()).height();
+    const auto inkAtTheTop = [&](bool titled) {
+        m_window->findChild<QAction*>(QStringLiteral("titleInPictures"))->setChecked(titled);
+        const QString path = m_dir.filePath(QStringLiteral("titled.png"));
+        EXPECT_EQ(m_window->ExportPicture(path), "");
+        const QImage picture(path);
+        int dark = 0;
+        for (int y = 0; y < strip; ++y) {
+            for (int x = 0; x < picture.width() / 2; ++x) dark += picture.pixelColor(x, y).lightnessF() < 0.5;
+        }
+        return dark;
+    };
+    const int plain = inkAtTheTop(false);
+    EXPECT_GT(inkAtTheTop(true), plain + 100) << "the title's letters";
+}
+
 // Export Records writes the records from A to B as the download wrote them: the very lines of
 // the file. Print puts the report on the printer's page.
 TEST_F(ViewerTest, ExportRecordsGivesTheFilesOwnLinesAndPrintAPage) {
