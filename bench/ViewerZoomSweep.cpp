@@ -117,11 +117,28 @@ void Sweep(kx470::viewer::ViewerWindow& window, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int width = 1000, height = 600;
     if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
         std::fprintf(stderr, "usage: kx470-viewer-bench [WIDTHxHEIGHT]\n");
         return 1;
+    }
+    // The offscreen platform's own screen (800 x 600) is smaller than the window asked for, which
+    // would be fitted to it: a screen of the common desktop size, or larger, instead.
+    QTemporaryDir screens;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        const QString config = screens.filePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QStringLiteral(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                      R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                           .arg(std::max(1920, width + 100))
+                           .arg(std::max(1080, height + 100))
+                           .toUtf8()) < 0) {
+            std::fprintf(stderr, "kx470-viewer-bench: cannot write %s\n", qPrintable(config));
+            return 2;
+        }
+        file.close();
+        setenv("QT_QPA_PLATFORM", qPrintable(QStringLiteral("offscreen:configfile=") + config), 1);
     }
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));

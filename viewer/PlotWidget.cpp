@@ -69,31 +69,36 @@ void PlotWidget::UpdateAccessibleDescription() {
                                            : QString());
         return;
     }
+    // Appended piece by piece: it is made again at every cursor key.
     const std::size_t a = *m_a;
-    QStringList values;
-    for (std::size_t c = 0; c < kChannelCount; ++c) {
-        if (m_view.shown.test(c))
-            values << ChannelName(c) + QLatin1Char(' ') + FormatValue(c, m_columns->channels[c][a]);
-    }
-    QString text = tr("Cursor A at record %1, run time %2: %3.")
-                       .arg(a + 1)
-                       .arg(m_columns->runtime[a])
-                       .arg(values.join(QStringLiteral(", ")));
-    if (m_b && *m_b < m_columns->size()) {
-        const std::size_t b = *m_b;
-        QStringList differences;
+    const bool withB = m_b && *m_b < m_columns->size();
+    QString text;
+    text.reserve(withB ? 1600 : 800);
+    text += tr("Cursor A at record %1, run time %2: ").arg(a + 1).arg(m_columns->runtime[a]);
+    const auto each = [&](auto valueOf) {
+        bool first = true;
         for (std::size_t c = 0; c < kChannelCount; ++c) {
-            if (m_view.shown.test(c)) {
-                differences << ChannelName(c) + QLatin1Char(' ') +
-                                   FormatDifference(c, int{m_columns->channels[c][b]} - int{m_columns->channels[c][a]});
-            }
+            if (!m_view.shown.test(c)) continue;
+            if (!first) text += QLatin1String(", ");
+            first = false;
+            const std::string_view name = kChannels[c].name;
+            text += QLatin1String(name.data(), static_cast<qsizetype>(name.size()));
+            text += QLatin1Char(' ');
+            text += valueOf(c);
         }
+        text += QLatin1Char('.');
+    };
+    each([&](std::size_t c) { return FormatValue(c, m_columns->channels[c][a]); });
+    if (withB) {
+        const std::size_t b = *m_b;
         const std::size_t records = std::max(a, b) - std::min(a, b) + 1;
-        text += QLatin1Char(' ') + tr("Cursor B at record %1, run time %2, %3 records from A; B minus A: %4.")
+        text += QLatin1Char(' ') + tr("Cursor B at record %1, run time %2, %3 records from A; B minus A: ")
                                        .arg(b + 1)
                                        .arg(m_columns->runtime[b])
-                                       .arg(records)
-                                       .arg(differences.join(QStringLiteral(", ")));
+                                       .arg(records);
+        each([&](std::size_t c) {
+            return FormatDifference(c, int{m_columns->channels[c][b]} - int{m_columns->channels[c][a]});
+        });
     }
     setAccessibleDescription(text);
 }
