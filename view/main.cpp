@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "display/GraphicalSession.h"
@@ -40,22 +42,37 @@ void DropRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context,
     if (g_qtMessages) g_qtMessages(type, context, message);
 }
 
+// The file's columns and the records a --range asks for; nullopt, with the message on stderr,
+// when the file cannot be read or the range is not in it.
+struct Loaded {
+    kx470::LogColumns columns;
+    kx470::view::RecordSpan span;
+};
+std::optional<Loaded> LoadRange(const std::string& input, const std::optional<kx470::view::RecordRange>& range) {
+    using namespace kx470;
+    auto loaded = view::LoadColumns(input);
+    if (const auto* message = std::get_if<std::string>(&loaded)) {
+        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+        return std::nullopt;
+    }
+    Loaded result{std::move(std::get<LogColumns>(loaded)), {}};
+    const auto span = view::RecordsOf(range, result.columns.size(), input);
+    if (const auto* message = std::get_if<std::string>(&span)) {
+        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
+        return std::nullopt;
+    }
+    result.span = std::get<view::RecordSpan>(span);
+    return result;
+}
+
 // --stats: no Qt application at all, so no display or fonts are looked for.
 int PrintStats(const kx470::view::StatsRequest& request) {
     using namespace kx470;
-    auto loaded = view::LoadColumns(request.input);
-    if (const auto* message = std::get_if<std::string>(&loaded)) {
-        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
-        return 2;
-    }
-    const LogColumns& columns = std::get<LogColumns>(loaded);
-    const auto span = view::RecordsOf(request.range, columns.size(), request.input);
-    if (const auto* message = std::get_if<std::string>(&span)) {
-        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
-        return 2;
-    }
+    const std::optional<Loaded> loaded = LoadRange(request.input, request.range);
+    if (!loaded) return 2;
+    const LogColumns& columns = loaded->columns;
     const render::ChannelSet channels = request.channels.value_or(viewer::DefaultChannels(columns));
-    const auto& records = std::get<view::RecordSpan>(span);
+    const view::RecordSpan& records = loaded->span;
     const std::string text =
         request.json ? view::StatsJson(columns, records, channels) : view::StatsText(columns, records, channels);
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
@@ -68,18 +85,10 @@ int PrintStats(const kx470::view::StatsRequest& request) {
 // --export-records: no Qt application at all; the records go through the download's writer.
 int ExportRecords(const kx470::view::ExportRequest& request) {
     using namespace kx470;
-    auto loaded = view::LoadColumns(request.input);
-    if (const auto* message = std::get_if<std::string>(&loaded)) {
-        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
-        return 2;
-    }
-    const LogColumns& columns = std::get<LogColumns>(loaded);
-    const auto span = view::RecordsOf(request.range, columns.size(), request.input);
-    if (const auto* message = std::get_if<std::string>(&span)) {
-        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
-        return 2;
-    }
-    const auto& records = std::get<view::RecordSpan>(span);
+    const std::optional<Loaded> loaded = LoadRange(request.input, request.range);
+    if (!loaded) return 2;
+    const LogColumns& columns = loaded->columns;
+    const view::RecordSpan& records = loaded->span;
     try {
         WriteCsvRange(request.output, columns, records.first, records.last);
     } catch (const FileError& e) {
@@ -100,18 +109,10 @@ int WriteReport(int argc, char** argv, const kx470::view::ReportRequest& request
     using namespace kx470;
     UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
-    auto loaded = view::LoadColumns(request.input);
-    if (const auto* message = std::get_if<std::string>(&loaded)) {
-        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
-        return 2;
-    }
-    const LogColumns& columns = std::get<LogColumns>(loaded);
-    const auto span = view::RecordsOf(request.range, columns.size(), request.input);
-    if (const auto* message = std::get_if<std::string>(&span)) {
-        std::fprintf(stderr, "kx470-view: %s\n", message->c_str());
-        return 2;
-    }
-    const std::string failed = view::WriteReport(request, columns, std::get<view::RecordSpan>(span));
+    const std::optional<Loaded> loaded = LoadRange(request.input, request.range);
+    if (!loaded) return 2;
+    const LogColumns& columns = loaded->columns;
+    const std::string failed = view::WriteReport(request, columns, loaded->span);
     if (!failed.empty()) {
         std::fprintf(stderr, "kx470-view: %s\n", failed.c_str());
         return 2;

@@ -18,6 +18,7 @@
 #include "render/ChannelStyle.h"
 #include "render/DirectLabels.h"
 #include "render/PlotPainter.h"
+#include "tests/render/DrawnPlot.h"
 #include "tests/support/ColourScience.h"
 #include "tests/support/ColumnFixtures.h"
 
@@ -30,26 +31,10 @@ constexpr std::size_t kDc2Volts = 10;
 constexpr std::size_t kDc3Volts = 12;
 constexpr std::size_t kDc6Volts = 18;
 
-LogColumns Constant(std::size_t count, std::int16_t value) {
-    LogColumns c;
-    c.runtime = test::CountingRunTime(count);
-    for (auto& ch : c.channels) ch.assign(count, value);
-    return c;
-}
+using test::Constant;
+using test::Drawn;
 
-struct Drawn {
-    QImage image;
-    PlotFrame frame;
-};
-
-Drawn Draw(const LogColumns& c, const PlotView& view, QSize size = {600, 300}) {
-    Drawn d{QImage(size, QImage::Format_RGB32), {}};
-    QPainter p(&d.image);
-    p.setFont(QGuiApplication::font());
-    d.frame = PreparePlot(d.image.rect(), p.font(), c, view, nullptr);
-    PaintPlot(p, d.frame, c);
-    return d;
-}
+Drawn Draw(const LogColumns& c, const PlotView& view, QSize size = {600, 300}) { return test::DrawPlot(c, view, size); }
 
 PlotView ViewOf(const LogColumns& c, ChannelSet shown, Theme theme = Theme::Light,
                 std::optional<std::size_t> highlighted = std::nullopt) {

@@ -18,6 +18,7 @@
 
 #include "render/ChannelStyle.h"
 #include "render/PlotPainter.h"
+#include "tests/render/DrawnPlot.h"
 #include "tests/support/ColumnFixtures.h"
 
 namespace kx470::render {
@@ -45,26 +46,10 @@ ChannelSet VoltsChannels() {
     return s;
 }
 
-LogColumns Constant(std::size_t count, std::int16_t value) {
-    LogColumns c;
-    c.runtime = test::CountingRunTime(count);
-    for (auto& ch : c.channels) ch.assign(count, value);
-    return c;
-}
+using test::Constant;
+using test::Drawn;
 
-struct Drawn {
-    QImage image;
-    PlotFrame frame;
-};
-
-Drawn Draw(const LogColumns& c, const PlotView& view, QSize size = {900, 500}) {
-    Drawn d{QImage(size, QImage::Format_RGB32), {}};
-    QPainter p(&d.image);
-    p.setFont(QGuiApplication::font());
-    d.frame = PreparePlot(d.image.rect(), p.font(), c, view, nullptr);
-    PaintPlot(p, d.frame, c);
-    return d;
-}
+Drawn Draw(const LogColumns& c, const PlotView& view, QSize size = {900, 500}) { return test::DrawPlot(c, view, size); }
 
 int Floor(double v) { return static_cast<int>(std::floor(v)); }
 

@@ -11,14 +11,12 @@
 #include <QProcess>
 #include <QTest>
 
-#include "logfile/LogColumns.h"
+#include "tests/viewer/FortyRecords.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
 namespace {
-
-constexpr std::size_t kDc1Volts = 8;
 
 // Waits, with the event loop running (the bus asks the application back), for done().
 template <typename Done>
@@ -31,15 +29,9 @@ bool WaitFor(Done done, int milliseconds) {
 TEST(AtSpi, ACursorKeyChangesThePlotsDescriptionOnTheBus) {
     ASSERT_TRUE(WaitFor([] { return QAccessible::isActive(); }, 5000))
         << "no accessibility bus: run this through tests/viewer/with-atspi.sh";
-    LogColumns forty;
-    for (int i = 0; i < 40; ++i) {
-        forty.runtime.push_back(10 * i);
-        for (auto& channel : forty.channels) channel.push_back(0);
-        forty.channels[kDc1Volts].back() = static_cast<std::int16_t>(1200 + i);
-    }
     ViewerWindow window;
-    window.SetShown(render::ChannelSet().set(kDc1Volts));
-    window.ShowColumns(forty, QStringLiteral("forty"));
+    window.SetShown(render::ChannelSet().set(test::kDc1Volts));
+    window.ShowColumns(test::FortyRecords(), QStringLiteral("forty"));
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -65,6 +65,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/viewer/FortyRecords.h"
 #include "viewer/Channels.h"
 #include "viewer/CursorReadout.h"
 #include "viewer/FileLoader.h"
@@ -452,19 +453,10 @@ TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
     EXPECT_THAT(CursorText(), ::testing::StartsWith("A: record 1000,"));
 }
 
-// Forty records, run time 0, 10, ..., 390, dc1 volts shown; the view shows run time [0, 200):
-// records 0 to 19, a tenth of the view being two records.
-constexpr std::size_t kDc1Volts = 8;
-
-LogColumns FortyRecords() {
-    LogColumns c;
-    for (int i = 0; i < 40; ++i) {
-        c.runtime.push_back(10 * i);
-        for (auto& channel : c.channels) channel.push_back(0);
-        c.channels[kDc1Volts].back() = static_cast<std::int16_t>(1200 + i);
-    }
-    return c;
-}
+// FortyRecords with dc1 volts shown; the view shows run time [0, 200): records 0 to 19, a tenth
+// of the view being two records.
+using test::FortyRecords;
+using test::kDc1Volts;
 
 class CursorTest : public ViewerTest {
 protected:
