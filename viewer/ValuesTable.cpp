@@ -2,6 +2,7 @@
 #include "viewer/ValuesTable.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
@@ -103,6 +104,17 @@ void ValuesTable::SetFile(const LogColumns* columns, const plot::DecimationCache
         name->setData(kChannelRole, static_cast<int>(c));
     }
     SizeColumns();
+}
+
+void ValuesTable::changeEvent(QEvent* event) {
+    QTableWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    // The swatches in the theme's colours, as the plot draws the lines.
+    const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
+    for (int r = 0; r < rowCount(); ++r) {
+        if (QTableWidgetItem* name = item(r, Channel))
+            name->setIcon(ChannelSwatch(m_rows[static_cast<std::size_t>(r)], theme));
+    }
 }
 
 std::optional<std::size_t> ValuesTable::ChannelOfRow(int row) const {

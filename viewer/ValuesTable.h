@@ -50,6 +50,9 @@ public:
     // with its name, the numbers bare in the locale's format without group separators.
     QString CopyText(const QLocale& locale) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void SetCell(int row, int column, const QString& text);
     void SizeColumns();

@@ -484,14 +484,13 @@ void ViewerWindow::RestoreSettings() {
 
 void ViewerWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange || !m_channels || !m_table) return;
+    if (event->type() != QEvent::PaletteChange || !m_channels) return;
     // The swatches in the theme's colours, as the plot draws the lines.
     const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
     for (QTreeWidgetItemIterator it(m_channels); *it; ++it) {
         const QVariant c = (*it)->data(0, kChannelRole);
         if (c.isValid()) (*it)->setIcon(0, ChannelSwatch(static_cast<std::size_t>(c.toInt()), theme));
     }
-    ShowRows();
 }
 
 void ViewerWindow::showEvent(QShowEvent* event) {

@@ -27,6 +27,8 @@ bool WaitFor(Done done, int milliseconds) {
 }
 
 TEST(AtSpi, ACursorKeyChangesThePlotsDescriptionOnTheBus) {
+    // ctest runs it through the script; the binary run by hand skips it.
+    if (qEnvironmentVariable("KX470_ATSPI_INSIDE") != QLatin1String("1")) GTEST_SKIP() << "run through with-atspi.sh";
     ASSERT_TRUE(WaitFor([] { return QAccessible::isActive(); }, 5000))
         << "no accessibility bus: run this through tests/viewer/with-atspi.sh";
     ViewerWindow window;
