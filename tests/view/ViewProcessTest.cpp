@@ -227,7 +227,8 @@ TEST_F(ViewProgram, TheReportIsOnTheLocalesPaper) {
     };
     for (const auto& c : cases) {
         const CommandResult r = RunViewSaying("--report " + Path("paper.pdf") + " " + Path("log.csv"),
-                                              "export LOCPATH=" + locales + " " + c.environment + ";");
+                                              "export LOCPATH=" + locales + " LSAN_OPTIONS=suppressions=" +
+                                                  std::string(KX470_LOCPATH_LEAK) + " " + c.environment + ";");
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_THAT(RunCommand("pdfinfo " + Path("paper.pdf")).output, ::testing::HasSubstr(c.paper)) << c.environment;
     }
