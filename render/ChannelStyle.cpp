@@ -44,7 +44,7 @@ LineDash ChannelDash(std::size_t channel) {
     return IsDc(channel) && DcIndex(channel) >= 5 ? LineDash::Dashed : LineDash::Solid;
 }
 
-QString ChannelShortName(std::size_t channel) {
+QString InputName(std::size_t channel) {
     const std::string_view name = kChannels[channel].name;
     const std::string_view shortName = name.substr(0, name.find(' '));
     return QString::fromLatin1(shortName.data(), static_cast<qsizetype>(shortName.size()));

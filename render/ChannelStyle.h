@@ -26,8 +26,9 @@ QColor ChannelColor(std::size_t channel, Theme theme = Theme::Light);
 enum class LineDash { Solid, Dashed };
 LineDash ChannelDash(std::size_t channel);
 
-// The name up to its first space: "dc3", "ac1", "battery"; a direct label on a line says it.
-QString ChannelShortName(std::size_t channel);
+// The input a channel is measured at, its name up to the first space: "dc3", "ac1", "battery";
+// a direct label on a line says it. (Not viewer::ChannelShortName, a name inside its group.)
+QString InputName(std::size_t channel);
 
 // The panes from top to bottom. AC and DC quantities have panes of their own, so that a DC
 // channel of a few volts is not drawn on the scale of the mains (about 230 V) and its changes

@@ -21,7 +21,7 @@ std::vector<DirectLabel> PlaceDirectLabels(const QRect& area, const std::vector<
     std::vector<DirectLabel> labels;
     labels.reserve(anchors.size());
     for (const LabelAnchor& a : anchors) {
-        const int width = std::min(metrics.horizontalAdvance(ChannelShortName(a.channel)), area.width());
+        const int width = std::min(metrics.horizontalAdvance(InputName(a.channel)), area.width());
         QRect r(0, 0, width, height);
         if (a.end.x() + kGap + width <= area.right()) {
             r.moveLeft(a.end.x() + kGap);

@@ -158,7 +158,7 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
     }
     for (const DirectLabel& label : frame.labels) {
         painter.setPen(lineColor(label.channel));
-        painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, ChannelShortName(label.channel));
+        painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, InputName(label.channel));
     }
     PaintLegend(painter, frame, colors);
     PaintXAxis(painter, l, lh, colors);

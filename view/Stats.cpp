@@ -13,27 +13,12 @@
 
 namespace kx470::view {
 
-namespace {
-
-// The channels asked for, in the order of the window's values table.
-std::vector<std::size_t> InTableOrder(const render::ChannelSet& channels) {
-    std::vector<std::size_t> order;
-    for (const viewer::ChannelGroup& g : viewer::ChannelGroups()) {
-        for (const std::size_t c : g.channels) {
-            if (channels.test(c)) order.push_back(c);
-        }
-    }
-    return order;
-}
-
-}  // namespace
-
 std::string StatsText(const LogColumns& columns, RecordSpan span, const render::ChannelSet& channels) {
     const bool any = span.first < span.last;
     const QString records = QString::number(span.last - span.first);
     std::vector<std::array<QString, 5>> rows{{QStringLiteral("channel"), QStringLiteral("records"),
                                               QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("mean")}};
-    for (const std::size_t c : InTableOrder(channels)) {
+    for (const std::size_t c : viewer::InGroupOrder(channels)) {
         if (!any) {
             rows.push_back(
                 {viewer::ChannelName(c), records, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")});
@@ -63,7 +48,7 @@ std::string StatsJson(const LogColumns& columns, RecordSpan span, const render::
     const QString records = QString::number(span.last - span.first);
     const QString null = QStringLiteral("null");
     QStringList entries;
-    for (const std::size_t c : InTableOrder(channels)) {
+    for (const std::size_t c : viewer::InGroupOrder(channels)) {
         QString min = null, max = null, mean = null;
         if (any) {
             const viewer::ChannelStats s = viewer::StatsOf(columns.channels[c], span.first, span.last);

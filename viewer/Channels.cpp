@@ -43,6 +43,29 @@ const std::vector<ChannelGroup>& ChannelGroups() {
     return groups;
 }
 
+std::vector<std::size_t> InGroupOrder(const render::ChannelSet& channels) {
+    std::vector<std::size_t> order;
+    for (const ChannelGroup& g : ChannelGroups()) {
+        for (const std::size_t c : g.channels) {
+            if (channels.test(c)) order.push_back(c);
+        }
+    }
+    return order;
+}
+
+QStringList CursorLines(const LogColumns& columns, std::size_t a, std::optional<std::size_t> b) {
+    QStringList lines{QStringLiteral("A: record %1, run time %2").arg(a + 1).arg(columns.runtime[a])};
+    if (b) {
+        const std::int64_t runTime = std::int64_t{columns.runtime[*b]} - columns.runtime[a];
+        const std::size_t records = std::max(a, *b) - std::min(a, *b) + 1;
+        lines << QStringLiteral("B: record %1, run time %2").arg(*b + 1).arg(columns.runtime[*b]);
+        lines << (records == 1 ? QStringLiteral("A to B: 1 record")
+                               : QStringLiteral("A to B: %1 records").arg(records)) +
+                     QStringLiteral(", run time B \u2212 A: %1").arg(runTime);
+    }
+    return lines;
+}
+
 QString ChannelName(std::size_t channel) {
     const std::string_view name = kChannels[channel].name;
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
@@ -29,6 +30,9 @@ struct ChannelGroup {
 // In the order the logger's front panel and manual list them: AC 1, AC 2, DC 1..DC 10,
 // temperature, battery.
 const std::vector<ChannelGroup>& ChannelGroups();
+
+// The channels of a set in the groups' order (the channel list's, the values table's).
+std::vector<std::size_t> InGroupOrder(const render::ChannelSet& channels);
 
 // A channel's name as the file's header has it ("ac1 volts").
 QString ChannelName(std::size_t channel);
@@ -82,6 +86,11 @@ private:
     // m_sums[c][i]: the sum of channel c over records [0, i); empty until asked for.
     mutable std::array<std::vector<std::int64_t>, kChannelCount> m_sums;
 };
+
+// The readout's lines for cursor A (and B): "A: record 9, run time 80", then with B
+// "B: record 4, run time 30" and "A to B: 6 records, run time B \u2212 A: -50". Both must be
+// records of the columns.
+QStringList CursorLines(const LogColumns& columns, std::size_t a, std::optional<std::size_t> b);
 
 // Where Go To leads: record numbers as the readout shows them (1 for the first record), or a
 // run time, where it repeats the first record after `after` that has it (after the file's end,

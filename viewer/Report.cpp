@@ -51,17 +51,6 @@ QFont PlotFont(const PageScale& scale, double points) {
     return font;
 }
 
-// The shown channels in the order of the window's values table.
-std::vector<std::size_t> TableOrder(const render::ChannelSet& shown) {
-    std::vector<std::size_t> order;
-    for (const ChannelGroup& g : ChannelGroups()) {
-        for (const std::size_t c : g.channels) {
-            if (shown.test(c)) order.push_back(c);
-        }
-    }
-    return order;
-}
-
 // The lines under the title: modification time, the records and their run times, the cursors.
 QStringList InfoLines(const ReportContent& content) {
     const LogColumns& columns = *content.columns;
@@ -79,17 +68,7 @@ QStringList InfoLines(const ReportContent& content) {
     } else {
         lines << QStringLiteral("No records");
     }
-    if (const auto a = content.cursorA) {
-        lines << QStringLiteral("A: record %1, run time %2").arg(*a + 1).arg(columns.runtime[*a]);
-        if (const auto b = content.cursorB) {
-            const std::int64_t runTime = std::int64_t{columns.runtime[*b]} - columns.runtime[*a];
-            const std::size_t records = std::max(*a, *b) - std::min(*a, *b) + 1;
-            lines << QStringLiteral("B: record %1, run time %2").arg(*b + 1).arg(columns.runtime[*b]);
-            lines << (records == 1 ? QStringLiteral("A to B: 1 record")
-                                   : QStringLiteral("A to B: %1 records").arg(records)) +
-                         QStringLiteral(", run time B \u2212 A: %1").arg(runTime);
-        }
-    }
+    if (content.cursorA) lines << CursorLines(columns, *content.cursorA, content.cursorB);
     return lines;
 }
 
@@ -111,7 +90,7 @@ Table MakeTable(const ReportContent& content) {
     t.heading << QStringLiteral("Channel") << QStringLiteral("Min") << QStringLiteral("Max") << QStringLiteral("Mean");
     if (withA) t.heading << QStringLiteral("At A");
     if (withB) t.heading << QStringLiteral("At B") << QStringLiteral("B \u2212 A");
-    for (const std::size_t c : TableOrder(content.view.shown)) {
+    for (const std::size_t c : InGroupOrder(content.view.shown)) {
         const std::vector<std::int16_t>& values = columns.channels[c];
         QStringList row{ChannelName(c)};
         if (any) {

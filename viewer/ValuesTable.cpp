@@ -89,12 +89,7 @@ void ValuesTable::SetFile(const LogColumns* columns, const plot::DecimationCache
     m_cache = cache;
     m_stats = stats;
     m_shown = shown;
-    m_rows.clear();
-    for (const ChannelGroup& g : ChannelGroups()) {
-        for (const std::size_t c : g.channels) {
-            if (shown.test(c)) m_rows.push_back(c);
-        }
-    }
+    m_rows = InGroupOrder(shown);
     setRowCount(static_cast<int>(m_rows.size()));
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];

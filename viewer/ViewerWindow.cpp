@@ -434,19 +434,9 @@ void ViewerWindow::ShowRows() {
 void ViewerWindow::UpdateCursor() {
     const std::optional<std::size_t> a = m_columns ? m_plot->CursorA() : std::nullopt;
     const std::optional<std::size_t> b = a ? m_plot->CursorB() : std::nullopt;
-    QString text;
-    if (a) {
-        text = tr("A: record %1, run time %2").arg(*a + 1).arg(m_columns->runtime[*a]);
-    } else if (m_columns) {
-        text = tr("Click in the plot for the values of a record.");
-    }
-    if (b) {
-        const std::int64_t runTime = std::int64_t{m_columns->runtime[*b]} - m_columns->runtime[*a];
-        text += QLatin1Char('\n') + tr("B: record %1, run time %2").arg(*b + 1).arg(m_columns->runtime[*b]);
-        const std::size_t records = std::max(*a, *b) - std::min(*a, *b) + 1;
-        text += QLatin1Char('\n') + (records == 1 ? tr("A to B: 1 record") : tr("A to B: %1 records").arg(records)) +
-                tr(", run time B \u2212 A: %1").arg(runTime);
-    }
+    const QString text = a           ? CursorLines(*m_columns, *a, b).join(QLatin1Char('\n'))
+                         : m_columns ? tr("Click in the plot for the values of a record.")
+                                     : QString();
     m_cursorLabel->SetText(text);
     m_table->ShowCursors(a, b);
 }

@@ -141,6 +141,10 @@ protected:
 
 private:
     void CreateActions();
+    // Says "Open a log file first." when there is none; whether there is one.
+    bool HaveFile();
+    // The shown file's name, or "kx470 log" for columns that came from no file.
+    QString FileTitle() const;
     QString SuggestedName(const QString& what, const QString& suffix) const;
     QString AskSaveName(const QString& title, const QString& suggestion, const QString& filter, const QString& suffix);
     void CreateChannelList();

@@ -29,11 +29,17 @@
 
 namespace kx470::viewer {
 
+bool ViewerWindow::HaveFile() {
+    if (!m_columns) QMessageBox::information(this, AppTitle(), tr("Open a log file first."));
+    return m_columns != nullptr;
+}
+
+QString ViewerWindow::FileTitle() const {
+    return m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName();
+}
+
 void ViewerWindow::OnExport() {
-    if (!m_columns) {
-        QMessageBox::information(this, AppTitle(), tr("Open a log file first."));
-        return;
-    }
+    if (!HaveFile()) return;
     QString suggestion = m_path.isEmpty() ? QStringLiteral("plot.png") : QFileInfo(m_path).completeBaseName() + ".png";
     if (!m_path.isEmpty()) suggestion = QFileInfo(m_path).absoluteDir().filePath(suggestion);
     QString selected;
@@ -52,7 +58,7 @@ void ViewerWindow::OnExport() {
 std::string ViewerWindow::ExportPicture(const QString& path) {
     if (!m_columns) return tr("Open a log file first.").toStdString();
     const QSize size = m_plot->size();
-    const QString title = m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName();
+    const QString title = FileTitle();
     const render::PlotView view = m_plot->PictureView();
     const std::optional<std::string> name = LocalFileName(path);
     if (!name) return UnrepresentableNameMessage(path).toStdString();
@@ -78,7 +84,7 @@ std::string ViewerWindow::ExportPicture(const QString& path) {
 
 QString ViewerWindow::PictureTitle() const {
     if (!m_columns) return {};
-    const QString name = m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName();
+    const QString name = FileTitle();
     const auto [first, last] = RecordsInView(*m_columns, m_plot->View());
     if (first >= last) return name;
     return tr("%1: records %2 to %3 of %4, run time %5 to %6")
@@ -162,7 +168,7 @@ std::string ViewerWindow::ExportRecords(const QString& path) {
 ReportContent ViewerWindow::ReportOfView() const {
     ReportContent content;
     if (!m_columns) return content;
-    content.title = m_path.isEmpty() ? QStringLiteral("kx470 log") : QFileInfo(m_path).fileName();
+    content.title = FileTitle();
     if (!m_file.empty()) content.modified = QFileInfo(m_path).lastModified();
     content.columns = m_columns.get();
     content.cache = m_cache.get();
@@ -175,10 +181,7 @@ ReportContent ViewerWindow::ReportOfView() const {
 }
 
 void ViewerWindow::OnExportReport() {
-    if (!m_columns) {
-        QMessageBox::information(this, AppTitle(), tr("Open a log file first."));
-        return;
-    }
+    if (!HaveFile()) return;
     const QString path = AskSaveName(tr("Export Report"), SuggestedName(tr("report"), QStringLiteral(".pdf")),
                                      tr("PDF Documents (*.pdf)"), QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
@@ -198,10 +201,7 @@ std::string ViewerWindow::ExportReport(const QString& path) {
 }
 
 void ViewerWindow::OnPrint() {
-    if (!m_columns) {
-        QMessageBox::information(this, AppTitle(), tr("Open a log file first."));
-        return;
-    }
+    if (!HaveFile()) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(ReportOfView().title);
     QPrintDialog dialog(&printer, this);

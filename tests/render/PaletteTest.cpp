@@ -174,7 +174,7 @@ TEST(Palette, AnInputKeepsItsLookInEveryPane) {
     for (const Theme theme : {Theme::Light, Theme::Dark}) {
         for (std::size_t a = 0; a < kChannelCount; ++a) {
             for (std::size_t b = a + 1; b < kChannelCount; ++b) {
-                if (ChannelShortName(a) != ChannelShortName(b)) continue;
+                if (InputName(a) != InputName(b)) continue;
                 EXPECT_EQ(ChannelColor(a, theme), ChannelColor(b, theme))
                     << kChannels[a].name << ", " << kChannels[b].name;
                 EXPECT_EQ(ChannelDash(a), ChannelDash(b)) << kChannels[a].name << ", " << kChannels[b].name;
