@@ -34,6 +34,7 @@ const char kUsage[] =
     "  --theme light|dark  the picture's colours: dark lines on white (default) or the dark theme\n"
     "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
     "  --json           --stats as one JSON object\n"
+    "  -h, --help       this text; --version the program's version\n"
     "\n"
     "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, the range is not in it,\n"
     "or the output cannot be written.\n";
