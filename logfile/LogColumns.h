@@ -47,6 +47,13 @@ inline constexpr std::array<ChannelInfo, kChannelCount> kChannels{{
     {"dc10 volts", Unit::Volts, true},       {"dc10 amps", Unit::Amps, true, kSpaced},
 }};
 
+// Where the logger's inputs lie among kChannels: the temperature, the battery, then volts, amps
+// and rpm of each AC input, then volts and amps of each DC input.
+inline constexpr std::size_t kTemperatureChannel = 0;
+inline constexpr std::size_t kBatteryChannel = 1;
+inline constexpr std::size_t kFirstAcChannel = 2;
+inline constexpr std::size_t kFirstDcChannel = 8;
+
 namespace detail {
 
 consteval std::size_t CsvHeaderLength() {

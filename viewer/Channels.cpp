@@ -16,12 +16,7 @@ namespace kx470::viewer {
 
 namespace {
 
-constexpr std::size_t kTemperature = 0;
-constexpr std::size_t kBattery = 1;
-constexpr std::size_t kFirstAc = 2;  // volts, amps, rpm per AC channel
-constexpr std::size_t kFirstDc = 8;  // volts, amps per DC channel
-
-bool IsAcOrDcVolts(std::size_t c) { return c != kBattery && kChannels[c].unit == Unit::Volts; }
+bool IsAcOrDcVolts(std::size_t c) { return c != kBatteryChannel && kChannels[c].unit == Unit::Volts; }
 
 }  // namespace
 
@@ -29,15 +24,15 @@ const std::vector<ChannelGroup>& ChannelGroups() {
     static const std::vector<ChannelGroup> groups = [] {
         std::vector<ChannelGroup> g;
         for (std::size_t ac = 0; ac < 2; ++ac) {
-            const std::size_t first = kFirstAc + 3 * ac;
+            const std::size_t first = kFirstAcChannel + 3 * ac;
             g.push_back({QStringLiteral("AC %1").arg(ac + 1), {first, first + 1, first + 2}});
         }
         for (std::size_t dc = 0; dc < 10; ++dc) {
-            const std::size_t first = kFirstDc + 2 * dc;
+            const std::size_t first = kFirstDcChannel + 2 * dc;
             g.push_back({QStringLiteral("DC %1").arg(dc + 1), {first, first + 1}});
         }
-        g.push_back({QStringLiteral("Temperature"), {kTemperature}});
-        g.push_back({QStringLiteral("Battery"), {kBattery}});
+        g.push_back({QStringLiteral("Temperature"), {kTemperatureChannel}});
+        g.push_back({QStringLiteral("Battery"), {kBatteryChannel}});
         return g;
     }();
     return groups;
@@ -72,8 +67,8 @@ QString ChannelName(std::size_t channel) {
 }
 
 QString ChannelShortName(std::size_t channel) {
-    if (channel == kTemperature) return QStringLiteral("Temperature");
-    if (channel == kBattery) return QStringLiteral("Battery");
+    if (channel == kTemperatureChannel) return QStringLiteral("Temperature");
+    if (channel == kBatteryChannel) return QStringLiteral("Battery");
     switch (kChannels[channel].unit) {
         case Unit::Volts: return QStringLiteral("Volts");
         case Unit::Amps: return QStringLiteral("Amps");
