@@ -18,7 +18,7 @@ MinMaxPyramid::MinMaxPyramid(const std::vector<std::int16_t>& values) : m_values
     }
 }
 
-MinMaxPyramid::MinMax MinMaxPyramid::Run(std::size_t level, std::size_t index) const {
+MinMax MinMaxPyramid::Run(std::size_t level, std::size_t index) const {
     if (level == 0) {
         const std::int16_t v = (*m_values)[index];
         return {v, v};
@@ -62,6 +62,20 @@ Extremes MinMaxPyramid::Query(std::size_t begin, std::size_t end) const {
         at += std::size_t{1} << k;
     }
     return {Descend(lo.level, lo.index, true), Descend(hi.level, hi.index, false)};
+}
+
+MinMax MinMaxPyramid::Span(std::size_t begin, std::size_t end) const {
+    // The aligned runs of [begin, end) from the left, as in Query.
+    MinMax m = Run(0, begin);
+    for (std::size_t at = begin; at < end;) {
+        std::size_t k = 0;
+        while (k < m_levels.size() && (at & ((std::size_t{2} << k) - 1)) == 0 && at + (std::size_t{2} << k) <= end) ++k;
+        const MinMax run = Run(k, at >> k);
+        m.min = std::min(m.min, run.min);
+        m.max = std::max(m.max, run.max);
+        at += std::size_t{1} << k;
+    }
+    return m;
 }
 
 bool MinMaxPyramid::Holds(std::size_t level, std::size_t index, Side side, int bound) const {

@@ -17,6 +17,12 @@ namespace kx470::render {
 
 namespace {
 
+// zlib's fastest level: a full logger's picture encodes in about three quarters of the default
+// level's time, at about one and a half times its bytes (bench/README.md). Qt maps the
+// writer's 0 to 100 onto zlib's levels as value * 9 / 91, so 1 to 10 would store the image
+// uncompressed; 11 is level 1.
+constexpr int kPngCompression = 11;
+
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
     if (text.size() < tail.size()) return false;
     return std::equal(
@@ -41,6 +47,7 @@ std::optional<QByteArray> EncodePng(QSize size, const DrawPicture& draw, std::st
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    writer.setCompression(kPngCompression);
     if (!writer.write(image)) {
         failure = "the PNG encoder failed: " + writer.errorString().toStdString();
         return std::nullopt;

@@ -132,8 +132,7 @@ void PlotWidget::SetView(const render::PlotView& view) {
 }
 
 void PlotWidget::ApplyView(const render::PlotView& view) {
-    if (view.x0 == m_view.x0 && view.x1 == m_view.x1 && view.shown == m_view.shown &&
-        view.quickLines == m_view.quickLines) {
+    if (view.x0 == m_view.x0 && view.x1 == m_view.x1 && view.shown == m_view.shown && view.dashes == m_view.dashes) {
         return;
     }
     m_view = view;
@@ -196,8 +195,9 @@ void PlotWidget::Invalidate() {
 }
 
 void PlotWidget::PrepareFrame() {
-    if (m_frameValid || !m_columns) return;
-    render::PreparePlot(m_frame, rect(), font(), *m_columns, m_view, m_cache);
+    // The lines are traced in the screen's own pixels, so a new pixel ratio needs a new frame.
+    if ((m_frameValid && m_frame.layout.pixelRatio == devicePixelRatioF()) || !m_columns) return;
+    render::PreparePlot(m_frame, rect(), font(), *m_columns, m_view, m_cache, devicePixelRatioF());
     m_frameValid = true;
 }
 
@@ -277,34 +277,17 @@ void PlotWidget::MoveCursorAByView(double shareOfView) {
     // left; at least one record either way.
     std::size_t to = from;
     if (shareOfView > 0) {
-        std::size_t lo = from + 1;
-        std::size_t hi = m_columns->size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (rx.At(mid) < wanted)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        to = std::min(lo, m_columns->size() - 1);
+        to = std::min(rx.FirstAtOrAfter(wanted, from + 1), m_columns->size() - 1);
     } else if (shareOfView < 0 && from > 0) {
-        std::size_t lo = 0;
-        std::size_t hi = from - 1;
-        while (lo < hi) {
-            const std::size_t mid = hi - (hi - lo) / 2;
-            if (rx.At(mid) > wanted)
-                hi = mid - 1;
-            else
-                lo = mid;
-        }
-        to = lo;
+        // The last at or before x is the one before the first beyond it.
+        const std::size_t beyond = rx.FirstAtOrAfter(std::nextafter(wanted, HUGE_VAL));
+        to = std::min(beyond, from) > 0 ? std::min(beyond, from) - 1 : 0;
     }
     SetCursorA(to);
 }
 
 render::PlotView PlotWidget::PictureView() const {
     render::PlotView v = m_view;
-    v.quickLines = false;
     v.theme = render::Theme::Light;
     v.highlighted.reset();
     return v;
@@ -371,14 +354,14 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    if (!m_plotValid || m_plot.size() != size() * dpr) {
+    if (!m_plotValid || m_plot.size() != size() * dpr || m_frame.layout.pixelRatio != dpr) {
         PrepareFrame();
         m_plot = QPixmap(size() * dpr);
         m_plot.setDevicePixelRatio(dpr);
         m_plot.fill(render::ColorsFor(m_view.theme).background);
         QPainter pp(&m_plot);
         pp.setFont(font());
-        render::PaintPlot(pp, m_frame, *m_columns);
+        render::PaintPlot(pp, m_frame);
         m_plotValid = true;
         m_shaded = QPixmap();
     }
@@ -484,9 +467,7 @@ void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
         // Still a click.
     } else if (m_drag == Drag::Pan) {
         const double perPixel = (m_dragView.x1 - m_dragView.x0) / std::max(1, Frame().layout.x.width());
-        render::PlotView v = Panned(m_dragView, (m_dragStart.x() - at.x()) * perPixel, m_limits);
-        v.quickLines = true;  // quick while the hand moves; faithful again on release
-        ApplyView(v);
+        ApplyView(Panned(m_dragView, (m_dragStart.x() - at.x()) * perPixel, m_limits));
     } else if (m_drag == Drag::Band) {
         const int left = std::min(m_dragStart.x(), at.x());
         const int right = std::max(m_dragStart.x(), at.x());
@@ -514,9 +495,6 @@ void PlotWidget::mouseReleaseEvent(QMouseEvent* event) {
         ZoomToPixels(m_dragStart.x(), at.x());
     } else {
         unsetCursor();
-        render::PlotView v = m_view;
-        v.quickLines = false;
-        ApplyView(v);
     }
 }
 

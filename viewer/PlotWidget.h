@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "viewer/ViewRange.h"
 

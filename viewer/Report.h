@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 
 class QPainter;

@@ -373,9 +373,7 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
     const int grab = left + 50;  // the view moves right by 50 pixels' worth, not to the end
     SendMouse(Plot(), QEvent::MouseButtonPress, {grab, y}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(Plot(), QEvent::MouseMove, {left, y}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(Plot()->View().quickLines) << "quick while dragging";
     SendMouse(Plot(), QEvent::MouseButtonRelease, {left, y}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(Plot()->View().quickLines);
     const double span = zoomed.x1 - zoomed.x0;
     EXPECT_NEAR(Plot()->View().x0 - zoomed.x0, (grab - left) * span / Plot()->Frame().layout.x.width(), 1e-9 * span);
     EXPECT_DOUBLE_EQ(Plot()->View().x1 - Plot()->View().x0, span);
