@@ -51,13 +51,14 @@ void BM_TraceLines(benchmark::State& state) {
     const render::YMapping y(-32768.0, 32767.0, 0, 150);
     plot::LinePlan plan;  // kept from frame to frame, as a window keeps them
     std::vector<plot::StrokeSpan> spans;
+    std::vector<render::StrokeRows> rows;
     render::ChannelLine line;
     for (auto _ : state) {
         plot::PlanLines(x, mapping, plan);
         for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
             const render::LineGeometry g{QRect(0, 0, mapping.width(), 150), &x, mapping, 0, y, 1.0};
-            render::TraceChannelLine(c.channels[ch], fromPyramids ? &cache.pyramid(ch) : nullptr, plan, g, false, spans,
-                                     line);
+            render::StrokeRowsOf(c.channels[ch], fromPyramids ? &cache.pyramid(ch) : nullptr, plan, g, spans, rows);
+            render::TraceChannelLine(c.channels[ch], rows, plan, g, false, line);
             benchmark::DoNotOptimize(line.strokes.data());
         }
     }

@@ -2,6 +2,7 @@
 #include "plot/MinMaxPyramid.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace kx470::plot {
 
@@ -65,15 +66,29 @@ Extremes MinMaxPyramid::Query(std::size_t begin, std::size_t end) const {
 }
 
 MinMax MinMaxPyramid::Span(std::size_t begin, std::size_t end) const {
-    // The aligned runs of [begin, end) from the left, as in Query.
-    MinMax m = Run(0, begin);
-    for (std::size_t at = begin; at < end;) {
-        std::size_t k = 0;
-        while (k < m_levels.size() && (at & ((std::size_t{2} << k) - 1)) == 0 && at + (std::size_t{2} << k) <= end) ++k;
+    // Whole runs of kScanned records or more from the levels, the records at either end that
+    // no such run holds by a scan: a few values cost less to look at than to look up (a pixel
+    // column of a full logger holds a few dozen).
+    constexpr std::size_t kScanned = 32;
+    const std::int16_t* v = m_values->data();
+    const std::size_t head = std::min(end, (begin + kScanned - 1) / kScanned * kScanned);
+    MinMax m = ScanMinMax(v, begin, head);
+    const std::size_t tail = std::max(head, end / kScanned * kScanned);
+    for (std::size_t at = head; at < tail;) {
+        // The longest aligned run that starts here and fits: as long as at's alignment and the
+        // rest of the range allow, and the levels hold.
+        const std::size_t aligned = at == 0 ? m_levels.size() : static_cast<std::size_t>(std::countr_zero(at));
+        const std::size_t fits = static_cast<std::size_t>(std::bit_width(tail - at)) - 1;
+        const std::size_t k = std::min({aligned, fits, m_levels.size()});
         const MinMax run = Run(k, at >> k);
         m.min = std::min(m.min, run.min);
         m.max = std::max(m.max, run.max);
         at += std::size_t{1} << k;
+    }
+    if (tail < end) {
+        const MinMax last = ScanMinMax(v, tail, end);
+        m.min = std::min(m.min, last.min);
+        m.max = std::max(m.max, last.max);
     }
     return m;
 }

@@ -20,10 +20,11 @@ struct MinMax {
     std::int16_t max;
 };
 
-// By looking at every value of [begin, end); begin < end.
+// By looking at every value of [begin, end); an empty range gives the neutral {INT16_MAX,
+// INT16_MIN}.
 inline MinMax ScanMinMax(const std::int16_t* values, std::size_t begin, std::size_t end) {
-    MinMax m{values[begin], values[begin]};
-    for (std::size_t i = begin + 1; i < end; ++i) {
+    MinMax m{INT16_MAX, INT16_MIN};
+    for (std::size_t i = begin; i < end; ++i) {
         m.min = values[i] < m.min ? values[i] : m.min;
         m.max = values[i] > m.max ? values[i] : m.max;
     }

@@ -18,9 +18,13 @@ namespace {
 // per column, which costs the painter far less; where columns overlap little it changes nothing.
 constexpr std::size_t kJoinedColumns = 16;
 
+// floor(v) as an int. std::floor is a library call on baseline x86-64, and this runs for
+// every stroke; far outside any picture v is held at a bound, which keeps the conversion defined.
 int Floor(double v) {
-    constexpr double kFar = 1e9;  // far outside any picture; keeps the conversion defined
-    return static_cast<int>(std::floor(std::clamp(v, -kFar, kFar)));
+    constexpr double kFar = 1e9;
+    v = std::clamp(v, -kFar, kFar);
+    const int i = static_cast<int>(v);
+    return i - (v < i ? 1 : 0);
 }
 
 struct ColumnStroke {
@@ -60,35 +64,71 @@ void ChannelLine::clear() {
 }
 
 StrokeRows RowsOf(double top, double bottom) {
-    const int first = Floor(std::ceil(top - 0.5));
-    const int last = Floor(std::floor(bottom - 0.5));
+    const int first = -Floor(0.5 - top);  // ceil(top - 0.5)
+    const int last = Floor(bottom - 0.5);
     if (first <= last) return {first, last};
     const int middle = Floor((top + bottom) / 2);
     return {middle, middle};
 }
 
-void TraceChannelLine(const std::vector<std::int16_t>& values, const plot::MinMaxPyramid* pyramid,
-                      const plot::LinePlan& plan, const LineGeometry& g, bool dashed,
-                      std::vector<plot::StrokeSpan>& spans, ChannelLine& out) {
+void StrokeRowsOf(const std::vector<std::int16_t>& values, const plot::MinMaxPyramid* pyramid,
+                  const plot::LinePlan& plan, const LineGeometry& g, std::vector<plot::StrokeSpan>& spans,
+                  std::vector<StrokeRows>& rows) {
+    plot::StrokeSpans(values, pyramid, plan, spans);
+    rows.resize(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        // Higher values lie higher up: a span's top is its highest value. Beyond the pane's
+        // values, clipped away.
+        const StrokeRows r =
+            RowsOf(g.yMap.ToPixel(spans[i].hi * g.displayScale), g.yMap.ToPixel(spans[i].lo * g.displayScale));
+        rows[i] = {std::max(r.top, g.area.top()), std::min(r.bottom, g.area.bottom())};
+    }
+}
+
+void HideCoveredRows(const std::vector<std::vector<StrokeRows>*>& lines) {
+    if (lines.empty()) return;
+    const std::size_t columns = lines.front()->size();
+    for (std::size_t i = 0; i < columns; ++i) {
+        // What the lines drawn later cover, from the last one back: one run of rows.
+        StrokeRows covered{1, 0};
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            StrokeRows& r = (**it)[i];
+            if (r.top > r.bottom) continue;
+            const StrokeRows whole = r;
+            if (covered.top <= covered.bottom) {
+                if (covered.top <= r.top && r.bottom <= covered.bottom) {
+                    r = {1, 0};
+                } else if (covered.top <= r.top && r.top <= covered.bottom) {
+                    r.top = covered.bottom + 1;
+                } else if (covered.top <= r.bottom && r.bottom <= covered.bottom) {
+                    r.bottom = covered.top - 1;
+                }
+            }
+            if (covered.top > covered.bottom) {
+                covered = whole;
+            } else if (whole.top <= covered.bottom + 1 && covered.top <= whole.bottom + 1) {
+                covered = {std::min(covered.top, whole.top), std::max(covered.bottom, whole.bottom)};
+            } else if (whole.bottom - whole.top > covered.bottom - covered.top) {
+                covered = whole;  // apart from it: the taller run is kept
+            }
+        }
+    }
+}
+
+void TraceChannelLine(const std::vector<std::int16_t>& values, const std::vector<StrokeRows>& rows,
+                      const plot::LinePlan& plan, const LineGeometry& g, bool dashed, ChannelLine& out) {
     out.clear();
     out.dashed = dashed;
-    plot::StrokeSpans(values, pyramid, plan, spans);
     std::array<ColumnStroke, kJoinedColumns> group;
     std::size_t grouped = 0;
-    for (std::size_t i = 0; i < plan.strokes.size(); ++i) {
-        // Higher values lie higher up: a span's top is its highest value.
-        const plot::StrokeSpan& s = spans[i];
-        const auto y = [&](double value) { return g.yMap.ToPixel(value * g.displayScale); };
-        const StrokeRows rows = RowsOf(y(s.hi), y(s.lo));
-        const int top = std::max(rows.top, g.area.top());
-        const int bottom = std::min(rows.bottom, g.area.bottom());
-        if (top > bottom) continue;  // beyond the pane's values: clipped away
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].top > rows[i].bottom) continue;
         const int x = g.left + static_cast<int>(plan.strokes[i]);
         if (grouped == kJoinedColumns || (grouped > 0 && group[grouped - 1].x + 1 != x)) {
             JoinStrokes(group.data(), grouped, out.strokes);
             grouped = 0;
         }
-        group[grouped++] = {x, top, bottom};
+        group[grouped++] = {x, rows[i].top, rows[i].bottom};
     }
     JoinStrokes(group.data(), grouped, out.strokes);
 
@@ -143,6 +183,8 @@ void DrawChannelLine(QPainter& painter, const ChannelLine& line, const QRect& ar
     }
     painter.setPen(LinePen(color, line.dashed ? LineDash::Dashed : LineDash::Solid));
     painter.setBrush(Qt::NoBrush);
+    // A step cut at its gap's edges stays within a pixel of it; clipped to the gap, its pixels
+    // are the gap's alone. Rectangles keep the painter on its quick path for clipped lines.
     for (const ChannelLine::Step& step : line.steps) {
         painter.setClipRect(step.columns & clip);
         painter.drawLine(step.line);

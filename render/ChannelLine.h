@@ -34,8 +34,8 @@ namespace kx470::render {
 struct ChannelLine {
     std::vector<QRect> strokes;
     struct Step {
-        QLineF line;
-        QRect columns;  // where it is drawn
+        QLineF line;    // cut at the edges of the columns it crosses
+        QRect columns;  // those columns, where it is drawn
     };
     std::vector<Step> steps;
     std::vector<QPointF> points;
@@ -64,11 +64,22 @@ struct StrokeRows {
 };
 StrokeRows RowsOf(double top, double bottom);
 
-// The channel's line for the plan into out (its memory reused), dashed or solid; spans is scratch
-// memory. pyramid may be null (the columns' records are then scanned).
-void TraceChannelLine(const std::vector<std::int16_t>& values, const plot::MinMaxPyramid* pyramid,
-                      const plot::LinePlan& plan, const LineGeometry& g, bool dashed,
-                      std::vector<plot::StrokeSpan>& spans, ChannelLine& out);
+// The rows of each of plan.strokes for the channel's values, clipped to its pane (none, top
+// after bottom, where the column's range lies beyond it); spans is scratch memory. pyramid may
+// be null (the columns' records are then scanned).
+void StrokeRowsOf(const std::vector<std::int16_t>& values, const plot::MinMaxPyramid* pyramid,
+                  const plot::LinePlan& plan, const LineGeometry& g, std::vector<plot::StrokeSpan>& spans,
+                  std::vector<StrokeRows>& rows);
+
+// The lines of one pane in the order they are drawn, each with the rows of the same strokes:
+// a line's rows that lines drawn after it cover entirely at either end are taken off it, and a
+// line covered whole loses that stroke. Every pixel ends as it would have; noisy lines over each
+// other (a full view of ten DC channels) are then mostly drawn once.
+void HideCoveredRows(const std::vector<std::vector<StrokeRows>*>& lines);
+
+// The channel's line from its rows into out (its memory reused), dashed or solid.
+void TraceChannelLine(const std::vector<std::int16_t>& values, const std::vector<StrokeRows>& rows,
+                      const plot::LinePlan& plan, const LineGeometry& g, bool dashed, ChannelLine& out);
 
 // The 1-pixel cosmetic pen of a line (and of its legend swatch): 6 pixels on, 3 off when dashed.
 QPen LinePen(const QColor& color, LineDash dash);

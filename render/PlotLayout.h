@@ -116,6 +116,7 @@ struct PlotFrame {
     // What the lines were traced with, kept for the next frame's memory.
     plot::LinePlan plan;
     std::vector<plot::StrokeSpan> spans;
+    std::array<std::vector<StrokeRows>, kChannelCount> rows;
 };
 
 // cache may be null; then the value ranges and the columns' extremes take a scan of the records

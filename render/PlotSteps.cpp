@@ -186,13 +186,25 @@ void TraceLines(PlotFrame& frame, const LogColumns& columns, const PlotView& vie
     frame.dashes = view.dashes && RecordsApart(x, l.deviceX, frame.plan.starts.front(), frame.plan.starts.back());
     // The pyramids belong to the columns they were built from.
     if (cache != nullptr && &cache->columns() != &columns) cache = nullptr;
+    const auto dashed = [&](std::size_t c) { return frame.dashes && ChannelDash(c) == LineDash::Dashed; };
+    const auto geometry = [&](const Pane& p, std::size_t c) {
+        return LineGeometry{p.deviceArea, &x, l.deviceX, l.deviceLeft, p.deviceY, DisplayScale(c)};
+    };
     for (const Pane& p : l.panes) {
+        // The solid lines' strokes in the order they are drawn (the highlighted line last), so
+        // that what later ones cover is not drawn twice; dashed lines draw no strokes.
+        std::vector<std::vector<StrokeRows>*> order;
         for (const std::size_t c : p.channels) {
-            const LineGeometry g{p.deviceArea, &x, l.deviceX, l.deviceLeft, p.deviceY, DisplayScale(c)};
-            const bool dashed = frame.dashes && ChannelDash(c) == LineDash::Dashed;
-            TraceChannelLine(columns.channels[c], cache != nullptr ? &cache->pyramid(c) : nullptr, frame.plan, g,
-                             dashed, frame.spans, frame.lines[c]);
+            StrokeRowsOf(columns.channels[c], cache != nullptr ? &cache->pyramid(c) : nullptr, frame.plan,
+                         geometry(p, c), frame.spans, frame.rows[c]);
+            if (!dashed(c) && frame.highlighted != c) order.push_back(&frame.rows[c]);
         }
+        const bool highlightedHere = frame.highlighted && std::find(p.channels.begin(), p.channels.end(),
+                                                                    *frame.highlighted) != p.channels.end();
+        if (highlightedHere && !dashed(*frame.highlighted)) order.push_back(&frame.rows[*frame.highlighted]);
+        HideCoveredRows(order);
+        for (const std::size_t c : p.channels)
+            TraceChannelLine(columns.channels[c], frame.rows[c], frame.plan, geometry(p, c), dashed(c), frame.lines[c]);
     }
 }
 
