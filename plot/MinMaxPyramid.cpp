@@ -69,7 +69,7 @@ MinMax MinMaxPyramid::Span(std::size_t begin, std::size_t end) const {
     // Whole runs of kScanned records or more from the levels, the records at either end that
     // no such run holds by a scan: a few values cost less to look at than to look up (a pixel
     // column of a full logger holds a few dozen).
-    constexpr std::size_t kScanned = 32;
+    constexpr std::size_t kScanned = 8;
     const std::int16_t* v = m_values->data();
     const std::size_t head = std::min(end, (begin + kScanned - 1) / kScanned * kScanned);
     MinMax m = ScanMinMax(v, begin, head);
