@@ -7,6 +7,8 @@
 // each pixel column's extremes from it, the value axes a whole view's, and the viewer's find its
 // extremes and crossings.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,12 +23,32 @@ struct MinMax {
 };
 
 // By looking at every value of [begin, end); an empty range gives the neutral {INT16_MAX,
-// INT16_MIN}.
+// INT16_MIN}. Sixteen values at a time in lanes of their own, a loop of fixed length that the
+// compiler does with vector instructions: a single picture scans every record in view.
 inline MinMax ScanMinMax(const std::int16_t* values, std::size_t begin, std::size_t end) {
+    constexpr std::size_t kLanes = 16;
+    std::array<std::int16_t, kLanes> lo;
+    std::array<std::int16_t, kLanes> hi;
+    lo.fill(INT16_MAX);
+    hi.fill(INT16_MIN);
+    const std::size_t count = end > begin ? end - begin : 0;
+    const std::int16_t* v = values + begin;
+    for (std::size_t block = 0; block < count / kLanes; ++block, v += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            // Values, not std::min's references, which the compiler must take for possible aliases.
+            const std::int16_t x = v[k];
+            lo[k] = x < lo[k] ? x : lo[k];
+            hi[k] = x > hi[k] ? x : hi[k];
+        }
+    }
     MinMax m{INT16_MAX, INT16_MIN};
-    for (std::size_t i = begin; i < end; ++i) {
-        m.min = values[i] < m.min ? values[i] : m.min;
-        m.max = values[i] > m.max ? values[i] : m.max;
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        m.min = std::min(m.min, lo[k]);
+        m.max = std::max(m.max, hi[k]);
+    }
+    for (std::size_t k = 0; k < count % kLanes; ++k) {
+        m.min = std::min(m.min, v[k]);
+        m.max = std::max(m.max, v[k]);
     }
     return m;
 }

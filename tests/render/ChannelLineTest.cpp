@@ -20,14 +20,14 @@ TEST(StrokeRows, AreTheRowsWhoseCentresTheRangeHoldsElseItsMiddle) {
         int last;
     };
     const Case cases[] = {
-        {10.0, 10.0, 10, 10},   // one point: its own row
-        {10.3, 10.3, 10, 10},   //
-        {10.2, 10.8, 10, 10},   // the centre 10.5 inside
-        {10.6, 11.4, 11, 11},   // no centre: the row holding the middle, 11.0
-        {10.6, 11.2, 10, 10},   // middle 10.9
-        {10.5, 12.5, 10, 12},   // centres at the ends count
-        {3.7, 40.2, 4, 39},     //
-        {-5.2, -1.1, -5, -2},   // above the picture
+        {10.0, 10.0, 10, 10},  // one point: its own row
+        {10.3, 10.3, 10, 10},  //
+        {10.2, 10.8, 10, 10},  // the centre 10.5 inside
+        {10.6, 11.4, 11, 11},  // no centre: the row holding the middle, 11.0
+        {10.6, 11.2, 10, 10},  // middle 10.9
+        {10.5, 12.5, 10, 12},  // centres at the ends count
+        {3.7, 40.2, 4, 39},    //
+        {-5.2, -1.1, -5, -2},  // above the picture
     };
     for (const Case& k : cases) {
         const StrokeRows r = RowsOf(k.top, k.bottom);
@@ -42,8 +42,8 @@ std::vector<std::vector<int>> Paint(const std::vector<std::vector<StrokeRows>>& 
     for (std::size_t line = 0; line < lines.size(); ++line) {
         for (int c = 0; c < columns; ++c) {
             const StrokeRows& r = lines[line][static_cast<std::size_t>(c)];
-            for (int y = r.top; y <= r.bottom; ++y) pixels[static_cast<std::size_t>(c)][static_cast<std::size_t>(y)] =
-                static_cast<int>(line) + 1;
+            for (int y = r.top; y <= r.bottom; ++y)
+                pixels[static_cast<std::size_t>(c)][static_cast<std::size_t>(y)] = static_cast<int>(line) + 1;
         }
     }
     return pixels;
