@@ -40,6 +40,7 @@
 #include "render/PlotPainter.h"
 #include "render/Theme.h"
 #include "sim/VirtualLogger.h"
+#include "tests/support/DarkPalette.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ScratchDir.h"
@@ -293,15 +294,6 @@ void CheckFrame(const QImage& image, const render::PlotFrame& frame, const LogCo
             }
         }
     }
-}
-
-QPalette DarkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    p.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    p.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
-    return p;
 }
 
 // The columns in a file, for kx470-view.

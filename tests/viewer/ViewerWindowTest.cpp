@@ -62,6 +62,7 @@
 #include "logfile/CsvWriter.h"
 #include "sim/VirtualLogger.h"
 #include "tests/app/ModalScript.h"
+#include "tests/support/DarkPalette.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/ScratchDir.h"
@@ -1397,16 +1398,7 @@ TEST_F(ViewerTest, APipeIsRefusedAndCtrlQEndsTheEventLoop) {
     EXPECT_TRUE(held.SawCancel());
 }
 
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
-    return dark;
-}
+using test::DarkPalette;
 
 double Lightness(QRgb pixel) { return QColor(pixel).lightnessF(); }
 
