@@ -354,16 +354,18 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    if (!m_plotValid || m_plot.size() != size() * dpr || m_frame.layout.pixelRatio != dpr) {
+    const QSize pixels = size() * dpr;
+    if (!m_plotValid || m_plot.size() != pixels || m_frame.layout.pixelRatio != dpr) {
         PrepareFrame();
-        m_plot = QPixmap(size() * dpr);
+        // The pictures' memory is kept from frame to frame: a new one of a desktop-sized plot
+        // costs as much as painting it. The frame fills all of it.
+        if (m_plot.size() != pixels) m_plot = QPixmap(pixels);
         m_plot.setDevicePixelRatio(dpr);
-        m_plot.fill(render::ColorsFor(m_view.theme).background);
         QPainter pp(&m_plot);
         pp.setFont(font());
         render::PaintPlot(pp, m_frame);
         m_plotValid = true;
-        m_shaded = QPixmap();
+        m_shadedValid = false;
     }
     // Between the cursors the panes come from a shaded copy of the picture, made once per frame:
     // copying pixels costs a strip what it covers, where blending the tint in again at every
@@ -375,12 +377,17 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         const int xb = CursorPixel(*m_b);
         shadeLeft = std::max(std::min(xa, xb), m_frame.layout.areaLeft);
         shadeRight = std::min(std::max(xa, xb), m_frame.layout.areaLeft + m_frame.layout.x.width() - 1);
-        if (m_shaded.isNull()) {
-            m_shaded = m_plot;
+        if (!m_shadedValid) {
+            if (m_shaded.size() != pixels) m_shaded = QPixmap(pixels);
+            m_shaded.setDevicePixelRatio(dpr);
             QPainter sp(&m_shaded);
+            sp.setCompositionMode(QPainter::CompositionMode_Source);
+            sp.drawPixmap(0, 0, m_plot);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceOver);
             // Light enough that every line keeps its contrast over it.
             for (const render::Pane& pane : m_frame.layout.panes)
                 sp.fillRect(pane.area, QColor(0x40, 0x80, 0xe0, 0x1c));
+            m_shadedValid = true;
         }
     }
     const auto copy = [&](const QPixmap& from, const QRect& r) {
