@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Frame times of the viewer while zooming: a full logger (65,535 generated records, written to
 // a CSV file and opened as a user would), zoomed in step by step from the whole file to about
-// 100 records and back out, the plot widget rendered at every step (grab(): prepare, decimate,
+// 100 records and back out, the plot widget rendered at every step (grab(): prepare, trace,
 // paint). Prints the median and the slowest frame for the default channels and for all 28.
 // Then cursor A moved record by record with the Right key over the whole file, cursor B set:
 // from the key press to the readout, the table (with the statistics of A to B) and the plot
