@@ -63,6 +63,11 @@ std::optional<QByteArray> GenerateSvg(QSize size, const QString& title, const Dr
     svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
+    // The resolution of the PNG's image (the screen's), not the generator's 72 dpi: a font's
+    // points make as many units as the PNG's pixels, so the text fits the layout as it does
+    // there, and a viewer at that resolution shows a unit as a pixel, each column's stroke on
+    // its own pixels.
+    svg.setResolution(QImage(1, 1, QImage::Format_RGB32).logicalDpiY());
     svg.setTitle(title);
     QPainter painter;
     if (!painter.begin(&svg)) {
