@@ -34,7 +34,12 @@ FileDownloadResult StreamRecordsToFile(CLoggerDevice& device, CsvFileWriter& wri
     const auto flush = [&] {
         if (pendingCount == 0) return;
         try {
-            if (!result.writeError) writer.Append(std::span<const LogRecord>(pending.data(), pendingCount));
+            if (!result.writeError) {
+                writer.Append(std::span<const LogRecord>(pending.data(), pendingCount));
+                // On its way to the disk while the logger's pauses pass, so that the final
+                // flush has only the last block left to wait for.
+                writer.StartWriteOut();
+            }
         } catch (const FileError& e) {
             result.writeError = e;
         }

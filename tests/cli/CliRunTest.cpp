@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "cli/CliApp.h"
@@ -14,6 +15,7 @@
 #include "sim/VirtualLogger.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/Faults.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/JsonReader.h"
 #include "tests/support/Packets.h"
 #include "tests/support/ScratchDir.h"
@@ -121,6 +123,7 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         std::string output;  // relative to dir, or absolute
         int exitCode;
         const char* message;
+        rlim_t sizeLimit = 0;  // a disk that fills up: the size a file may reach
     } cases[] = {
         {"no logger", [](CliRun& t) { t.bus = SimBus::Create(); }, "a.csv", kExitNoLogger,
          "Failed to connect to device: no logger found"},
@@ -155,15 +158,17 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         {"read position lost", [](CliRun& t) { t.logger->InjectNoReply(FaultTrigger::Once(4)); }, "d.csv",
          kExitReadFailed, "Failed to read data from device: no reply within 3 s on the reply pipe (block 2 of 3)\n"},
         {"folder missing", [](CliRun&) {}, "missing/e.csv", kExitOutputUnavailable, "File Creation Failed"},
-        {"disk full", [](CliRun&) {}, "/dev/full", kExitWriteFailed, "No space left on device"},
+        {"disk full", [](CliRun&) {}, "f.csv", kExitWriteFailed, "File too large", 1000},
     };
     for (const auto& c : cases) {
         FreshLogger();
         c.arrange(*this);
         const fs::path output = c.output[0] == '/' ? fs::path(c.output) : dir / c.output;
         std::vector<std::string> args = {"download", "--reset", output.string()};
-        if (c.output == "/dev/full") args.insert(args.begin() + 1, "--force");
+        std::optional<test::FileSizeLimit> limit;
+        if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
         EXPECT_EQ(Run(args), c.exitCode) << c.name;
+        limit.reset();
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
         EXPECT_EQ(out.str(), "") << c.name;
         EXPECT_EQ(ResetPackets(*logger), 0) << c.name;
