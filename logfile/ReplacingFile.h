@@ -89,6 +89,10 @@ private:
 // file is as it was and no temporary file is left.
 void ReplaceFileWith(const std::string& path, std::string_view bytes);
 
+// Whether path names the file standard output goes to (/dev/stdout, /proc/self/fd/1, the file
+// it was sent to), which a ReplacingFile of that path writes to in place.
+bool NamesStandardOutput(const std::string& path);
+
 // Has SIGTERM, SIGINT and SIGHUP remove the temporary files of the writers under way before they
 // end the process as they would have, for a program that does not stop its writers on a signal
 // itself.

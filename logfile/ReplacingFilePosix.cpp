@@ -224,7 +224,8 @@ struct ReplacingFile::State {
     std::string folderPath;
     std::string name;  // UserName: the name that is replaced, links followed
     NewFileIn newFile;
-    bool existed = false;  // UserName: a regular file stood at name
+    bool existed = false;      // UserName: a regular file stood at name
+    bool throughLink = false;  // UserName: the name the user gave is a link
     struct stat target {};
     int lockFd = -1;  // the file replaced, locked while it is being replaced
 
@@ -302,8 +303,7 @@ void ReplacingFile::State::FollowToTarget() {
                 path, FileStep::Create, EPERM,
                 "is a symbolic link of another user (uid " + std::to_string(target.st_uid) + "), not followed");
         }
-        // A link counts as an existing name for a writer that may not replace one.
-        if (hops == 0 && !mayReplace) throw FileError(path, FileStep::Create, EEXIST);
+        throughLink = true;
         char buffer[PATH_MAX];
         const ssize_t n = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer - 1);
         if (n < 0) throw FileError(path, FileStep::Create, errno);
@@ -436,9 +436,7 @@ ReplacingFile::ReplacingFile(std::string path, bool mayReplace) : m_state(std::m
     if (s.path.empty()) throw FileError(s.path, FileStep::Create, ENOENT);
 
     // The file standard output goes to takes the bytes as they come.
-    struct stat named {};
-    struct stat out {};
-    if (::stat(s.path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && SameFile(named, out)) {
+    if (NamesStandardOutput(s.path)) {
         s.kind = State::Kind::Descriptor;
         s.fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         if (s.fd < 0) throw FileError(s.path, FileStep::Create, errno);
@@ -448,8 +446,9 @@ ReplacingFile::ReplacingFile(std::string path, bool mayReplace) : m_state(std::m
     s.OpenFolder(FolderOf(s.path));
     s.name = LastComponentOf(s.path);
     s.FollowToTarget();
+    // A link, even one to nothing, counts as an existing name for a writer that may not replace.
+    if ((s.existed || s.throughLink) && !mayReplace) throw FileError(s.path, FileStep::Create, EEXIST);
     if (s.existed) {
-        if (!mayReplace) throw FileError(s.path, FileStep::Create, EEXIST);
         // Opened for writing, though never written through: a file this user may not write is
         // not replaced behind its back, and the lock tells another writer from a free file.
         // O_NOFOLLOW and O_NONBLOCK: what was a regular file a moment ago may not be any more.
@@ -606,6 +605,13 @@ void CommitContent(ReplacingFile::State& s) {
 }
 
 }  // namespace
+
+bool NamesStandardOutput(const std::string& path) {
+    struct stat named {};
+    struct stat out {};
+    return !path.empty() && ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           SameFile(named, out);
+}
 
 void RemoveTemporaryFilesOnTerminationSignals() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
