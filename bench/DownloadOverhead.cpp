@@ -44,6 +44,7 @@ WholeRun RunCli(const std::string& cli, const std::string& virtualArg, const std
     const pid_t child = ::fork();
     if (child == 0) {
         if (!preload.empty()) ::setenv("LD_PRELOAD", preload.c_str(), 1);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);  // "N Records Written"
         ::execl(cli.c_str(), cli.c_str(), "download", "--quiet", "--force", virtualArg.c_str(), output.c_str(),
                 static_cast<char*>(nullptr));
         std::perror("exec");
