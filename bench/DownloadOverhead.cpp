@@ -40,6 +40,7 @@ struct WholeRun {
 WholeRun RunCli(const std::string& cli, const std::string& virtualArg, const std::string& output,
                 const std::string& preload) {
     WholeRun run;
+    std::fflush(stdout);  // or the child's copy of the buffer is written again
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
