@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build and the tests need (the manual pages, the .deb and its
-# checks, poppler-utils to read the reports' PDFs back, an X server and accessibility bus of
+# checks, adduser for the maintainer scripts' test, poppler-utils to read the reports' PDFs back, an X server and accessibility bus of
 # its own for the screen-reader test), and the German locale that the number-format tests
 # switch to. Safe to run again: it does nothing when all is in place.
 set -euo pipefail
@@ -13,7 +13,7 @@ packages=(
   umockdev libumockdev-dev
   locales fonts-dejavu-core
   scdoc man-db groff-base
-  file dpkg-dev appstream lintian systemd
+  file dpkg-dev appstream lintian systemd adduser
   poppler-utils xvfb xauth dbus at-spi2-core python3-pyatspi
 )
 
