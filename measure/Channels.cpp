@@ -124,8 +124,8 @@ namespace {
 template <typename ValueOf>
 ChannelStats Scan(std::size_t first, std::size_t last, ValueOf value) {
     ChannelStats s;
+    if (first >= last) return s;
     s.count = last - first;
-    if (first == last) return s;
     s.min = s.max = value(first);
     for (std::size_t i = first; i < last; ++i) {
         const std::int64_t v = value(i);

@@ -25,7 +25,7 @@ RangeIntegrals Integrate(const LogColumns& columns, std::size_t first, std::size
     r.first = first;
     r.last = last;
     r.timeBase = timeBase;
-    if (last - first < 2) return r;
+    if (last < first + 2) return r;  // no step (or no record) in the range
 
     std::array<const std::int16_t*, kInputCount> volts{};
     std::array<const std::int16_t*, kInputCount> amps{};
