@@ -180,7 +180,8 @@ std::string FormatIsoLocal(Instant instant) {
 }
 
 std::string FormatLocal(Instant instant) {
-    const Local l = LocalOf(instant);
+    // For people to the millisecond: a modification time's nanoseconds are noise to them.
+    const Local l = LocalOf(std::chrono::round<std::chrono::milliseconds>(instant));
     return DateAndTime(l.at.seconds, l.at.nanos, ' ') + " " + OffsetText(l.offset);
 }
 

@@ -46,7 +46,8 @@ InstantParse ParseIsoInstant(std::string_view text);
 // for JSON a script reads). Decimals of a second only where there are some ("...:00.5Z").
 std::string FormatIsoUtc(Instant instant);
 std::string FormatIsoLocal(Instant instant);
-// For people: local date, time and offset, "2026-03-29 03:00:00 +02:00".
+// For people: local date, time and offset, "2026-03-29 03:00:00 +02:00", rounded to the
+// millisecond ("... 03:00:02.5 +02:00").
 std::string FormatLocal(Instant instant);
 
 // The file's modification time. On failure none, with the system's reason in error.

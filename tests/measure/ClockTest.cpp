@@ -123,6 +123,11 @@ TEST(RecordClock, ShowsTheDaylightSavingChangeAsAChangeOfOffset) {
     EXPECT_EQ(FormatLocal(Utc(2026, 10, 25, 0h, 30min)), "2026-10-25 02:30:00 +02:00");
     EXPECT_EQ(FormatLocal(Utc(2026, 10, 25, 1h, 30min)), "2026-10-25 02:30:00 +01:00");
     EXPECT_EQ(FormatIsoLocal(Utc(2026, 10, 25, 1h, 30min) + 250ms), "2026-10-25T02:30:00.25+01:00");
+    // People see milliseconds; scripts and files every nanosecond.
+    const Instant late = Utc(2026, 10, 25, 1h, 59min, 59s) + 999'999'600ns;
+    EXPECT_EQ(FormatLocal(late), "2026-10-25 03:00:00 +01:00");
+    EXPECT_EQ(FormatIsoLocal(late), "2026-10-25T02:59:59.9999996+01:00");
+    EXPECT_EQ(FormatIsoUtc(late), "2026-10-25T01:59:59.9999996Z");
 }
 
 TEST(RecordClock, HoldsAlongTheStretchWhereTheRunTimeRisesThroughTheAnchor) {
