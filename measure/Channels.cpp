@@ -106,6 +106,31 @@ std::optional<std::size_t> ChannelByName(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<ChannelSet> ParseChannelList(std::string_view list, std::string& bad) {
+    ChannelSet set;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view item = list.substr(start, comma - start);
+        start = comma + 1;
+        std::size_t column = 0;
+        bool number = !item.empty() && item.size() <= 3;
+        for (const char c : item) {
+            number = number && c >= '0' && c <= '9';
+            column = column * 10 + static_cast<std::size_t>(c - '0');
+        }
+        std::optional<std::size_t> channel;
+        if (number && column >= 2 && column <= kChannelCount + 1) channel = column - 2;
+        if (!number) channel = ChannelByName(item);
+        if (!channel) {
+            bad = std::string(item);
+            return std::nullopt;
+        }
+        set.set(*channel);
+    }
+    return set;
+}
+
 std::int64_t ValueAt(const LogColumns& columns, std::size_t channel, std::size_t record) {
     if (IsPower(channel)) return PowerAt(columns, channel - kChannelCount, record);
     return columns.channels[channel][record];

@@ -12,6 +12,7 @@
 // volts, amps, temperature and battery, whole rpm, ten-thousandths for power.
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,6 +70,14 @@ std::string OptionName(std::size_t channel);
 // The channel of a name as OptionName writes it or as the file's header has it, any case
 // ("DC3-Power", "dc3 power"), if there is one.
 std::optional<std::size_t> ChannelByName(std::string_view name);
+
+// A set of channels by their index among all 40.
+using ChannelSet = std::bitset<kAllChannelCount>;
+
+// A --channels list: comma-separated names as ChannelByName takes them ("dc3-power",
+// "ac1-volts", any case) or the file's 1-based column numbers of its own channels (2 =
+// temperature ... 29 = dc10 amps). None on error, with the offending item in bad.
+std::optional<ChannelSet> ParseChannelList(std::string_view list, std::string& bad);
 
 // An input's power at a record, in ten-thousandths.
 inline std::int32_t PowerAt(const LogColumns& columns, std::size_t input, std::size_t record) {

@@ -42,6 +42,23 @@ TEST(PowerChannels, AreNamedAsTheColumnsAreAndFoundByTheirOptionNames) {
     for (const auto& c : cases) EXPECT_EQ(ChannelByName(c.name), c.channel) << c.name;
     // Every channel's option name leads back to it: no two channels share a name.
     for (std::size_t ch = 0; ch < kAllChannelCount; ++ch) EXPECT_EQ(ChannelByName(OptionName(ch)), ch);
+
+    std::string bad;
+    const std::optional<ChannelSet> list = ParseChannelList("dc3-power,AC1-Power,2,29,dc3-volts", bad);
+    ASSERT_TRUE(list) << bad;
+    EXPECT_EQ(*list, ChannelSet()
+                         .set(PowerChannel(kDc3))
+                         .set(PowerChannel(0))
+                         .set(kTemperatureChannel)
+                         .set(kChannelCount - 1)
+                         .set(kDc3Volts));
+    for (const char* wrong : {"dc3-power,dc11-power", "1", "30", "dc3-power,", "", "2,,3"}) {
+        EXPECT_FALSE(ParseChannelList(wrong, bad)) << wrong;
+    }
+    ParseChannelList("dc3-power,dc11-power", bad);
+    EXPECT_EQ(bad, "dc11-power");
+    ParseChannelList("30", bad);
+    EXPECT_EQ(bad, "30");
 }
 
 TEST(PowerChannels, AreVoltsTimesAmpsExactlyAndRoundHalfAwayFromZero) {
