@@ -109,7 +109,7 @@ std::vector<LogRecord> VirtualLogger::GenerateRecords(int count, std::uint32_t s
         const std::int64_t timeOfDay = (kStartOfDay + t) % kDay;
         LogValues v;
         v.header = {0x4C, 0x47, static_cast<std::uint8_t>(k & 0xFF), static_cast<std::uint8_t>((k >> 8) & 0xFF)};
-        v.runtime = firstRuntime + k * kStep;
+        v.runtime = static_cast<std::int32_t>(firstRuntime + t);  // wraps as the logger's counter would
 
         // The sun from 06:30 to 19:30, clouds drifting across it.
         cloud = std::clamp<std::int64_t>(cloud + noise.At(k, 0, 25) + (900 - cloud) / 40, 350, 1000);
