@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev libxkbcommon-dev libusb-1.0-0-dev
+  qt6-base-dev qt6-svg-dev libxkbcommon-dev libusb-1.0-0-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
   locales fonts-dejavu-core
