@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A file's settings kept beside it: the bytes written, the round trip, a file that changed, a
+// folder that cannot be written.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "logfile/FileError.h"
+#include "logfile/ReplacingFile.h"
+#include "measure/FileSettings.h"
+#include "measure/Sha256.h"
+#include "tests/support/ScratchDir.h"
+
+namespace kx470::measure {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+FileSettings SomeSettings() {
+    FileSettings s;
+    s.timeBase = *ParseTimeBase("2.5").value;
+    s.clock = ClockAnchor{2, *ParseIsoInstant("2026-03-29T00:00:00.5+01:00").value, ClockSource::Hand};
+    return s;
+}
+
+class FileSettingsTest : public ::testing::Test {
+protected:
+    FileSettingsTest() {
+        Write(m_csv, "runtime\r\n1\r\n2\r\n");
+        std::string error;
+        m_identity = *IdentifyFile(m_csv.string(), error);
+    }
+
+    test::ScratchDir m_dir{"kx470-settings"};
+    fs::path m_csv = m_dir.path() / "run.csv";
+    fs::path m_data = m_dir.path() / "data" / "kx470";
+    FileIdentity m_identity;
+};
+
+TEST_F(FileSettingsTest, AreOurOwnStableBytes) {
+    EXPECT_EQ(m_identity.size, 15u);
+    EXPECT_EQ(m_identity.sha256, Sha256Hex("runtime\r\n1\r\n2\r\n"));
+    const std::string expected =
+        "{\"format\": \"kx470 file settings\", \"version\": 1, \"file\": \"run.csv\", \"size\": 15, \"sha256\": \"" +
+        m_identity.sha256 +
+        "\", \"time_base_s\": 2.5, \"clock\": {\"record\": 3, \"time\": \"2026-03-28T23:00:00.5Z\", \"source\": "
+        "\"hand\"}}\n";
+    EXPECT_EQ(SettingsText("run.csv", m_identity, SomeSettings()), expected);
+    // Whatever the zone the program runs in.
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    ::setenv("TZ", "America/New_York", 1);
+    EXPECT_EQ(SettingsText("run.csv", m_identity, SomeSettings()), expected);
+    old ? ::setenv("TZ", saved.c_str(), 1) : ::unsetenv("TZ");
+    EXPECT_EQ(
+        SettingsText("run.csv", m_identity, FileSettings{}),
+        "{\"format\": \"kx470 file settings\", \"version\": 1, \"file\": \"run.csv\", \"size\": 15, \"sha256\": \"" +
+            m_identity.sha256 + "\"}\n");
+}
+
+TEST_F(FileSettingsTest, AreKeptBesideTheFileAndRestored) {
+    const SettingsStore store(m_data.string(), ReplaceFileWith);
+    EXPECT_EQ(store.Load(m_csv.string(), m_identity).status, SettingsStatus::None);
+    const SettingsSave save = store.Save(m_csv.string(), m_identity, SomeSettings());
+    ASSERT_TRUE(save.saved) << save.message;
+    EXPECT_FALSE(save.inDataFolder);
+    EXPECT_EQ(save.path, m_csv.string() + ".kx470.json");
+    EXPECT_EQ(test::NamesIn(m_dir.path()), (std::vector<std::string>{"run.csv", "run.csv.kx470.json"}));
+    EXPECT_EQ(Read(m_csv), "runtime\r\n1\r\n2\r\n");  // the log file itself is never touched
+
+    const SettingsLoad load = store.Load(m_csv.string(), m_identity);
+    EXPECT_EQ(load.status, SettingsStatus::Loaded) << load.message;
+    EXPECT_EQ(load.settings, SomeSettings());
+    EXPECT_EQ(load.path, save.path);
+
+    // Settings changed and saved again replace the earlier ones.
+    FileSettings later;
+    later.clock = ClockAnchor{0, *ParseIsoInstant("2026-06-01T08:00:00Z").value, ClockSource::FileModificationTime};
+    ASSERT_TRUE(store.Save(m_csv.string(), m_identity, later).saved);
+    EXPECT_EQ(store.Load(m_csv.string(), m_identity).settings, later);
+}
+
+TEST_F(FileSettingsTest, AreNotUsedForAFileThatNoLongerMatches) {
+    const SettingsStore store(m_data.string(), ReplaceFileWith);
+    ASSERT_TRUE(store.Save(m_csv.string(), m_identity, SomeSettings()).saved);
+    for (const std::string& content :
+         {std::string("runtime\r\n1\r\n3\r\n"), std::string("runtime\r\n1\r\n2\r\n3\r\n")}) {
+        Write(m_csv, content);  // a later download written over it: same size, then a longer one
+        std::string error;
+        const FileIdentity now = *IdentifyFile(m_csv.string(), error);
+        const SettingsLoad load = store.Load(m_csv.string(), now);
+        EXPECT_EQ(load.status, SettingsStatus::OtherFile);
+        EXPECT_EQ(load.settings, FileSettings{});
+        EXPECT_EQ(load.message, m_csv.string() +
+                                    ".kx470.json was made for an earlier content of the file (its size or SHA-256 "
+                                    "differs); its settings are not used");
+    }
+}
+
+TEST_F(FileSettingsTest, ThatCannotBeReadAreReportedAndNotUsed) {
+    const SettingsStore store(m_data.string(), ReplaceFileWith);
+    const struct {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"{\"format\": \"kx470 file settings\",", ", line 1, column 33: syntax error"},
+        {"{\"format\": \"something else\"}", " holds no kx470 file settings; they are not used"},
+        {"[]", " holds no kx470 file settings; they are not used"},
+        {"{\"format\": \"kx470 file settings\"}", " does not say which file it is for; its settings are not used"},
+    };
+    const std::string path = m_csv.string() + ".kx470.json";
+    for (const auto& c : cases) {
+        Write(path, c.bytes);
+        const SettingsLoad load = store.Load(m_csv.string(), m_identity);
+        EXPECT_EQ(load.status, SettingsStatus::Unreadable) << c.bytes;
+        EXPECT_EQ(load.message.rfind(path + c.message, 0), 0u) << load.message;
+    }
+    // A clock with a time that is not one: where, and what.
+    std::string text = SettingsText("run.csv", m_identity, SomeSettings());
+    text.replace(text.find("2026-03-28T23:00:00.5Z"), 22, "2026-03-28T23:00:00.5");
+    Write(path, text);
+    const SettingsLoad bad = store.Load(m_csv.string(), m_identity);
+    EXPECT_EQ(bad.status, SettingsStatus::Unreadable);
+    EXPECT_EQ(bad.message, path +
+                               ": clock.time: \"2026-03-28T23:00:00.5\" has no offset from UTC: add one such as "
+                               "+01:00, or Z for UTC; its settings are not used");
+}
+
+TEST_F(FileSettingsTest, GoToTheDataFolderWhereTheFilesFolderCannotBeWritten) {
+    const std::string beside = m_csv.string() + ".kx470.json";
+    // A folder owned by another user refuses to create files; as root no folder does, so the
+    // refusal comes from the writer here.
+    const auto refusingBeside = [&](const std::string& path, std::string_view bytes) {
+        if (path == beside) throw FileError(path, FileStep::Create, EACCES);
+        ReplaceFileWith(path, bytes);
+    };
+    const SettingsStore store(m_data.string(), refusingBeside);
+    const SettingsSave save = store.Save(m_csv.string(), m_identity, SomeSettings());
+    ASSERT_TRUE(save.saved) << save.message;
+    EXPECT_TRUE(save.inDataFolder);
+    EXPECT_EQ(save.path, store.DataFolderPath(m_csv.string()));
+    EXPECT_EQ(fs::path(save.path).parent_path(), m_data / "files");
+    EXPECT_EQ(fs::path(save.path).filename().string().rfind("run.csv-", 0), 0u);
+    EXPECT_EQ(save.message,
+              "the folder of run.csv cannot be written (Permission denied): its settings are kept in " + save.path);
+    EXPECT_FALSE(fs::exists(beside));
+    const SettingsLoad load = store.Load(m_csv.string(), m_identity);
+    EXPECT_EQ(load.status, SettingsStatus::Loaded) << load.message;
+    EXPECT_EQ(load.path, save.path);
+    EXPECT_EQ(load.settings, SomeSettings());
+
+    // Files of the same name in other folders have places of their own.
+    EXPECT_NE(store.DataFolderPath((m_dir.path() / "other" / "run.csv").string()), save.path);
+
+    // Where both places hold settings for the file, the ones written last are used.
+    FileSettings older;
+    older.timeBase = *ParseTimeBase("7").value;
+    ReplaceFileWith(beside, SettingsText("run.csv", m_identity, older));
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(beside, now - 1h);
+    fs::last_write_time(save.path, now);
+    EXPECT_EQ(store.Load(m_csv.string(), m_identity).settings, SomeSettings());
+    fs::last_write_time(beside, now + 1h);
+    EXPECT_EQ(store.Load(m_csv.string(), m_identity).settings, older);
+}
+
+TEST_F(FileSettingsTest, ThatCannotBeWrittenSaySoAndGoNowhereElse) {
+    const auto full = [](const std::string& path, std::string_view) { throw FileError(path, FileStep::Write, ENOSPC); };
+    const SettingsSave save = SettingsStore(m_data.string(), full).Save(m_csv.string(), m_identity, SomeSettings());
+    EXPECT_FALSE(save.saved);
+    EXPECT_EQ(save.message, "the settings for run.csv were not saved: No space left on device");
+    EXPECT_FALSE(fs::exists(m_data));
+
+    const auto refused = [](const std::string& path, std::string_view) {
+        throw FileError(path, FileStep::Create, EROFS);
+    };
+    const SettingsSave nowhere = SettingsStore("", refused).Save(m_csv.string(), m_identity, SomeSettings());
+    EXPECT_FALSE(nowhere.saved);
+    EXPECT_EQ(nowhere.message,
+              "the settings for run.csv were not saved: its folder cannot be written (Read-only file system) and there "
+              "is no data folder (HOME is not set)");
+}
+
+}  // namespace
+}  // namespace kx470::measure
