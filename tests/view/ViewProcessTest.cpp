@@ -314,7 +314,8 @@ TEST_F(ViewProgram, StandardOutputByNameTakesTheOutputAndNoOtherNonRegularFile) 
 }
 
 // A termination signal at any moment of a write: the program ends by it, or has finished, and
-// leaves no temporary file; an output it did not finish does not appear.
+// leaves no temporary file; an output appears only whole (the signal may come after the file
+// took its name and before the program ended), as long as an uninterrupted run makes it.
 TEST_F(ViewProgram, ATerminationSignalLeavesNoTemporaryFile) {
     ASSERT_NO_THROW(WriteCsvFile(Path("full.csv"), VariedRecords(65535)));
     const struct {
@@ -322,6 +323,9 @@ TEST_F(ViewProgram, ATerminationSignalLeavesNoTemporaryFile) {
         const char* output;
     } writes[] = {{"--export-records", "out.csv"}, {"--render", "out.svg"}, {"--report", "out.pdf"}};
     for (const auto& w : writes) {
+        ASSERT_EQ(RunView(std::string(w.option) + " " + Path(w.output) + " " + Path("full.csv")), 0) << w.option;
+        const auto wholeSize = fs::file_size(Path(w.output));
+        fs::remove(Path(w.output));
         for (const int delayMs : {0, 20, 60, 120, 250, 400}) {
             SCOPED_TRACE(std::string(w.option) + " after " + std::to_string(delayMs) + " ms");
             const pid_t child = ::fork();
@@ -341,8 +345,13 @@ TEST_F(ViewProgram, ATerminationSignalLeavesNoTemporaryFile) {
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << "status " << status;
+            const bool written = fs::exists(Path(w.output));
+            EXPECT_TRUE(written || !finished);
+            if (written) {
+                EXPECT_EQ(fs::file_size(Path(w.output)), wholeSize);
+            }
             std::vector<std::string> expected = {"full.csv", "log.csv"};
-            if (finished) expected.insert(expected.end() - (std::string(w.output) < "log.csv" ? 1 : 0), w.output);
+            if (written) expected.push_back(w.output);
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(NamesIn(m_dir), expected);
             fs::remove(Path(w.output));
