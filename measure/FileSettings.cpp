@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kFormat = "kx470 file settings";
 constexpr long long kVersion = 1;
-constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+// Read whole; a save that would be larger is refused, so that what is saved can be read back.
+constexpr std::size_t kMaxSettingsBytes = 16 << 20;
 constexpr int kMaxBadNames = 100;
 
 std::string_view SourceKey(ClockSource source) { return source == ClockSource::Hand ? "hand" : "mtime"; }
@@ -286,6 +287,11 @@ SettingsSave SettingsStore::Save(const std::string& csvPath, const FileIdentity&
     const std::string notSaved = "the settings for " + NameOf(csvPath) + " were not saved: ";
     SettingsSave save;
     save.path = BesidePath(csvPath);
+    if (bytes.size() > kMaxSettingsBytes) {
+        save.message =
+            notSaved + "they would be larger than " + std::to_string(kMaxSettingsBytes) + " bytes (too many marks)";
+        return save;
+    }
     const auto kept = [&save](const Written& w, const std::string& path) {
         if (w.keptAs.empty()) return;
         save.keptAs = w.keptAs;

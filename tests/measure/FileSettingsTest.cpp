@@ -159,6 +159,15 @@ TEST_F(FileSettingsTest, KeepMarksAndTheirNotesInTheOrderMade) {
     EXPECT_EQ(load.settings, settings);
     EXPECT_EQ(Read(m_csv), "runtime\r\n1\r\n2\r\n");  // never in the file itself
 
+    // Settings too large to be read back are not saved: the earlier ones stay.
+    FileSettings tooMany;
+    tooMany.marks.assign(100'000, Mark{0, 65534, std::string(200, 'x')});
+    const SettingsSave refused = store.Save(m_csv.string(), m_identity, tooMany);
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.message,
+              "the settings for run.csv were not saved: they would be larger than 16777216 bytes (too many marks)");
+    EXPECT_EQ(store.Load(m_csv.string(), m_identity).settings, settings);
+
     // Marks that are not marks make the settings unreadable, with where and what.
     const struct {
         std::string marks;
