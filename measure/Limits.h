@@ -4,11 +4,18 @@
 //
 //   {"limits": {"dc1-volts": {"min": 11.0, "max": 14.4}, "dc2-volts": {"min": 1.0, "for_s": 10}}}
 //
-// per channel named as --channels names it (the power channels too), an optional lowest value
-// (min), highest value (max), and a duration in seconds (for_s) below which a stretch outside
-// does not count against the verdict. A limit is held in the channel's own steps (hundredths;
-// ten-thousandths for power; whole rpm), so a record is compared with it exactly: the decimal
-// written in the profile is the limit, never its nearest binary fraction.
+// per channel named as --channels names it ("dc1-volts", "ac1-rpm", "temperature", the power
+// channels "dc3-power", "ac1-power" too), an object of:
+//   min    the lowest value inside, in the channel's unit; a record below it is outside
+//   max    the highest value inside; a record above it is outside (one exactly at a limit is in)
+//   for_s  seconds (0 or more, at most nine decimals): a stretch outside shorter than this does
+//          not count against the verdict; without it every stretch counts
+// each optional (null is as good as absent), but min or max must be given, and min must not be
+// above max. A value with more decimals than its channel is recorded with (two; four for
+// power; none for rpm), or beyond what the channel can record, is refused, as is any other key.
+// A limit is held in the channel's own steps (hundredths; ten-thousandths for power; whole
+// rpm), so a record is compared with it exactly: the decimal written in the profile is the
+// limit, never its nearest binary fraction.
 
 #include <cstddef>
 #include <cstdint>
