@@ -23,11 +23,36 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kFormat = "kx470 file settings";
 constexpr long long kVersion = 1;
-constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+// Read whole; a save that would be larger is refused, so that what is saved can be read back.
+constexpr std::size_t kMaxSettingsBytes = 16 << 20;
+constexpr int kMaxBadNames = 100;
 
 std::string_view SourceKey(ClockSource source) { return source == ClockSource::Hand ? "hand" : "mtime"; }
 
 std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+// A record number from 1 at key of a mark, as an index.
+std::size_t MarkRecord(const nlohmann::json& mark, const char* key, const std::string& path) {
+    const auto it = mark.find(key);
+    if (it == mark.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() < 1) {
+        throw JsonMeaningError(KeyPath(path, key), "must be a record number from 1");
+    }
+    return static_cast<std::size_t>(it->get<std::uint64_t>() - 1);
+}
+
+Mark MarkOf(const nlohmann::json& mark, std::size_t index) {
+    const std::string path = "marks[" + std::to_string(index) + "]";
+    if (!mark.is_object()) throw JsonMeaningError(path, "must be an object");
+    Mark m;
+    m.first = MarkRecord(mark, "first", path);
+    m.last = MarkRecord(mark, "last", path);
+    if (m.last < m.first) throw JsonMeaningError(KeyPath(path, "last"), "is before its first record");
+    if (const auto note = mark.find("note"); note != mark.end()) {
+        if (!note->is_string()) throw JsonMeaningError(KeyPath(path, "note"), "must be text");
+        m.note = note->get<std::string>();
+    }
+    return m;
+}
 
 // The settings' values, or a JsonMeaningError.
 FileSettings SettingsOf(const nlohmann::json& document) {
@@ -64,8 +89,15 @@ FileSettings SettingsOf(const nlohmann::json& document) {
         }
         settings.clock = anchor;
     }
+    if (const auto it = document.find("marks"); it != document.end()) {
+        if (!it->is_array()) throw JsonMeaningError("marks", "must be a list of marks");
+        for (std::size_t i = 0; i < it->size(); ++i) settings.marks.push_back(MarkOf((*it)[i], i));
+    }
     return settings;
 }
+
+// Messages for the status bar, one after the other.
+void AddTo(std::string& message, const std::string& part) { message += (message.empty() ? "" : "; ") + part; }
 
 bool IsPermissionRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -111,6 +143,7 @@ std::string SettingsText(std::string_view csvName, const FileIdentity& identity,
             .String("source", SourceKey(settings.clock->source));
         object.Raw("clock", clock.Text());
     }
+    if (!settings.marks.empty()) object.Raw("marks", MarksJson(settings.marks));
     return object.Text() + "\n";
 }
 
@@ -201,46 +234,104 @@ SettingsLoad SettingsStore::Load(const std::string& csvPath, const FileIdentity&
     return chosen.status == SettingsStatus::Loaded ? chosen : refused;
 }
 
+SettingsStore::Written SettingsStore::WriteAt(const std::string& path, const FileIdentity& identity,
+                                              std::string_view bytes) const {
+    Written w;
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        std::string error;
+        const std::optional<std::string> text = ReadSmallFile(path, kMaxSettingsBytes, error);
+        if (!text || ParseSettings(*text, path, identity).status == SettingsStatus::Unreadable) {
+            bool moved = false;
+            for (int n = 1; n <= kMaxBadNames && !moved; ++n) {
+                const std::string aside = path + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+                const int reason = MoveWithoutReplacing(path, aside);
+                if (reason == EEXIST) continue;
+                if (reason == ENOENT) break;  // gone meanwhile: nothing is in the way
+                if (IsPermissionRefusal(reason)) {
+                    w.refusal = std::strerror(reason);
+                    return w;
+                }
+                if (reason != 0) {
+                    w.failure =
+                        path + " cannot be read and could not be kept aside as " + aside + ": " + std::strerror(reason);
+                    return w;
+                }
+                w.keptAs = aside;
+                moved = true;
+            }
+            if (!moved && fs::exists(path, ec)) {
+                w.failure = path + " cannot be read, and every name to keep it under (" + path + ".bad to .bad." +
+                            std::to_string(kMaxBadNames) + ") is taken";
+                return w;
+            }
+        }
+    }
+    try {
+        m_write(path, bytes);
+        w.done = true;
+    } catch (const FileError& e) {
+        if (e.nothingCreated() && IsPermissionRefusal(e.errorNumber())) {
+            w.refusal = e.reason();
+        } else {
+            w.failure = e.reason();
+            w.failurePath = e.path();
+        }
+    }
+    return w;
+}
+
 SettingsSave SettingsStore::Save(const std::string& csvPath, const FileIdentity& identity,
                                  const FileSettings& settings) const {
     const std::string bytes = SettingsText(NameOf(csvPath), identity, settings);
+    const std::string notSaved = "the settings for " + NameOf(csvPath) + " were not saved: ";
     SettingsSave save;
     save.path = BesidePath(csvPath);
-    std::string besideReason;
-    try {
-        m_write(save.path, bytes);
+    if (bytes.size() > kMaxSettingsBytes) {
+        save.message =
+            notSaved + "they would be larger than " + std::to_string(kMaxSettingsBytes) + " bytes (too many marks)";
+        return save;
+    }
+    const auto kept = [&save](const Written& w, const std::string& path) {
+        if (w.keptAs.empty()) return;
+        save.keptAs = w.keptAs;
+        AddTo(save.message, path + " could not be read: it is kept as " + w.keptAs);
+    };
+    const Written beside = WriteAt(save.path, identity, bytes);
+    kept(beside, save.path);
+    if (beside.done) {
         save.saved = true;
         return save;
-    } catch (const FileError& e) {
-        if (!e.nothingCreated() || !IsPermissionRefusal(e.errorNumber())) {
-            save.message = "the settings for " + NameOf(csvPath) + " were not saved: " + e.reason();
-            return save;
-        }
-        besideReason = e.reason();
+    }
+    if (!beside.failure.empty()) {
+        AddTo(save.message, notSaved + beside.failure);
+        return save;
     }
     save.path = DataFolderPath(csvPath);
     if (save.path.empty()) {
-        save.message = "the settings for " + NameOf(csvPath) + " were not saved: its folder cannot be written (" +
-                       besideReason + ") and there is no data folder (HOME is not set)";
+        AddTo(save.message, notSaved + "its folder cannot be written (" + beside.refusal +
+                                ") and there is no data folder (HOME is not set)");
         return save;
     }
     std::error_code ec;
     fs::create_directories(fs::path(save.path).parent_path(), ec);
     if (ec) {
-        save.message = "the settings for " + NameOf(csvPath) +
-                       " were not saved: " + fs::path(save.path).parent_path().string() + ": " + ec.message();
+        AddTo(save.message, notSaved + fs::path(save.path).parent_path().string() + ": " + ec.message());
         return save;
     }
-    try {
-        m_write(save.path, bytes);
-    } catch (const FileError& e) {
-        save.message = "the settings for " + NameOf(csvPath) + " were not saved: " + e.path() + ": " + e.reason();
+    const Written data = WriteAt(save.path, identity, bytes);
+    kept(data, save.path);
+    if (!data.done) {
+        const std::string why = data.failure.empty()       ? save.path + ": " + data.refusal
+                                : data.failurePath.empty() ? data.failure
+                                                           : data.failurePath + ": " + data.failure;
+        AddTo(save.message, notSaved + why);
         return save;
     }
     save.saved = true;
     save.inDataFolder = true;
-    save.message = "the folder of " + NameOf(csvPath) + " cannot be written (" + besideReason +
-                   "): its settings are kept in " + save.path;
+    AddTo(save.message, "the folder of " + NameOf(csvPath) + " cannot be written (" + beside.refusal +
+                            "): its settings are kept in " + save.path);
     return save;
 }
 

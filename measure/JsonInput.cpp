@@ -64,6 +64,19 @@ private:
     std::vector<Frame> m_frames;
 };
 
+// The length of the UTF-8 sequence at text[i] when it is a whole one, else 0.
+std::size_t SequenceAt(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = byte < 0x80             ? 1
+                               : (byte & 0xE0) == 0xC0 ? 2
+                               : (byte & 0xF0) == 0xE0 ? 3
+                               : (byte & 0xF8) == 0xF0 ? 4
+                                                       : 0;
+    bool whole = length > 0 && i + length <= text.size() && !(byte >= 0x80 && byte < 0xC2);
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    return whole ? length : 0;
+}
+
 // Text quoted from a file, with each byte that is not part of well-formed UTF-8 (or is a
 // control character) written as \xNN, so that a message is always one line of UTF-8.
 std::string Printable(std::string_view text) {
@@ -71,15 +84,8 @@ std::string Printable(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80             ? 1
-                             : (byte & 0xE0) == 0xC0 ? 2
-                             : (byte & 0xF0) == 0xE0 ? 3
-                             : (byte & 0xF8) == 0xF0 ? 4
-                                                     : 0;
-        bool whole = length > 0 && i + length <= text.size() && !(byte >= 0x80 && byte < 0xC2);
-        for (std::size_t k = 1; whole && k < length; ++k)
-            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (whole && (byte >= 0x20 && byte != 0x7F)) {
+        const std::size_t length = SequenceAt(text, i);
+        if (length > 0 && (byte >= 0x20 && byte != 0x7F)) {
             out.append(text.substr(i, length));
             i += length;
         } else {
@@ -112,6 +118,26 @@ std::string JsonReadError::message() const {
     text += ": ";
     if (!path.empty()) text += path + ": ";
     return text + what;
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = SequenceAt(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::size_t CountCharacters(std::string_view text, bool& control) {
+    std::size_t count = 0;
+    control = false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++count;
+        if (byte < 0x20 || byte == 0x7F) control = true;
+    }
+    return count;
 }
 
 std::string KeyPath(const std::string& parent, const std::string& key) {

@@ -33,6 +33,11 @@ struct JsonMeaningError : std::runtime_error {
     std::string path;
 };
 
+// Whether text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+// The characters of UTF-8 text, and whether any is a control character.
+std::size_t CountCharacters(std::string_view text, bool& control);
+
 // "names" + "dc3" -> "names.dc3"; at the top, the key alone.
 std::string KeyPath(const std::string& parent, const std::string& key);
 

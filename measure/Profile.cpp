@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "measure/JsonInput.h"
+#include "measure/LimitsInput.h"
 
 namespace kx470::measure {
 namespace {
@@ -24,19 +25,6 @@ void ReadTimeBase(const nlohmann::json& value, const std::string& path, Profile&
     profile.timeBase = parsed.value;
 }
 
-// Characters of UTF-8 text (which the parser has checked), and whether any is a control
-// character.
-std::size_t Characters(const std::string& text, bool& control) {
-    std::size_t count = 0;
-    control = false;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++count;
-        if (byte < 0x20 || byte == 0x7F) control = true;
-    }
-    return count;
-}
-
 void ReadNames(const nlohmann::json& value, const std::string& path, Profile& profile) {
     if (!value.is_object())
         throw JsonMeaningError(path, "must be an object of names by input, such as {\"dc3\": \"Pump 3 feed\"}");
@@ -47,7 +35,7 @@ void ReadNames(const nlohmann::json& value, const std::string& path, Profile& pr
         if (!name.is_string()) throw JsonMeaningError(at, "must be text");
         const std::string text = name.get<std::string>();
         bool control = false;
-        const std::size_t characters = Characters(text, control);
+        const std::size_t characters = CountCharacters(text, control);
         if (text.find_first_not_of(' ') == std::string::npos) throw JsonMeaningError(at, "must not be empty");
         if (control) throw JsonMeaningError(at, "must be one line of text, without control characters");
         if (characters > kMaxNameCharacters) {
@@ -62,6 +50,8 @@ const std::vector<std::pair<std::string_view, KeyReader>>& ProfileKeys() {
     static const std::vector<std::pair<std::string_view, KeyReader>> keys{
         {"time_base_s", ReadTimeBase},
         {"names", ReadNames},
+        {"limits", [](const nlohmann::json& value, const std::string& path,
+                      Profile& profile) { profile.limits = ReadLimits(value, path); }},
     };
     return keys;
 }

@@ -8,6 +8,7 @@
 // time_base_s: what one run-time count is, in seconds (a positive decimal).
 // names: per input (ac1, ac2, dc1 ... dc10) a name shown beside it, one line of text, at most
 // 60 characters.
+// limits: per channel, limits it should stay within (Limits.h).
 //
 // Unknown keys are refused, so that a misspelt key cannot pass unnoticed; a syntax error is
 // reported with its line and column, an error of meaning with the key's path.
@@ -19,6 +20,7 @@
 
 #include "measure/Channels.h"
 #include "measure/JsonReadError.h"
+#include "measure/Limits.h"
 #include "measure/TimeBase.h"
 
 namespace kx470::measure {
@@ -26,6 +28,7 @@ namespace kx470::measure {
 struct Profile {
     std::optional<TimeBase> timeBase;
     std::array<std::string, kInputCount> names;  // by input; empty where none is given
+    Limits limits;                               // in the channels' order, each sound (LimitProblem)
 
     // An input's name, or none.
     std::optional<std::string> NameOf(std::size_t input) const {

@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "measure/System.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "measure/CivilTime.h"
 
@@ -35,6 +42,27 @@ std::string UserDataFolder() {
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0') return {};
     return std::string(home) + "/.local/share";
+#endif
+}
+
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    // The C library's rename refuses a name that is taken here.
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
+    // A second name for the file, which link() refuses to take when it exists, then the first
+    // name removed: the file is never without a name.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    const int reason = errno;
+    if (reason != EPERM && reason != ENOTSUP && reason != EOPNOTSUPP && reason != ENOSYS) return reason;
+    // A file system without hard links (FAT on a memory stick), or a file that may not be
+    // linked (a protected folder): a rename once the name is seen to be free.
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0) return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 #endif
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A file's settings kept beside it: the bytes written, the round trip, a file that changed, a
-// folder that cannot be written.
+// A file's settings kept beside it: the bytes written, the round trip, marks, a file that
+// changed, a settings file that cannot be read kept aside, a folder that cannot be written.
 
 #include <gtest/gtest.h>
 
@@ -139,6 +139,114 @@ TEST_F(FileSettingsTest, ThatCannotBeReadAreReportedAndNotUsed) {
     EXPECT_EQ(bad.message, path +
                                ": clock.time: \"2026-03-28T23:00:00.5\" has no offset from UTC: add one such as "
                                "+01:00, or Z for UTC; its settings are not used");
+}
+
+TEST_F(FileSettingsTest, KeepMarksAndTheirNotesInTheOrderMade) {
+    FileSettings settings;
+    settings.marks = {MarkBetween(7, 2, "generator \"G1\" started \u2192 load"), MarkBetween(0, 0, ""),
+                      MarkBetween(65534, 65534, "last")};
+    EXPECT_EQ(settings.marks[0], (Mark{2, 7, "generator \"G1\" started \u2192 load"}));  // either cursor first
+    const std::string text = SettingsText("run.csv", m_identity, settings);
+    EXPECT_NE(text.find(", \"marks\": [{\"first\": 3, \"last\": 8, \"note\": \"generator \\\"G1\\\" started "
+                        "\xE2\x86\x92 load\"}, {\"first\": 1, \"last\": 1, \"note\": \"\"}, {\"first\": 65535, "
+                        "\"last\": 65535, \"note\": \"last\"}]}\n"),
+              std::string::npos)
+        << text;
+    const SettingsStore store(m_data.string(), ReplaceFileWith);
+    ASSERT_TRUE(store.Save(m_csv.string(), m_identity, settings).saved);
+    const SettingsLoad load = store.Load(m_csv.string(), m_identity);
+    ASSERT_EQ(load.status, SettingsStatus::Loaded) << load.message;
+    EXPECT_EQ(load.settings, settings);
+    EXPECT_EQ(Read(m_csv), "runtime\r\n1\r\n2\r\n");  // never in the file itself
+
+    // Settings too large to be read back are not saved: the earlier ones stay.
+    FileSettings tooMany;
+    tooMany.marks.assign(100'000, Mark{0, 65534, std::string(200, 'x')});
+    const SettingsSave refused = store.Save(m_csv.string(), m_identity, tooMany);
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.message,
+              "the settings for run.csv were not saved: they would be larger than 16777216 bytes (too many marks)");
+    EXPECT_EQ(store.Load(m_csv.string(), m_identity).settings, settings);
+
+    // Marks that are not marks make the settings unreadable, with where and what.
+    const struct {
+        std::string marks;
+        std::string message;
+    } cases[] = {
+        {R"({"first": 1})", "marks: must be a list of marks"},
+        {R"([{"first": 2, "last": 2}, 3])", "marks[1]: must be an object"},
+        {R"([{"first": 0, "last": 2}])", "marks[0].first: must be a record number from 1"},
+        {R"([{"first": 1}])", "marks[0].last: must be a record number from 1"},
+        {R"([{"first": 5, "last": 4}])", "marks[0].last: is before its first record"},
+        {R"([{"first": 1, "last": 1, "note": 7}])", "marks[0].note: must be text"},
+    };
+    const std::string path = m_csv.string() + ".kx470.json";
+    std::string plain = SettingsText("run.csv", m_identity, FileSettings{});
+    plain.pop_back();  // the newline
+    plain.pop_back();  // the closing brace
+    for (const auto& c : cases) {
+        Write(path, plain + ", \"marks\": " + c.marks + "}\n");
+        const SettingsLoad bad = store.Load(m_csv.string(), m_identity);
+        EXPECT_EQ(bad.status, SettingsStatus::Unreadable) << c.marks;
+        EXPECT_EQ(bad.message, path + ": " + c.message + "; its settings are not used");
+    }
+}
+
+TEST(Marks, NotesAreOneShortLineOfText) {
+    EXPECT_EQ(NoteProblem(""), "");
+    EXPECT_EQ(NoteProblem(std::string(200, 'x')), "");
+    EXPECT_EQ(NoteProblem("K\xC3\xBChlung " + std::string(191, 'x')), "");  // 200 characters, 201 bytes
+    EXPECT_EQ(NoteProblem(std::string(201, 'x')), "is longer than 200 characters");
+    EXPECT_EQ(NoteProblem("two\nlines"), "must be one line of text, without control characters");
+    EXPECT_EQ(NoteProblem("tab\there"), "must be one line of text, without control characters");
+    EXPECT_EQ(NoteProblem("Pumpe \xE9"), "is not UTF-8 text");
+}
+
+TEST_F(FileSettingsTest, ThatCannotBeReadAreKeptAsideNeverWrittenOver) {
+    const SettingsStore store(m_data.string(), ReplaceFileWith);
+    const std::string path = m_csv.string() + ".kx470.json";
+    const std::string damaged = "{\"format\": \"kx470 file settings\", \"marks\": [{\"first\": 12, \"la";
+    Write(path, damaged);
+    ASSERT_EQ(store.Load(m_csv.string(), m_identity).status, SettingsStatus::Unreadable);
+
+    const SettingsSave save = store.Save(m_csv.string(), m_identity, SomeSettings());
+    ASSERT_TRUE(save.saved) << save.message;
+    EXPECT_EQ(save.keptAs, path + ".bad");
+    EXPECT_EQ(save.message, path + " could not be read: it is kept as " + path + ".bad");
+    EXPECT_EQ(Read(path + ".bad"), damaged);
+    EXPECT_EQ(store.Load(m_csv.string(), m_identity).settings, SomeSettings());
+
+    // Damaged again: the .bad kept before stays as it was, and the next free name is taken.
+    Write(path, "not json");
+    const SettingsSave again = store.Save(m_csv.string(), m_identity, SomeSettings());
+    ASSERT_TRUE(again.saved) << again.message;
+    EXPECT_EQ(again.keptAs, path + ".bad.2");
+    EXPECT_EQ(Read(path + ".bad"), damaged);
+    EXPECT_EQ(Read(path + ".bad.2"), "not json");
+
+    // Settings that read, whether for this file or for an earlier content of it, are replaced.
+    const SettingsSave replaced = store.Save(m_csv.string(), m_identity, FileSettings{});
+    EXPECT_TRUE(replaced.saved);
+    EXPECT_EQ(replaced.keptAs, "");
+    EXPECT_EQ(replaced.message, "");
+    FileIdentity earlier = m_identity;
+    earlier.sha256 = Sha256Hex("an earlier download");
+    ReplaceFileWith(path, SettingsText("run.csv", earlier, SomeSettings()));
+    EXPECT_EQ(store.Save(m_csv.string(), m_identity, SomeSettings()).keptAs, "");
+    EXPECT_EQ(test::NamesIn(m_dir.path()),
+              (std::vector<std::string>{"run.csv", "run.csv.kx470.json", "run.csv.kx470.json.bad",
+                                        "run.csv.kx470.json.bad.2"}));
+
+    // Where every name to keep it under is taken, nothing is written and the damaged file stays.
+    for (int n = 3; n <= 100; ++n) Write(path + ".bad." + std::to_string(n), "");
+    Write(path, "not json either");
+    const SettingsSave full = store.Save(m_csv.string(), m_identity, SomeSettings());
+    EXPECT_FALSE(full.saved);
+    EXPECT_EQ(full.message, "the settings for run.csv were not saved: " + path +
+                                " cannot be read, and every name to keep it under (" + path +
+                                ".bad to .bad.100) is taken");
+    EXPECT_EQ(Read(path), "not json either");
+    EXPECT_EQ(Read(path + ".bad"), damaged);
 }
 
 TEST_F(FileSettingsTest, GoToTheDataFolderWhereTheFilesFolderCannotBeWritten) {

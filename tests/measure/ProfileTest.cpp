@@ -48,7 +48,7 @@ TEST(Profile, IsRefusedWithWhereAndWhat) {
         {"{\n  \"time_base_s\": 2\n  \"names\": {}\n}",
          "p.json, line 3, column 9: syntax error while parsing object - unexpected string literal; expected '}'"},
         {R"({"names": {"dc3": 5}})", "p.json: names.dc3: must be text"},
-        {R"({"nmaes": {}})", "p.json: nmaes: not a key of a profile (time_base_s, names)"},
+        {R"({"nmaes": {}})", "p.json: nmaes: not a key of a profile (time_base_s, names, limits)"},
         {R"({"names": {"dc11": "x"}})", "p.json: names.dc11: not an input (ac1, ac2, dc1 ... dc10)"},
         {R"({"names": {"DC3": "x"}})", "p.json: names.DC3: not an input (ac1, ac2, dc1 ... dc10)"},
         {R"({"names": {"dc3": " "}})", "p.json: names.dc3: must not be empty"},
