@@ -30,11 +30,17 @@ enum class Connection : std::uint8_t {
     Unplugged = 0xF,
 };
 
+// How the search finds the logger: the first one on the bus, the one at a port (the command
+// line's --port), the one of an attachment (a port and an address, as watch finds it), or none
+// at a port where there is none.
+enum class Search : std::uint8_t { FirstFound, AtPort, Attachment, AtEmptyPort };
+
 struct Setup {
     int records = 0;
     std::uint16_t bcdDevice = 0;
     bool commandLine = false;
     bool resetAfter = false;
+    Search search = Search::FirstFound;
     Connection connection = Connection::Works;
     FaultTrigger faultAt;
 };
@@ -55,6 +61,7 @@ Setup ReadSetup(FuzzBytes& input) {
     setup.bcdDevice = kBcdDevices[how & 3u];
     setup.commandLine = (how & 4u) != 0;
     setup.resetAfter = (how & 8u) != 0;
+    setup.search = static_cast<Search>((how >> 4) & 3u);
     const std::uint8_t connection = input.Byte();
     if (connection >= 0x80) setup.connection = static_cast<Connection>(connection >> 4);
     setup.faultAt = FaultTrigger::Once((connection & 0xF) + 1);
@@ -79,6 +86,25 @@ void BreakConnection(SimBus& bus, SimDeviceId id, const VirtualLogger& logger, c
             break;
         case Connection::ListingFails: bus.InjectListFailure(setup.faultAt); break;
         case Connection::Unplugged: bus.Unplug(id); break;
+    }
+}
+
+constexpr char kLoggerPort[] = "1-4.2";
+
+void AimSearch(CLoggerDevice& device, SimBus& bus, Search search) {
+    switch (search) {
+        case Search::FirstFound: break;
+        case Search::AtPort: device.SetPortPath(kLoggerPort); break;
+        case Search::AtEmptyPort: device.SetPortPath("2-1"); break;
+        case Search::Attachment: {
+            std::vector<std::shared_ptr<IUsbListedDevice>> listed;
+            bus.ListDevices(kVendorId, listed);
+            for (const auto& entry : listed) {
+                if (const UsbDeviceLocation at = entry->Location(); at.portPath == kLoggerPort)
+                    device.SetAttachment(at);
+            }
+            break;
+        }
     }
 }
 
@@ -237,13 +263,15 @@ DownloadOutcome RunHostileDownload(const std::uint8_t* data, std::size_t size) {
     if (setup.connection == Connection::AnotherDeviceAhead) sim->AddDevice(kVendorId, kProductId ^ 1u);
     auto logger = std::make_shared<VirtualLogger>(StoredRecords(setup.records), setup.bcdDevice);
     logger->SetTrafficLogging(false);
-    const SimDeviceId id = sim->AddLogger(logger);
-    BreakConnection(*sim, id, *logger, setup);
+    const SimDeviceId id = sim->AddLogger(logger, kLoggerPort);
     // What is left of the input is the script of the logger's answers.
     const auto bus = std::make_shared<HostileBus>(sim, id, input);
     WireLog& wire = bus->Wire();
 
     CLoggerDevice device(bus);
+    // The search is aimed before the bus breaks: a failing listing counts its listings.
+    AimSearch(device, *sim, setup.search);
+    BreakConnection(*sim, id, *logger, setup);
     device.SetSleeper([&bus](std::chrono::milliseconds pause) { bus->Paused(pause); });
     DownloadChecks checks(wire, setup.commandLine);
     const DownloadProgress progress = [&](int read, int count) { checks.Progress(read, count); };
