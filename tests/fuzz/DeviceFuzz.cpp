@@ -168,7 +168,7 @@ private:
     // The records of the block being handed out as the logger sent them, after checking that
     // the logger did: a data read that brought them, unused so far, asked for where they lie.
     std::span<const std::uint8_t> TakeServed(int count) {
-        const std::string block = "block " + std::to_string(m_blocks);
+        const std::string block = "block " + std::to_string(m_blocks + 1);
         if (!m_wire.countSaid || *m_wire.countSaid != count)
             Fault(block + " came with a count of " + std::to_string(count) + ", not the logger's " +
                   (m_wire.countSaid ? std::to_string(*m_wire.countSaid) : std::string("(none)")));
@@ -234,7 +234,7 @@ private:
 
     WireLog& m_wire;
     bool m_commandLine;
-    int m_blocks = 0;
+    int m_blocks = 0;  // taken so far; messages count blocks from 1, as DownloadFailure does
     std::size_t m_handedOut = 0;
     std::vector<LogRecord> m_expected;
 };
