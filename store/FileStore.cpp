@@ -1,0 +1,375 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/FileStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "logfile/CsvReader.h"
+#include "measure/Clock.h"
+#include "measure/Sha256.h"
+#include "store/RecordCopy.h"
+#include "store/Schema.h"
+
+namespace kx470::store {
+namespace {
+
+namespace fs = std::filesystem;
+using measure::Instant;
+
+// Rows per piece of COPY data: about 860 KB, and a stop is noticed between pieces.
+constexpr std::size_t kRowsPerPiece = 4096;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+Instant InstantOf(const struct timespec& time) {
+    return Instant(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
+}
+
+// To the microsecond, as the database keeps a time: ISO 8601 in UTC.
+std::string DatabaseTime(Instant instant) {
+    return measure::FormatIsoUtc(std::chrono::floor<std::chrono::microseconds>(instant));
+}
+
+// The newest modification time of the file's settings, beside it or in the data folder; none
+// where it has none.
+std::optional<Instant> SettingsModified(const measure::SettingsStore& settings, const std::string& path) {
+    std::optional<Instant> newest;
+    for (const std::string& candidate : {measure::SettingsStore::BesidePath(path), settings.DataFolderPath(path)}) {
+        struct stat info {};
+        if (candidate.empty() || ::stat(candidate.c_str(), &info) != 0) continue;
+        const Instant modified = InstantOf(info.st_mtim);
+        if (!newest || modified > *newest) newest = modified;
+    }
+    return newest;
+}
+
+Param TimeParam(const std::optional<Instant>& instant) {
+    return instant ? Param(DatabaseTime(*instant)) : std::nullopt;
+}
+
+Param NumberParam(long long value) { return std::to_string(value); }
+
+Param TextParam(const std::string& text) { return text.empty() ? std::nullopt : Param(text); }
+
+// The downloads row's time base and clock from a file's settings: the anchor's record and run
+// time, its instant and source, and the stretch it holds for (records from 1).
+struct ClockFacts {
+    Param timeBase, record, runtime, at, source, first, last;
+};
+
+ClockFacts ClockFactsOf(const LogColumns& columns, const measure::FileSettings& settings) {
+    ClockFacts facts;
+    if (settings.timeBase) facts.timeBase = settings.timeBase->SecondsText();
+    if (!settings.clock || settings.clock->record >= columns.size()) return facts;
+    const measure::ClockAnchor& anchor = *settings.clock;
+    const measure::RecordClock clock(columns, anchor, settings.timeBase.value_or(measure::TimeBase()));
+    if (clock.firstKnown() > clock.lastKnown()) return facts;
+    facts.record = NumberParam(static_cast<long long>(anchor.record) + 1);
+    facts.runtime = NumberParam(columns.runtime[anchor.record]);
+    facts.at = DatabaseTime(anchor.instant);
+    facts.source = anchor.source == measure::ClockSource::Hand ? "hand" : "mtime";
+    facts.first = NumberParam(static_cast<long long>(clock.firstKnown()) + 1);
+    facts.last = NumberParam(static_cast<long long>(clock.lastKnown()) + 1);
+    return facts;
+}
+
+// A transaction rolled back unless committed; a COPY under way is ended first.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection) : m_connection(connection) { m_connection.Run("BEGIN"); }
+    ~Transaction() {
+        if (!m_open) return;
+        m_connection.AbortCopy();
+        try {
+            m_connection.Run("ROLLBACK");
+        } catch (const DatabaseError&) {  // a connection lost rolls back by itself
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit() {
+        m_open = false;
+        m_connection.Run("COMMIT");
+    }
+
+private:
+    Connection& m_connection;
+    bool m_open = true;
+};
+
+bool Asked(const std::function<bool()>& stop) { return stop && stop(); }
+
+StoreOutcome Failed(const std::string& path, std::string reason) {
+    StoreOutcome outcome;
+    outcome.status = StoreStatus::FileFailed;
+    outcome.path = path;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+// The rest of the file from fd, whose size fstat gave.
+bool ReadRest(int fd, std::uint64_t size, std::string& bytes) {
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) bytes.resize(bytes.size() + (std::size_t{1} << 16));
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    return true;
+}
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the UTF-8 sequence at text[at], or 0 where none starts (RFC 3629: no overlong
+// forms, no surrogates, nothing beyond U+10FFFF).
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(at);
+    if (c < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!IsContinuation(byte(at + i))) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string DatabaseText(std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = Utf8Length(name, at);
+        if (length == 0) {
+            const auto c = static_cast<unsigned char>(name[at]);
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            ++at;
+        } else {
+            out.append(name.substr(at, length));
+            at += length;
+        }
+    }
+    return out;
+}
+
+FileStore::FileStore(const std::string& conninfo) : m_connection(conninfo) { EnsureSchema(m_connection); }
+
+StoreOutcome FileStore::Store(const StoreRequest& request, const std::function<bool()>& stop) {
+    const std::string& path = request.path;
+    StoreOutcome outcome;
+    outcome.path = path;
+    if (Asked(stop)) {
+        outcome.status = StoreStatus::Stopped;
+        return outcome;
+    }
+
+    // Never blocks in open(): a pipe without a writer would.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (request.followLink ? 0 : O_NOFOLLOW);
+    const Descriptor fd(::open(path.c_str(), flags));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return Failed(path, path + ": cannot read: " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return Failed(path, path + ": is not a regular file");
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::string name = DatabaseText(NameOf(path));
+    const std::string modified = DatabaseTime(InstantOf(info.st_mtim));
+    const std::optional<Instant> settingsModified = SettingsModified(m_settings, path);
+    const Param settingsTime = TimeParam(settingsModified);
+
+    // Name, size and modification time as a row has them: nothing to read, unless the file's
+    // settings have changed since.
+    Result known = m_connection.Query(
+        "SELECT id, sha256, settings_modified IS NOT DISTINCT FROM $4::timestamptz FROM downloads "
+        "WHERE file_name = $1 AND file_size = $2 AND file_modified = $3::timestamptz",
+        {name, std::to_string(size), modified, settingsTime});
+    std::optional<std::int64_t> knownId;
+    std::string knownSha;
+    if (known.rows() > 0) {
+        outcome.downloadId = known.integer(0, 0);
+        if (known.text(0, 2) == "t") {
+            outcome.status = StoreStatus::Unchanged;
+            return outcome;
+        }
+        knownId = outcome.downloadId;
+        knownSha = std::string(known.text(0, 1));
+    }
+
+    std::string bytes;
+    if (!ReadRest(fd.get(), size, bytes)) return Failed(path, path + ": cannot read: " + std::strerror(errno));
+    const std::string sha256 = measure::Sha256Hex(bytes);
+    const measure::FileIdentity identity{bytes.size(), sha256};
+
+    const bool sameAsKnown = knownId && knownSha == sha256;
+    if (!sameAsKnown) {
+        Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});
+        if (stored.rows() > 0) {
+            outcome.status = StoreStatus::AlreadyStored;
+            outcome.downloadId = stored.integer(0, 0);
+            return outcome;
+        }
+    }
+
+    CsvReadResult read = ParseCsv(bytes, path);
+    if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
+    const LogColumns& columns = std::get<LogColumns>(read);
+    bytes = std::string();  // the records are in columns now
+
+    measure::FileSettings settings;
+    if (measure::SettingsLoad loaded = m_settings.Load(path, identity); loaded.status == measure::SettingsStatus::Loaded)
+        settings = loaded.settings;
+    const ClockFacts clock = ClockFactsOf(columns, settings);
+
+    if (sameAsKnown) {
+        // The same file with new settings: its row takes them, its records stay.
+        Result changed = m_connection.Query(
+            "UPDATE downloads SET time_base_s = $2::numeric, clock_record = $3::integer, clock_runtime = $4::integer, "
+            "clock_at = $5::timestamptz, clock_source = $6, clock_first = $7::integer, clock_last = $8::integer "
+            "WHERE id = $1 AND (time_base_s, clock_record, clock_runtime, clock_at, clock_source, clock_first, "
+            "clock_last) IS DISTINCT FROM ($2::numeric, $3::integer, $4::integer, $5::timestamptz, $6, $7::integer, "
+            "$8::integer) RETURNING id",
+            {NumberParam(*knownId), clock.timeBase, clock.record, clock.runtime, clock.at, clock.source, clock.first,
+             clock.last});
+        m_connection.Query("UPDATE downloads SET settings_modified = $2::timestamptz WHERE id = $1",
+                           {NumberParam(*knownId), settingsTime});
+        outcome.status = changed.rows() > 0 ? StoreStatus::ClockUpdated : StoreStatus::Unchanged;
+        return outcome;
+    }
+
+    std::optional<Verdict> verdict;
+    if (m_verdictCheck) verdict = m_verdictCheck(columns, settings);
+    DownloadOrigin origin = request.origin;
+    if (origin.port.empty() && origin.pluggedInLocal.empty()) origin = OriginOfName(NameOf(path));
+    const std::size_t count = columns.size();
+
+    Transaction transaction(m_connection);
+    // The month's partition first, before any row is locked: its creator takes a lock that
+    // another importer of the same month then waits for, never the other way round.
+    m_connection.Query("SELECT kx470_records_partition(now())");
+    Result row = m_connection.Query(
+        "INSERT INTO downloads (sha256, file_name, file_size, file_modified, port, plugged_in_local, records, "
+        "first_runtime, last_runtime, time_base_s, clock_record, clock_runtime, clock_at, clock_source, clock_first, "
+        "clock_last, settings_modified, verdict) VALUES ($1, $2, $3::bigint, $4::timestamptz, $5, $6::timestamp, "
+        "$7::integer, $8::integer, $9::integer, $10::numeric, $11::integer, $12::integer, $13::timestamptz, $14, "
+        "$15::integer, $16::integer, $17::timestamptz, $18) ON CONFLICT (sha256) DO NOTHING "
+        "RETURNING id, (extract(epoch FROM stored_at) * 1000000)::bigint",
+        {sha256, name, std::to_string(size), modified, TextParam(origin.port), TextParam(origin.pluggedInLocal),
+         NumberParam(static_cast<long long>(count)), count > 0 ? NumberParam(columns.runtime.front()) : std::nullopt,
+         count > 0 ? NumberParam(columns.runtime.back()) : std::nullopt, clock.timeBase, clock.record, clock.runtime,
+         clock.at, clock.source, clock.first, clock.last, settingsTime,
+         verdict ? Param(*verdict == Verdict::Pass ? "pass" : "fail") : std::nullopt});
+    if (row.rows() == 0) {
+        // Another importer stored the same bytes meanwhile (it committed while we waited).
+        outcome.status = StoreStatus::AlreadyStored;
+        Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});
+        if (stored.rows() > 0) outcome.downloadId = stored.integer(0, 0);
+        return outcome;
+    }
+    const std::int64_t id = row.integer(0, 0);
+    const std::int64_t storedAt = row.integer(0, 1);
+
+    m_connection.BeginCopy(RecordCopyStatement());
+    std::string piece;
+    AppendCopyHeader(piece);
+    for (std::size_t first = 0; first < count; first += kRowsPerPiece) {
+        if (Asked(stop)) {
+            outcome.status = StoreStatus::Stopped;
+            return outcome;  // the transaction rolls back
+        }
+        AppendRecordRows(piece, id, storedAt, columns, first, std::min(count, first + kRowsPerPiece));
+        m_connection.SendCopy(piece);
+        piece.clear();
+    }
+    AppendCopyTrailer(piece);
+    m_connection.SendCopy(piece);
+    m_connection.EndCopy();
+    transaction.Commit();
+
+    outcome.status = StoreStatus::Stored;
+    outcome.records = count;
+    outcome.downloadId = id;
+    return outcome;
+}
+
+void FileStore::CatchUp(const std::string& folder, const std::function<void(const StoreOutcome&)>& report,
+                        const std::function<bool()>& stop) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        report(Failed(folder, folder + ": cannot read the folder: " + std::strerror(errno)));
+        return;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    for (const dirent* entry = ::readdir(dir); entry != nullptr; entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        constexpr std::string_view kCsv = ".csv";
+        if (name.empty() || name.front() == '.') continue;  // hidden, and the temporary .NAME.part files
+        if (name.size() <= kCsv.size() || name.substr(name.size() - kCsv.size()) != kCsv) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        names.emplace_back(name);
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        report(Failed(folder, folder + ": cannot read the folder: " + std::strerror(readError)));
+        return;
+    }
+    std::sort(names.begin(), names.end());
+    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : names) {
+        StoreRequest request;
+        request.path = prefix + name;
+        request.followLink = false;
+        const StoreOutcome outcome = Store(request, stop);
+        report(outcome);
+        if (outcome.status == StoreStatus::Stopped) return;
+    }
+}
+
+}  // namespace kx470::store
