@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -242,78 +243,45 @@ StoreOutcome FileStore::Store(const StoreRequest& request, const std::function<b
 
     std::string bytes;
     if (!ReadRest(fd.get(), size, bytes)) return Failed(path, path + ": cannot read: " + std::strerror(errno));
-    const std::string sha256 = measure::Sha256Hex(bytes);
-    const measure::FileIdentity identity{bytes.size(), sha256};
+    const FileFacts facts{name, size, modified, settingsTime};
+    if (knownId) return UpdateSettings(request, facts, *knownId, knownSha, bytes, stop);
+    return StoreNew(request, facts, bytes, stop);
+}
 
-    const bool sameAsKnown = knownId && knownSha == sha256;
-    if (!sameAsKnown) {
-        Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});
-        if (stored.rows() > 0) {
-            outcome.status = StoreStatus::AlreadyStored;
-            outcome.downloadId = stored.integer(0, 0);
-            return outcome;
+StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& facts, const std::string& bytes,
+                                 const std::function<bool()>& stop) {
+    const std::string& path = request.path;
+    StoreOutcome outcome;
+    outcome.path = path;
+    // The hash takes about half as long as the records take to go in: it is worked out beside
+    // them, and the downloads row, which needs it, goes in last. A file stored already under
+    // another name costs its records' COPY, which the unique hash then rolls back.
+    std::future<std::string> hashing = std::async(std::launch::async, [&bytes] { return measure::Sha256Hex(bytes); });
+    struct JoinHash {
+        std::future<std::string>& future;
+        ~JoinHash() {
+            if (future.valid()) future.wait();
         }
-    }
+    } joinHash{hashing};
 
     CsvReadResult read = ParseCsv(bytes, path);
     if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
     const LogColumns& columns = std::get<LogColumns>(read);
-    bytes = std::string();  // the records are in columns now
-
-    measure::FileSettings settings;
-    if (measure::SettingsLoad loaded = m_settings.Load(path, identity); loaded.status == measure::SettingsStatus::Loaded)
-        settings = loaded.settings;
-    const ClockFacts clock = ClockFactsOf(columns, settings);
-
-    if (sameAsKnown) {
-        // The same file with new settings: its row takes them, its records stay.
-        Result changed = m_connection.Query(
-            "UPDATE downloads SET time_base_s = $2::numeric, clock_record = $3::integer, clock_runtime = $4::integer, "
-            "clock_at = $5::timestamptz, clock_source = $6, clock_first = $7::integer, clock_last = $8::integer "
-            "WHERE id = $1 AND (time_base_s, clock_record, clock_runtime, clock_at, clock_source, clock_first, "
-            "clock_last) IS DISTINCT FROM ($2::numeric, $3::integer, $4::integer, $5::timestamptz, $6, $7::integer, "
-            "$8::integer) RETURNING id",
-            {NumberParam(*knownId), clock.timeBase, clock.record, clock.runtime, clock.at, clock.source, clock.first,
-             clock.last});
-        m_connection.Query("UPDATE downloads SET settings_modified = $2::timestamptz WHERE id = $1",
-                           {NumberParam(*knownId), settingsTime});
-        outcome.status = changed.rows() > 0 ? StoreStatus::ClockUpdated : StoreStatus::Unchanged;
-        return outcome;
-    }
-
-    std::optional<Verdict> verdict;
-    if (m_verdictCheck) verdict = m_verdictCheck(columns, settings);
-    DownloadOrigin origin = request.origin;
-    if (origin.port.empty() && origin.pluggedInLocal.empty()) origin = OriginOfName(NameOf(path));
     const std::size_t count = columns.size();
 
     Transaction transaction(m_connection);
     // The month's partition first, before any row is locked: its creator takes a lock that
-    // another importer of the same month then waits for, never the other way round.
-    m_connection.Query("SELECT kx470_records_partition(now())");
-    Result row = m_connection.Query(
-        "INSERT INTO downloads (sha256, file_name, file_size, file_modified, port, plugged_in_local, records, "
-        "first_runtime, last_runtime, time_base_s, clock_record, clock_runtime, clock_at, clock_source, clock_first, "
-        "clock_last, settings_modified, verdict) VALUES ($1, $2, $3::bigint, $4::timestamptz, $5, $6::timestamp, "
-        "$7::integer, $8::integer, $9::integer, $10::numeric, $11::integer, $12::integer, $13::timestamptz, $14, "
-        "$15::integer, $16::integer, $17::timestamptz, $18) ON CONFLICT (sha256) DO NOTHING "
-        "RETURNING id, (extract(epoch FROM stored_at) * 1000000)::bigint",
-        {sha256, name, std::to_string(size), modified, TextParam(origin.port), TextParam(origin.pluggedInLocal),
-         NumberParam(static_cast<long long>(count)), count > 0 ? NumberParam(columns.runtime.front()) : std::nullopt,
-         count > 0 ? NumberParam(columns.runtime.back()) : std::nullopt, clock.timeBase, clock.record, clock.runtime,
-         clock.at, clock.source, clock.first, clock.last, settingsTime,
-         verdict ? Param(*verdict == Verdict::Pass ? "pass" : "fail") : std::nullopt});
-    if (row.rows() == 0) {
-        // Another importer stored the same bytes meanwhile (it committed while we waited).
-        outcome.status = StoreStatus::AlreadyStored;
-        Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});
-        if (stored.rows() > 0) outcome.downloadId = stored.integer(0, 0);
-        return outcome;
-    }
-    const std::int64_t id = row.integer(0, 0);
-    const std::int64_t storedAt = row.integer(0, 1);
+    // another importer of the same month then waits for, never the other way round. The records
+    // go into it directly (the partition's name is the schema's, never a file's): routing each
+    // row through the parent table costs more than half as much again.
+    Result start = m_connection.Query(
+        "SELECT kx470_records_partition(now()), (extract(epoch FROM now()) * 1000000)::bigint, "
+        "nextval(pg_get_serial_sequence('downloads', 'id'))");
+    const std::string partition(start.text(0, 0));
+    const std::int64_t storedAt = start.integer(0, 1);
+    const std::int64_t id = start.integer(0, 2);
 
-    m_connection.BeginCopy(RecordCopyStatement());
+    m_connection.BeginCopy(RecordCopyStatement(partition));
     std::string piece;
     AppendCopyHeader(piece);
     for (std::size_t first = 0; first < count; first += kRowsPerPiece) {
@@ -328,11 +296,80 @@ StoreOutcome FileStore::Store(const StoreRequest& request, const std::function<b
     AppendCopyTrailer(piece);
     m_connection.SendCopy(piece);
     m_connection.EndCopy();
+
+    const std::string sha256 = hashing.get();
+    measure::FileSettings settings;
+    if (measure::SettingsLoad loaded = m_settings.Load(path, {bytes.size(), sha256});
+        loaded.status == measure::SettingsStatus::Loaded) {
+        settings = loaded.settings;
+    }
+    const ClockFacts clock = ClockFactsOf(columns, settings);
+    std::optional<Verdict> verdict;
+    if (m_verdictCheck) verdict = m_verdictCheck(columns, settings);
+    DownloadOrigin origin = request.origin;
+    if (origin.port.empty() && origin.pluggedInLocal.empty()) origin = OriginOfName(NameOf(path));
+
+    // Another importer storing the same bytes makes this wait until it commits (then nothing
+    // comes back, and all of this rolls back) or rolls back (then this goes in).
+    Result row = m_connection.Query(
+        "INSERT INTO downloads (id, sha256, file_name, file_size, file_modified, port, plugged_in_local, stored_at, "
+        "records, first_runtime, last_runtime, time_base_s, clock_record, clock_runtime, clock_at, clock_source, "
+        "clock_first, clock_last, settings_modified, verdict) VALUES ($1::bigint, $2, $3, $4::bigint, $5::timestamptz, "
+        "$6, $7::timestamp, now(), $8::integer, $9::integer, $10::integer, $11::numeric, $12::integer, $13::integer, "
+        "$14::timestamptz, $15, $16::integer, $17::integer, $18::timestamptz, $19) ON CONFLICT (sha256) DO NOTHING "
+        "RETURNING id",
+        {NumberParam(id), sha256, facts.name, std::to_string(facts.size), facts.modified, TextParam(origin.port),
+         TextParam(origin.pluggedInLocal), NumberParam(static_cast<long long>(count)),
+         count > 0 ? NumberParam(columns.runtime.front()) : std::nullopt,
+         count > 0 ? NumberParam(columns.runtime.back()) : std::nullopt, clock.timeBase, clock.record, clock.runtime,
+         clock.at, clock.source, clock.first, clock.last, facts.settingsTime,
+         verdict ? Param(*verdict == Verdict::Pass ? "pass" : "fail") : std::nullopt});
+    if (row.rows() == 0) {
+        outcome.status = StoreStatus::AlreadyStored;
+        Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});
+        if (stored.rows() > 0) outcome.downloadId = stored.integer(0, 0);
+        return outcome;  // the records roll back
+    }
     transaction.Commit();
 
     outcome.status = StoreStatus::Stored;
     outcome.records = count;
     outcome.downloadId = id;
+    return outcome;
+}
+
+StoreOutcome FileStore::UpdateSettings(const StoreRequest& request, const FileFacts& facts, std::int64_t id,
+                                       const std::string& storedSha, const std::string& bytes,
+                                       const std::function<bool()>& stop) {
+    const std::string& path = request.path;
+    const std::string sha256 = measure::Sha256Hex(bytes);
+    // Same name, size and time, other bytes: a file rewritten with its time put back, stored
+    // anew under its own hash as any new file.
+    if (sha256 != storedSha) return StoreNew(request, facts, bytes, stop);
+    StoreOutcome outcome;
+    outcome.path = path;
+    outcome.downloadId = id;
+    CsvReadResult read = ParseCsv(bytes, path);
+    if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
+    const LogColumns& columns = std::get<LogColumns>(read);
+    measure::FileSettings settings;
+    if (measure::SettingsLoad loaded = m_settings.Load(path, {bytes.size(), sha256});
+        loaded.status == measure::SettingsStatus::Loaded) {
+        settings = loaded.settings;
+    }
+    const ClockFacts clock = ClockFactsOf(columns, settings);
+    // Only what differs counts as a change; the settings' time is kept either way, so that they
+    // are not read again until they change.
+    Result changed = m_connection.Query(
+        "UPDATE downloads SET time_base_s = $2::numeric, clock_record = $3::integer, clock_runtime = $4::integer, "
+        "clock_at = $5::timestamptz, clock_source = $6, clock_first = $7::integer, clock_last = $8::integer "
+        "WHERE id = $1 AND (time_base_s, clock_record, clock_runtime, clock_at, clock_source, clock_first, "
+        "clock_last) IS DISTINCT FROM ($2::numeric, $3::integer, $4::integer, $5::timestamptz, $6, $7::integer, "
+        "$8::integer) RETURNING id",
+        {NumberParam(id), clock.timeBase, clock.record, clock.runtime, clock.at, clock.source, clock.first, clock.last});
+    m_connection.Query("UPDATE downloads SET settings_modified = $2::timestamptz WHERE id = $1",
+                       {NumberParam(id), facts.settingsTime});
+    outcome.status = changed.rows() > 0 ? StoreStatus::ClockUpdated : StoreStatus::Unchanged;
     return outcome;
 }
 

@@ -78,6 +78,19 @@ public:
     Connection& connection() { return m_connection; }
 
 private:
+    // What the downloads row says of the file itself.
+    struct FileFacts {
+        std::string name;      // as the database holds it
+        std::uint64_t size;
+        std::string modified;  // to the microsecond, UTC
+        Param settingsTime;    // its settings' modification time, where it has some
+    };
+    StoreOutcome StoreNew(const StoreRequest& request, const FileFacts& facts, const std::string& bytes,
+                          const std::function<bool()>& stop);
+    StoreOutcome UpdateSettings(const StoreRequest& request, const FileFacts& facts, std::int64_t id,
+                                const std::string& storedSha, const std::string& bytes,
+                                const std::function<bool()>& stop);
+
     Connection m_connection;
     VerdictCheck m_verdictCheck;
     measure::SettingsStore m_settings;

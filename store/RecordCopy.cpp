@@ -36,8 +36,8 @@ std::string RecordColumnName(std::size_t channel) {
     return name;
 }
 
-std::string RecordCopyStatement() {
-    std::string sql = "COPY records (download_id, record, stored_at, runtime";
+std::string RecordCopyStatement(const std::string& table) {
+    std::string sql = "COPY " + table + " (download_id, record, stored_at, runtime";
     for (std::size_t c = 0; c < kChannelCount; ++c) sql += ", " + RecordColumnName(c);
     return sql + ") FROM STDIN (FORMAT binary)";
 }

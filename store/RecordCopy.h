@@ -13,8 +13,10 @@
 
 namespace kx470::store {
 
-// The COPY statement the rows below are for; its column list in the schema's order.
-std::string RecordCopyStatement();
+// The COPY statement the rows below are for, into the table named (records or one of its
+// partitions, as the schema's kx470_records_partition names it, quoted); its column list in the
+// schema's order.
+std::string RecordCopyStatement(const std::string& table);
 
 // The signature, flags and header extension that start binary COPY data.
 void AppendCopyHeader(std::string& out);
