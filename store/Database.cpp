@@ -24,6 +24,8 @@ Result::~Result() { PQclear(m_result); }
 
 int Result::rows() const { return PQntuples(m_result); }
 
+int Result::columns() const { return PQnfields(m_result); }
+
 bool Result::isNull(int row, int column) const { return PQgetisnull(m_result, row, column) == 1; }
 
 std::string_view Result::text(int row, int column) const {

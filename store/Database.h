@@ -40,6 +40,7 @@ public:
     Result(const Result&) = delete;
 
     int rows() const;
+    int columns() const;
     bool isNull(int row, int column) const;
     std::string_view text(int row, int column) const;
     // A bigint column in text, as a number.

@@ -269,17 +269,18 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
     const LogColumns& columns = std::get<LogColumns>(read);
     const std::size_t count = columns.size();
 
-    Transaction transaction(m_connection);
-    // The month's partition first, before any row is locked: its creator takes a lock that
-    // another importer of the same month then waits for, never the other way round. The records
-    // go into it directly (the partition's name is the schema's, never a file's): routing each
-    // row through the parent table costs more than half as much again.
+    // The month's partition, in a statement of its own before the transaction (which then sees
+    // it, whoever made it), and the download's time and id. The records go into the partition
+    // directly (its name is the schema's, never a file's): routing each row through the parent
+    // table costs more than half as much again.
     Result start = m_connection.Query(
-        "SELECT kx470_records_partition(now()), (extract(epoch FROM now()) * 1000000)::bigint, "
-        "nextval(pg_get_serial_sequence('downloads', 'id'))");
+        "SELECT kx470_records_partition(t), t, (extract(epoch FROM t) * 1000000)::bigint, "
+        "nextval(pg_get_serial_sequence('downloads', 'id')) FROM (SELECT now() AS t) AS now");
     const std::string partition(start.text(0, 0));
-    const std::int64_t storedAt = start.integer(0, 1);
-    const std::int64_t id = start.integer(0, 2);
+    const std::string storedAtText(start.text(0, 1));
+    const std::int64_t storedAt = start.integer(0, 2);
+    const std::int64_t id = start.integer(0, 3);
+    Transaction transaction(m_connection);
 
     m_connection.BeginCopy(RecordCopyStatement(partition));
     std::string piece;
@@ -315,7 +316,7 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
         "INSERT INTO downloads (id, sha256, file_name, file_size, file_modified, port, plugged_in_local, stored_at, "
         "records, first_runtime, last_runtime, time_base_s, clock_record, clock_runtime, clock_at, clock_source, "
         "clock_first, clock_last, settings_modified, verdict) VALUES ($1::bigint, $2, $3, $4::bigint, $5::timestamptz, "
-        "$6, $7::timestamp, now(), $8::integer, $9::integer, $10::integer, $11::numeric, $12::integer, $13::integer, "
+        "$6, $7::timestamp, $20::timestamptz, $8::integer, $9::integer, $10::integer, $11::numeric, $12::integer, $13::integer, "
         "$14::timestamptz, $15, $16::integer, $17::integer, $18::timestamptz, $19) ON CONFLICT (sha256) DO NOTHING "
         "RETURNING id",
         {NumberParam(id), sha256, facts.name, std::to_string(facts.size), facts.modified, TextParam(origin.port),
@@ -323,7 +324,7 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
          count > 0 ? NumberParam(columns.runtime.front()) : std::nullopt,
          count > 0 ? NumberParam(columns.runtime.back()) : std::nullopt, clock.timeBase, clock.record, clock.runtime,
          clock.at, clock.source, clock.first, clock.last, facts.settingsTime,
-         verdict ? Param(*verdict == Verdict::Pass ? "pass" : "fail") : std::nullopt});
+         verdict ? Param(*verdict == Verdict::Pass ? "pass" : "fail") : std::nullopt, storedAtText});
     if (row.rows() == 0) {
         outcome.status = StoreStatus::AlreadyStored;
         Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});

@@ -48,8 +48,19 @@ void EnsureSchema(Connection& connection) {
     int found = version();
     if (found == kSchemaVersion) return;
 
+    // One program at a time, and the lock taken before the transaction begins: a transaction
+    // that began before another's schema was committed would not see its tables.
+    connection.Run("SELECT pg_advisory_lock(hashtext('kx470_schema'))");
+    struct Unlock {
+        Connection& connection;
+        ~Unlock() {
+            try {
+                connection.Run("SELECT pg_advisory_unlock(hashtext('kx470_schema'))");
+            } catch (const DatabaseError&) {  // a lost connection lets go of it by itself
+            }
+        }
+    } unlock{connection};
     SchemaTransaction transaction(connection);
-    connection.Run("SELECT pg_advisory_xact_lock(hashtext('kx470_schema'))");
     found = version();  // as another program may have left it meanwhile
     if (found > kSchemaVersion) {
         throw DatabaseError("the database's schema is version " + std::to_string(found) +

@@ -95,6 +95,7 @@ CREATE TABLE records (
 
 -- The month's partition of records that holds the instant at, created when missing (by the
 -- schema's owner, so that an importer needs no right to create tables); its name is returned.
+-- Called in a transaction of its own: one that made the partition meanwhile is then seen.
 CREATE FUNCTION kx470_records_partition(at timestamptz) RETURNS text
 LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
 DECLARE
@@ -103,11 +104,13 @@ DECLARE
     name text := format('%I.%I', current_schema(), 'records_' || to_char(first_day, 'YYYY_MM'));
 BEGIN
     IF to_regclass(name) IS NULL THEN
-        -- One creator at a time; the others find it made.
-        PERFORM pg_advisory_xact_lock(hashtext('kx470_records_partition'));
-        EXECUTE format('CREATE TABLE IF NOT EXISTS %s PARTITION OF %I.records FOR VALUES FROM (%L) TO (%L)',
-                       name, current_schema(), to_char(first_day, 'YYYY-MM-DD') || ' 00:00:00+00',
-                       to_char((first_day + interval '1 month')::date, 'YYYY-MM-DD') || ' 00:00:00+00');
+        BEGIN
+            EXECUTE format('CREATE TABLE %s PARTITION OF %I.records FOR VALUES FROM (%L) TO (%L)',
+                           name, current_schema(), to_char(first_day, 'YYYY-MM-DD') || ' 00:00:00+00',
+                           to_char((first_day + interval '1 month')::date, 'YYYY-MM-DD') || ' 00:00:00+00');
+        EXCEPTION WHEN duplicate_table OR unique_violation THEN
+            NULL;  -- another program made it at the same time
+        END;
     END IF;
     RETURN name;
 END
