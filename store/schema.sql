@@ -99,6 +99,7 @@ CREATE TABLE records (
 CREATE FUNCTION kx470_records_partition(at timestamptz) RETURNS text
 LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
 DECLARE
+    given record;
     first_day date := date_trunc('month', at AT TIME ZONE 'UTC')::date;
     -- In the schema the function was made in (the search path it keeps), never a temporary one.
     name text := format('%I.%I', current_schema(), 'records_' || to_char(first_day, 'YYYY_MM'));
@@ -108,6 +109,18 @@ BEGIN
             EXECUTE format('CREATE TABLE %s PARTITION OF %I.records FOR VALUES FROM (%L) TO (%L)',
                            name, current_schema(), to_char(first_day, 'YYYY-MM-DD') || ' 00:00:00+00',
                            to_char((first_day + interval '1 month')::date, 'YYYY-MM-DD') || ' 00:00:00+00');
+            -- Whoever may add and read records through records may do so in its partitions:
+            -- the records go into them directly.
+            FOR given IN
+                SELECT a.privilege_type, a.grantee
+                FROM pg_class c, aclexplode(c.relacl) a
+                WHERE c.oid = format('%I.records', current_schema())::regclass
+                  AND a.privilege_type IN ('INSERT', 'SELECT') AND a.grantee <> c.relowner
+            LOOP
+                EXECUTE format('GRANT %s ON %s TO %s', given.privilege_type, name,
+                               CASE WHEN given.grantee = 0 THEN 'PUBLIC'
+                                    ELSE quote_ident(pg_get_userbyid(given.grantee)) END);
+            END LOOP;
         EXCEPTION WHEN duplicate_table OR unique_violation THEN
             NULL;  -- another program made it at the same time
         END;
