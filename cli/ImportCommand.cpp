@@ -34,7 +34,8 @@ void Report(const store::StoreOutcome& outcome, bool named, ImportCounts& counts
         case StoreStatus::AlreadyStored:
         case StoreStatus::Unchanged:
             ++counts.alreadyStored;
-            if (named || outcome.status == StoreStatus::AlreadyStored) context.out << "already stored: " << outcome.path << "\n";
+            if (named || outcome.status == StoreStatus::AlreadyStored)
+                context.out << "already stored: " << outcome.path << "\n";
             break;
         case StoreStatus::ClockUpdated:
             ++counts.alreadyStored;
@@ -82,7 +83,8 @@ int RunImport(const CliOptions& options, CliContext& context) {
                 stopped = outcome.status == store::StoreStatus::Stopped;
                 Report(outcome, true, counts, context);
             }
-            if (stopped) return ReportStoppedBy(PendingSignal(context), context, "nothing of the file under way was stored");
+            if (stopped)
+                return ReportStoppedBy(PendingSignal(context), context, "nothing of the file under way was stored");
             context.out.flush();
         }
     } catch (const store::DatabaseError& e) {

@@ -215,7 +215,8 @@ StoreOutcome FileStore::Store(const StoreRequest& request, const std::function<b
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (request.followLink ? 0 : O_NOFOLLOW);
     const Descriptor fd(::open(path.c_str(), flags));
     struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) return Failed(path, path + ": cannot read: " + std::strerror(errno));
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0)
+        return Failed(path, path + ": cannot read: " + std::strerror(errno));
     if (!S_ISREG(info.st_mode)) return Failed(path, path + ": is not a regular file");
     const auto size = static_cast<std::uint64_t>(info.st_size);
     const std::string name = DatabaseText(NameOf(path));
@@ -316,15 +317,30 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
         "INSERT INTO downloads (id, sha256, file_name, file_size, file_modified, port, plugged_in_local, stored_at, "
         "records, first_runtime, last_runtime, time_base_s, clock_record, clock_runtime, clock_at, clock_source, "
         "clock_first, clock_last, settings_modified, verdict) VALUES ($1::bigint, $2, $3, $4::bigint, $5::timestamptz, "
-        "$6, $7::timestamp, $20::timestamptz, $8::integer, $9::integer, $10::integer, $11::numeric, $12::integer, $13::integer, "
+        "$6, $7::timestamp, $20::timestamptz, $8::integer, $9::integer, $10::integer, $11::numeric, $12::integer, "
+        "$13::integer, "
         "$14::timestamptz, $15, $16::integer, $17::integer, $18::timestamptz, $19) ON CONFLICT (sha256) DO NOTHING "
         "RETURNING id",
-        {NumberParam(id), sha256, facts.name, std::to_string(facts.size), facts.modified, TextParam(origin.port),
-         TextParam(origin.pluggedInLocal), NumberParam(static_cast<long long>(count)),
+        {NumberParam(id),
+         sha256,
+         facts.name,
+         std::to_string(facts.size),
+         facts.modified,
+         TextParam(origin.port),
+         TextParam(origin.pluggedInLocal),
+         NumberParam(static_cast<long long>(count)),
          count > 0 ? NumberParam(columns.runtime.front()) : std::nullopt,
-         count > 0 ? NumberParam(columns.runtime.back()) : std::nullopt, clock.timeBase, clock.record, clock.runtime,
-         clock.at, clock.source, clock.first, clock.last, facts.settingsTime,
-         verdict ? Param(*verdict == Verdict::Pass ? "pass" : "fail") : std::nullopt, storedAtText});
+         count > 0 ? NumberParam(columns.runtime.back()) : std::nullopt,
+         clock.timeBase,
+         clock.record,
+         clock.runtime,
+         clock.at,
+         clock.source,
+         clock.first,
+         clock.last,
+         facts.settingsTime,
+         verdict ? Param(*verdict == Verdict::Pass ? "pass" : "fail") : std::nullopt,
+         storedAtText});
     if (row.rows() == 0) {
         outcome.status = StoreStatus::AlreadyStored;
         Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});
@@ -367,7 +383,8 @@ StoreOutcome FileStore::UpdateSettings(const StoreRequest& request, const FileFa
         "WHERE id = $1 AND (time_base_s, clock_record, clock_runtime, clock_at, clock_source, clock_first, "
         "clock_last) IS DISTINCT FROM ($2::numeric, $3::integer, $4::integer, $5::timestamptz, $6, $7::integer, "
         "$8::integer) RETURNING id",
-        {NumberParam(id), clock.timeBase, clock.record, clock.runtime, clock.at, clock.source, clock.first, clock.last});
+        {NumberParam(id), clock.timeBase, clock.record, clock.runtime, clock.at, clock.source, clock.first,
+         clock.last});
     m_connection.Query("UPDATE downloads SET settings_modified = $2::timestamptz WHERE id = $1",
                        {NumberParam(id), facts.settingsTime});
     outcome.status = changed.rows() > 0 ? StoreStatus::ClockUpdated : StoreStatus::Unchanged;

@@ -25,7 +25,8 @@ enum class Verdict { Pass, Fail };
 
 // The verdict of a profile's limits on a file's records; none without a profile. It fills the
 // downloads row's verdict.
-using VerdictCheck = std::function<std::optional<Verdict>(const LogColumns& columns, const measure::FileSettings& settings)>;
+using VerdictCheck =
+    std::function<std::optional<Verdict>(const LogColumns& columns, const measure::FileSettings& settings)>;
 
 enum class StoreStatus {
     Stored,         // its row and records are in
@@ -80,7 +81,7 @@ public:
 private:
     // What the downloads row says of the file itself.
     struct FileFacts {
-        std::string name;      // as the database holds it
+        std::string name;  // as the database holds it
         std::uint64_t size;
         std::string modified;  // to the microsecond, UTC
         Param settingsTime;    // its settings' modification time, where it has some

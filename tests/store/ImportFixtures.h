@@ -69,8 +69,8 @@ inline std::string Hundredths(std::int16_t value) {
 // holds them (every value as counted), or as the readings view shows them (units).
 inline std::string ExpectedRow(const LogRecord& r, std::size_t number, bool inUnits) {
     const auto value = [inUnits](std::int16_t v) { return inUnits ? Hundredths(v) : std::to_string(v); };
-    std::string row = std::to_string(number) + "," + std::to_string(r.runtime()) + "," + value(r.temperature()) +
-                      "," + value(r.battery());
+    std::string row = std::to_string(number) + "," + std::to_string(r.runtime()) + "," + value(r.temperature()) + "," +
+                      value(r.battery());
     for (int i = 0; i < LogRecord::kAcChannels; ++i) {
         const AcChannel ac = r.ac(i);
         row += "," + value(ac.volts) + "," + value(ac.amps) + "," + std::to_string(ac.rpm);
@@ -86,11 +86,12 @@ inline std::string ExpectedRow(const LogRecord& r, std::size_t number, bool inUn
 inline std::string RowsQuery(const std::string& table, long long downloadId) {
     std::string columns = "record, runtime, temperature, battery";
     for (int i = 1; i <= 2; ++i) {
-        columns += ", ac" + std::to_string(i) + "_volts, ac" + std::to_string(i) + "_amps, ac" + std::to_string(i) + "_rpm";
+        columns +=
+            ", ac" + std::to_string(i) + "_volts, ac" + std::to_string(i) + "_amps, ac" + std::to_string(i) + "_rpm";
     }
     for (int i = 1; i <= 10; ++i) columns += ", dc" + std::to_string(i) + "_volts, dc" + std::to_string(i) + "_amps";
-    return "SELECT concat_ws(',', " + columns + ") FROM " + table + " WHERE download_id = " + std::to_string(downloadId) +
-           " ORDER BY record";
+    return "SELECT concat_ws(',', " + columns + ") FROM " + table +
+           " WHERE download_id = " + std::to_string(downloadId) + " ORDER BY record";
 }
 
 }  // namespace kx470::test

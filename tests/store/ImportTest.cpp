@@ -13,11 +13,11 @@
 
 #include <sys/stat.h>
 
+#include "ImportFixtures.h"
+#include "TestDatabase.h"
 #include "logfile/CsvWriter.h"
 #include "measure/Sha256.h"
 #include "sim/VirtualLogger.h"
-#include "ImportFixtures.h"
-#include "TestDatabase.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ScratchDir.h"
 
@@ -35,8 +35,8 @@ std::string ExpectedRows(const std::vector<LogRecord>& records, bool inUnits) {
 }
 
 long long DownloadOf(test::TestDatabase& db, const fs::path& file) {
-    const std::string id = db.Value("SELECT id FROM downloads WHERE sha256 = '" +
-                                    measure::Sha256Hex(test::FileBytes(file)) + "'");
+    const std::string id =
+        db.Value("SELECT id FROM downloads WHERE sha256 = '" + measure::Sha256Hex(test::FileBytes(file)) + "'");
     return id.empty() ? 0 : std::stoll(id);
 }
 
@@ -69,7 +69,8 @@ TEST_F(Import, StoresEveryRecordAsTheFileHasIt) {
         EXPECT_EQ(db.Rows(test::RowsQuery("records", id)), ExpectedRows(records, false)) << file;
         EXPECT_EQ(db.Rows(test::RowsQuery("readings", id)), ExpectedRows(records, true)) << file;
         EXPECT_EQ(db.Rows("SELECT file_name, file_size, records, first_runtime, last_runtime, verdict, time_base_s, "
-                          "clock_at FROM downloads WHERE id = " + std::to_string(id)),
+                          "clock_at FROM downloads WHERE id = " +
+                          std::to_string(id)),
                   file.filename().string() + "|" + std::to_string(fs::file_size(file)) + "|" +
                       std::to_string(records.size()) + "|" + std::to_string(records.front().runtime()) + "|" +
                       std::to_string(records.back().runtime()) + "|null|null|null\n");
@@ -89,7 +90,8 @@ TEST_F(Import, StoresAFileOnce) {
     test::ScratchDir other("kx470-import-copy");
     fs::copy_file(first, other.path() / "renamed.csv");
     const test::CliRun folderAgain = RunKx470Cli({"import", "--database", db.conninfo(), dir.path().string()});
-    const test::CliRun copy = RunKx470Cli({"import", "--database", db.conninfo(), (other.path() / "renamed.csv").string()});
+    const test::CliRun copy =
+        RunKx470Cli({"import", "--database", db.conninfo(), (other.path() / "renamed.csv").string()});
     fs::last_write_time(first, fs::last_write_time(first) - std::chrono::hours(1));
     const test::CliRun touched = RunKx470Cli({"import", "--database", db.conninfo(), first.string()});
 
@@ -126,7 +128,8 @@ TEST_F(Import, PassesOverAStoredFileUnread) {
 // Two importers of the same folder at once, into a database without the schema: the schema,
 // the month's partition and each file come out once, and both succeed.
 TEST_F(Import, TwoImportersAtOnceLeaveOneCopy) {
-    for (int i = 0; i < 6; ++i) WriteCsvFile(dir.path() / ("f" + std::to_string(i) + ".csv"), test::VariedRecords(3000, i));
+    for (int i = 0; i < 6; ++i)
+        WriteCsvFile(dir.path() / ("f" + std::to_string(i) + ".csv"), test::VariedRecords(3000, i));
     const std::vector<std::string> args{"import", "--database", db.conninfo(), dir.path().string()};
     auto one = std::async(std::launch::async, [&] { return RunKx470Cli(args); });
     auto two = std::async(std::launch::async, [&] { return RunKx470Cli(args); });

@@ -42,7 +42,8 @@ std::string ManualQuery(const std::string& word) {
         if (line.rfind("# ", 0) == 0) inSection = line == "# THE DATABASE";
         if (!inSection) continue;
         if (line == "```") {
-            if (inBlock && block.rfind("-- ", 0) == 0 && block.substr(0, block.find('\n')).find(word) != std::string::npos)
+            if (inBlock && block.rfind("-- ", 0) == 0 &&
+                block.substr(0, block.find('\n')).find(word) != std::string::npos)
                 return block;
             inBlock = !inBlock;
             block.clear();
@@ -58,8 +59,8 @@ std::string Day(measure::Instant instant) {
     const auto days = std::chrono::floor<std::chrono::days>(instant);
     const std::chrono::year_month_day date{days};
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     return text;
 }
 
@@ -76,10 +77,14 @@ protected:
         const auto identity = measure::IdentifyFile(file, error);
         measure::FileSettings settings;
         settings.timeBase = measure::ParseTimeBase(timeBase).value;
-        settings.clock = measure::ClockAnchor{0, *measure::ParseIsoInstant(anchorTime).value, measure::ClockSource::Hand};
-        EXPECT_TRUE(measure::SettingsStore("", measure::SettingsWriter([](const std::string& path, std::string_view bytes) {
-                        std::ofstream(path, std::ios::binary) << bytes;
-                    })).Save(file, *identity, settings).saved);
+        settings.clock =
+            measure::ClockAnchor{0, *measure::ParseIsoInstant(anchorTime).value, measure::ClockSource::Hand};
+        EXPECT_TRUE(
+            measure::SettingsStore("", measure::SettingsWriter([](const std::string& path, std::string_view bytes) {
+                                       std::ofstream(path, std::ios::binary) << bytes;
+                                   }))
+                .Save(file, *identity, settings)
+                .saved);
         return file;
     }
 
@@ -124,7 +129,7 @@ TEST_F(Queries, EnergyPerDownloadAndInput) {
     const fs::path joined = dir.path() / "joined.csv";
     std::vector<LogRecord> records = VirtualLogger::GenerateRecords(800, 5);
     const std::vector<LogRecord> second = VirtualLogger::GenerateRecords(700, 5);  // from the same start again
-    ASSERT_LE(second.front().runtime(), records.back().runtime());  // a break in the run time
+    ASSERT_LE(second.front().runtime(), records.back().runtime());                 // a break in the run time
     records.insert(records.end(), second.begin(), second.end());
     WriteCsvFile(joined, records);
     ASSERT_EQ(test::RunKx470Cli({"import", "--database", db.conninfo(), dir.path().string()}).exitCode, 0);
@@ -154,7 +159,8 @@ TEST_F(Queries, EnergyPerDownloadAndInput) {
 // Downloads that failed their limits: the verdict a profile's check gives each file goes into
 // its row, and the query finds the failed ones.
 TEST_F(Queries, DownloadsThatFailedTheirLimits) {
-    for (const char* name : {"a.csv", "b.csv", "c.csv"}) WriteCsvFile(dir.path() / name, VirtualLogger::GenerateRecords(50, name[0]));
+    for (const char* name : {"a.csv", "b.csv", "c.csv"})
+        WriteCsvFile(dir.path() / name, VirtualLogger::GenerateRecords(50, name[0]));
     store::FileStore database(db.conninfo());
     // As a profile's limits would: "b" fails, "c" passes, "a" was stored without a profile.
     int call = 0;
@@ -166,9 +172,11 @@ TEST_F(Queries, DownloadsThatFailedTheirLimits) {
     std::vector<store::StoreOutcome> outcomes;
     database.CatchUp(dir.path(), [&](const store::StoreOutcome& outcome) { outcomes.push_back(outcome); });
     ASSERT_EQ(outcomes.size(), 3u);
-    EXPECT_EQ(db.Rows("SELECT file_name, verdict FROM downloads ORDER BY file_name"), "a.csv|null\nb.csv|fail\nc.csv|pass\n");
+    EXPECT_EQ(db.Rows("SELECT file_name, verdict FROM downloads ORDER BY file_name"),
+              "a.csv|null\nb.csv|fail\nc.csv|pass\n");
     const std::string failed = db.Rows(ManualQuery("failed"));
-    EXPECT_EQ(failed.substr(0, failed.find('|', failed.find('|') + 1)), std::to_string(outcomes[1].downloadId) + "|b.csv");
+    EXPECT_EQ(failed.substr(0, failed.find('|', failed.find('|') + 1)),
+              std::to_string(outcomes[1].downloadId) + "|b.csv");
     EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 1) << failed;
 }
 

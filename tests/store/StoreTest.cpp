@@ -60,7 +60,8 @@ TEST_F(Store, AClockSetLaterUpdatesTheDownloadSRow) {
     const measure::FileIdentity identity = *measure::IdentifyFile(file, error);
     const auto setClock = [&](std::size_t record, const char* time, const char* timeBase) {
         measure::FileSettings settings;
-        settings.clock = measure::ClockAnchor{record, *measure::ParseIsoInstant(time).value, measure::ClockSource::Hand};
+        settings.clock =
+            measure::ClockAnchor{record, *measure::ParseIsoInstant(time).value, measure::ClockSource::Hand};
         settings.timeBase = measure::ParseTimeBase(timeBase).value;
         const measure::SettingsStore writer("", [](const std::string& path, std::string_view bytes) {
             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -71,22 +72,26 @@ TEST_F(Store, AClockSetLaterUpdatesTheDownloadSRow) {
         fs::last_write_time(beside, fs::last_write_time(beside) + std::chrono::seconds(record + 1));
     };
     db.connection().Run("SET TimeZone = 'UTC'");
-    const std::string step = db.Value("SELECT (SELECT runtime FROM records WHERE record = 2) - "
-                                      "(SELECT runtime FROM records WHERE record = 1)");
+    const std::string step = db.Value(
+        "SELECT (SELECT runtime FROM records WHERE record = 2) - "
+        "(SELECT runtime FROM records WHERE record = 1)");
 
     setClock(0, "2026-03-28T12:00:00Z", "1");
     EXPECT_EQ(database.Store({file, {}, true}).status, store::StoreStatus::ClockUpdated);
-    EXPECT_EQ(db.Rows("SELECT clock_time FROM readings WHERE record IN (1, 2) ORDER BY record"),
-              "2026-03-28 12:00:00+00\n2026-03-28 12:00:" + std::string(std::stoi(step) < 10 ? "0" : "") + step + "+00\n");
+    EXPECT_EQ(
+        db.Rows("SELECT clock_time FROM readings WHERE record IN (1, 2) ORDER BY record"),
+        "2026-03-28 12:00:00+00\n2026-03-28 12:00:" + std::string(std::stoi(step) < 10 ? "0" : "") + step + "+00\n");
 
     setClock(1, "2026-03-28T13:00:00Z", "2.5");
     EXPECT_EQ(database.Store({file, {}, true}).status, store::StoreStatus::ClockUpdated);
     const double seconds = std::stoi(step) * 2.5;
-    EXPECT_EQ(db.Value("SELECT extract(epoch FROM (SELECT clock_time FROM readings WHERE record = 2) - "
-                       "(SELECT clock_time FROM readings WHERE record = 1))::text"),
-              std::to_string(static_cast<int>(seconds)) + (seconds == static_cast<int>(seconds) ? ".000000" : ".500000"));
+    EXPECT_EQ(
+        db.Value("SELECT extract(epoch FROM (SELECT clock_time FROM readings WHERE record = 2) - "
+                 "(SELECT clock_time FROM readings WHERE record = 1))::text"),
+        std::to_string(static_cast<int>(seconds)) + (seconds == static_cast<int>(seconds) ? ".000000" : ".500000"));
     EXPECT_EQ(db.Value("SELECT clock_time FROM readings WHERE record = 2"), "2026-03-28 13:00:00+00");
-    EXPECT_EQ(db.Rows("SELECT count(*), sum(records), max(clock_record), max(time_base_s) FROM downloads"), "1|100|2|2.5\n");
+    EXPECT_EQ(db.Rows("SELECT count(*), sum(records), max(clock_record), max(time_base_s) FROM downloads"),
+              "1|100|2|2.5\n");
     EXPECT_EQ(db.Value("SELECT count(*) FROM records"), "100");
 
     EXPECT_EQ(database.Store({file, {}, true}).status, store::StoreStatus::Unchanged);
@@ -101,9 +106,11 @@ TEST_F(Store, AnImporterWithoutTheRightToMakeTablesStores) {
     ASSERT_FALSE(schema.empty());
     const std::string role = "importer_" + std::to_string(::getpid());
     db.connection().Run("BEGIN; " + schema + "; COMMIT");
-    db.connection().Run("CREATE ROLE " + role + " LOGIN; REVOKE CREATE ON SCHEMA public FROM PUBLIC; "
-                        "GRANT SELECT ON kx470_schema TO " + role + "; GRANT SELECT, INSERT, UPDATE ON downloads TO " +
-                        role + "; GRANT SELECT, INSERT ON records TO " + role +
+    db.connection().Run("CREATE ROLE " + role +
+                        " LOGIN; REVOKE CREATE ON SCHEMA public FROM PUBLIC; "
+                        "GRANT SELECT ON kx470_schema TO " +
+                        role + "; GRANT SELECT, INSERT, UPDATE ON downloads TO " + role +
+                        "; GRANT SELECT, INSERT ON records TO " + role +
                         "; GRANT USAGE ON SEQUENCE downloads_id_seq TO " + role);
     struct DropRole {
         test::TestDatabase& db;
@@ -122,8 +129,9 @@ TEST_F(Store, AnImporterWithoutTheRightToMakeTablesStores) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(db.Value("SELECT count(*) FROM records"), "30");
     EXPECT_EQ(db.Value("SELECT count(*) FROM pg_inherits WHERE inhparent = 'records'::regclass"), "1");
-    EXPECT_EQ(db.Value("SELECT has_table_privilege('" + role + "', (SELECT inhrelid FROM pg_inherits LIMIT 1), 'INSERT')"),
-              "t");
+    EXPECT_EQ(
+        db.Value("SELECT has_table_privilege('" + role + "', (SELECT inhrelid FROM pg_inherits LIMIT 1), 'INSERT')"),
+        "t");
 }
 
 }  // namespace

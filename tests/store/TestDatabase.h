@@ -33,7 +33,8 @@ public:
     TestDatabase() {
         static std::atomic<int> serial{0};
         m_server = TestServer();
-        if (m_server.empty()) throw std::runtime_error("KX470_TEST_SERVER names no server (run the tests through ctest)");
+        if (m_server.empty())
+            throw std::runtime_error("KX470_TEST_SERVER names no server (run the tests through ctest)");
         // Ours, never a file's: a name made of the process id and a count.
         m_name = "kx470_test_" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
         store::Connection admin(m_server + " dbname=postgres");
