@@ -101,8 +101,8 @@ void BM_CatchUp200Stored(benchmark::State& state) {
     const fs::path folder = kFolder / "folder";
     fs::create_directories(folder);
     for (int i = 0; i < 200; ++i) {
-        const fs::path file = folder / ("1-" + std::to_string(i % 7 + 1) + "_2026-12-" + std::to_string(10 + i / 24) + "T" +
-                                        std::to_string(10 + i % 24) + "-00-00.csv");
+        const fs::path file = folder / ("1-" + std::to_string(i % 7 + 1) + "_2026-12-" + std::to_string(10 + i / 24) +
+                                        "T" + std::to_string(10 + i % 24) + "-00-00.csv");
         if (!fs::exists(file)) WriteCsvFile(file, VirtualLogger::GenerateRecords(200, static_cast<std::uint32_t>(i)));
     }
     store::FileStore database(conninfo);
@@ -110,7 +110,8 @@ void BM_CatchUp200Stored(benchmark::State& state) {
     database.CatchUp(folder, [&](const store::StoreOutcome& o) { stored += o.status == store::StoreStatus::Stored; });
     for (auto _ : state) {
         int unread = 0;
-        database.CatchUp(folder, [&](const store::StoreOutcome& o) { unread += o.status == store::StoreStatus::Unchanged; });
+        database.CatchUp(folder,
+                         [&](const store::StoreOutcome& o) { unread += o.status == store::StoreStatus::Unchanged; });
         if (unread != 200) state.SkipWithError("not every file was passed over unread");
     }
     state.counters["files"] = 200;

@@ -66,7 +66,7 @@ int RunImport(const CliOptions& options, CliContext& context) {
     std::string under;  // the file or folder at work when the database failed
     try {
         std::optional<store::FileStore> database;
-        database.emplace(options.database);
+        database.emplace(options.database, stop);
         for (const std::string& input : options.inputs) {
             under = input;
             bool stopped = false;

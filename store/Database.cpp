@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Database.h"
 
+#include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace kx470::store {
 namespace {
@@ -41,28 +44,87 @@ std::int64_t Result::integer(int row, int column) const {
     return number;
 }
 
-Connection::Connection(const std::string& conninfo) {
-    m_conn = PQconnectdb(conninfo.c_str());
+Connection::Connection(const std::string& conninfo, std::function<bool()> abandon) : m_abandon(std::move(abandon)) {
+    m_conn = PQconnectStart(conninfo.c_str());
     if (m_conn == nullptr) throw DatabaseError("cannot connect: out of memory");
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const std::string reason = OneLine(PQerrorMessage(m_conn));
+    const auto failed = [this](const std::string& why) {
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw DatabaseError("cannot connect: " + reason);
+        throw DatabaseError("cannot connect: " + why);
+    };
+    if (PQstatus(m_conn) == CONNECTION_BAD) failed(OneLine(PQerrorMessage(m_conn)));
+    // libpq's own way of connecting without blocking: poll the socket for what it asks for.
+    for (PostgresPollingStatusType status = PGRES_POLLING_WRITING; status != PGRES_POLLING_OK;) {
+        if (status == PGRES_POLLING_FAILED) failed(OneLine(PQerrorMessage(m_conn)));
+        Await(status == PGRES_POLLING_READING ? POLLIN : POLLOUT);
+        status = PQconnectPoll(m_conn);
     }
-    // Our text goes in as UTF-8 and numbers and times come back in one form, whatever the
-    // server's or the role's defaults.
-    if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
-        const std::string reason = OneLine(PQerrorMessage(m_conn));
-        PQfinish(m_conn);
-        m_conn = nullptr;
-        throw DatabaseError("cannot connect: " + reason);
-    }
+    // Our text goes in as UTF-8 whatever the server's or the role's defaults; nothing blocks
+    // on a full socket.
+    if (PQsetClientEncoding(m_conn, "UTF8") != 0 || PQsetnonblocking(m_conn, 1) != 0)
+        failed(OneLine(PQerrorMessage(m_conn)));
 }
 
 Connection::~Connection() { PQfinish(m_conn); }
 
-bool Connection::IsUsable() const { return PQstatus(m_conn) == CONNECTION_OK; }
+bool Connection::IsUsable() const { return m_conn != nullptr && PQstatus(m_conn) == CONNECTION_OK; }
+
+void Connection::CheckOpen() const {
+    if (m_conn == nullptr) throw Abandoned();
+}
+
+void Connection::Await(short events) {
+    for (;;) {
+        pollfd socket{PQsocket(m_conn), events, 0};
+        const int ready = ::poll(&socket, 1, 100);
+        if (ready > 0) return;
+        if (ready < 0 && errno != EINTR) return;  // libpq's next call finds the socket's trouble
+        if (m_abandon && m_abandon()) {
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            throw Abandoned();
+        }
+    }
+}
+
+void Connection::Flush() {
+    for (;;) {
+        const int left = PQflush(m_conn);
+        if (left == 0) return;
+        if (left < 0) Fail(nullptr);
+        // The server may be waiting for its answers to be read before it reads more.
+        Await(POLLIN | POLLOUT);
+        if (PQconsumeInput(m_conn) != 1) Fail(nullptr);
+    }
+}
+
+pg_result* Connection::LastResult() {
+    Flush();
+    pg_result* last = nullptr;
+    for (;;) {
+        while (PQisBusy(m_conn) == 1) {
+            Await(POLLIN);
+            if (PQconsumeInput(m_conn) != 1) {
+                PQclear(last);
+                Fail(nullptr);
+            }
+        }
+        pg_result* next = PQgetResult(m_conn);
+        if (next == nullptr) return last;
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT) {
+            PQclear(last);
+            return next;  // COPY goes on; no more results until it ends
+        }
+        // Of several statements the first failure is the answer.
+        if (last != nullptr && PQresultStatus(last) == PGRES_FATAL_ERROR) {
+            PQclear(next);
+        } else {
+            PQclear(last);
+            last = next;
+        }
+    }
+}
 
 void Connection::Fail(pg_result* result) const {
     std::string reason;
@@ -72,60 +134,76 @@ void Connection::Fail(pg_result* result) const {
         if (const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE)) state = code;
         PQclear(result);
     }
-    if (reason == "unknown failure" || reason.empty()) reason = OneLine(PQerrorMessage(m_conn));
+    if (reason == "unknown failure" || reason.empty())
+        reason = m_conn != nullptr ? OneLine(PQerrorMessage(m_conn)) : "the connection was closed";
     throw DatabaseError(reason, state);
 }
 
 void Connection::Run(const std::string& sql) {
-    PGresult* result = PQexec(m_conn, sql.c_str());
+    CheckOpen();
+    if (PQsendQuery(m_conn, sql.c_str()) != 1) Fail(nullptr);
+    pg_result* result = LastResult();
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
     PQclear(result);
 }
 
 Result Connection::Query(const std::string& sql, const std::vector<Param>& params) {
+    CheckOpen();
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const Param& param : params) values.push_back(param ? param->c_str() : nullptr);
-    PGresult* result =
-        PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    if (PQsendQueryParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                          nullptr, 0) != 1) {
+        Fail(nullptr);
+    }
+    pg_result* result = LastResult();
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result);
     return Result(result);
 }
 
 void Connection::BeginCopy(const std::string& sql) {
-    PGresult* result = PQexec(m_conn, sql.c_str());
+    CheckOpen();
+    if (PQsendQuery(m_conn, sql.c_str()) != 1) Fail(nullptr);
+    pg_result* result = LastResult();
     if (PQresultStatus(result) != PGRES_COPY_IN) Fail(result);
     PQclear(result);
     m_inCopy = true;
 }
 
 void Connection::SendCopy(std::string_view data) {
-    if (PQputCopyData(m_conn, data.data(), static_cast<int>(data.size())) != 1) Fail(nullptr);
+    CheckOpen();
+    for (;;) {
+        const int queued = PQputCopyData(m_conn, data.data(), static_cast<int>(data.size()));
+        if (queued == 1) break;
+        if (queued < 0) Fail(nullptr);
+        Flush();  // 0: libpq's buffer is full until it is sent
+    }
+    // Sent as it goes: the server works on one piece while the next is made.
+    if (PQflush(m_conn) < 0) Fail(nullptr);
 }
 
 void Connection::EndCopy() {
+    CheckOpen();
     m_inCopy = false;
-    if (PQputCopyEnd(m_conn, nullptr) != 1) Fail(nullptr);
-    PGresult* result = PQgetResult(m_conn);
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    // Whatever follows the COPY's answer (nothing, normally) is read so that the next statement
-    // starts afresh.
-    PGresult* after = PQgetResult(m_conn);
-    while (after != nullptr) {
-        PQclear(after);
-        after = PQgetResult(m_conn);
+    for (int ended = 0; (ended = PQputCopyEnd(m_conn, nullptr)) != 1;) {
+        if (ended < 0) Fail(nullptr);
+        Flush();
     }
-    if (!ok) Fail(result);
+    pg_result* result = LastResult();
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) Fail(result);
     PQclear(result);
 }
 
 void Connection::AbortCopy() noexcept {
-    if (!m_inCopy) return;
+    if (!m_inCopy || m_conn == nullptr) return;
     m_inCopy = false;
-    PQputCopyEnd(m_conn, "stopped");
-    for (PGresult* result = PQgetResult(m_conn); result != nullptr; result = PQgetResult(m_conn)) PQclear(result);
+    try {
+        while (PQputCopyEnd(m_conn, "stopped") == 0) Flush();
+        PQclear(LastResult());
+    } catch (const DatabaseError&) {  // the connection is gone: the server rolls back
+    }
 }
 
 }  // namespace kx470::store

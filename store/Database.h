@@ -5,6 +5,7 @@
 // data. A failure throws DatabaseError with the server's or libpq's reason.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -53,11 +54,20 @@ private:
 // A parameter's value as text, or SQL null.
 using Param = std::optional<std::string>;
 
+// Thrown when the caller's abandon() said so while the connection waited for the server: the
+// connection is closed (the server rolls back what it had), and no statement runs on it again.
+class Abandoned : public DatabaseError {
+public:
+    Abandoned() : DatabaseError("stopped while waiting for the server") {}
+};
+
 class Connection {
 public:
     // Connects with a CONNINFO that CheckConnInfo has passed. Throws DatabaseError with libpq's
-    // reason (it names the server, never a password: none may be given).
-    explicit Connection(const std::string& conninfo);
+    // reason (it names the server, never a password: none may be given). abandon is asked every
+    // 100 ms for as long as the connection waits for the server, here and in every call below:
+    // a server that is gone, or a lock another program holds, never keeps a stop waiting.
+    explicit Connection(const std::string& conninfo, std::function<bool()> abandon = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -79,8 +89,17 @@ public:
 
 private:
     [[noreturn]] void Fail(pg_result* result) const;
+    // Waits until the socket is ready for events (POLLIN, POLLOUT), asking abandon meanwhile.
+    void Await(short events);
+    // Sends what libpq holds for the server, reading what it answers meanwhile.
+    void Flush();
+    // The last result of the statement sent (the others read and dropped), null when none.
+    pg_result* LastResult();
+    // Throws when the connection was closed by an abandon.
+    void CheckOpen() const;
 
     pg_conn* m_conn = nullptr;
+    std::function<bool()> m_abandon;
     bool m_inCopy = false;
 };
 

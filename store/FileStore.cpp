@@ -200,9 +200,23 @@ std::string DatabaseText(std::string_view name) {
     return out;
 }
 
-FileStore::FileStore(const std::string& conninfo) : m_connection(conninfo) { EnsureSchema(m_connection); }
+FileStore::FileStore(const std::string& conninfo, std::function<bool()> abandon)
+    : m_connection(conninfo, std::move(abandon)) {
+    EnsureSchema(m_connection);
+}
 
 StoreOutcome FileStore::Store(const StoreRequest& request, const std::function<bool()>& stop) {
+    try {
+        return StoreFile(request, stop);
+    } catch (const Abandoned&) {
+        StoreOutcome outcome;
+        outcome.status = StoreStatus::Stopped;
+        outcome.path = request.path;
+        return outcome;
+    }
+}
+
+StoreOutcome FileStore::StoreFile(const StoreRequest& request, const std::function<bool()>& stop) {
     const std::string& path = request.path;
     StoreOutcome outcome;
     outcome.path = path;
@@ -306,8 +320,8 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
         settings = loaded.settings;
     }
     const ClockFacts clock = ClockFactsOf(columns, settings);
-    std::optional<Verdict> verdict;
-    if (m_verdictCheck) verdict = m_verdictCheck(columns, settings);
+    std::optional<Verdict> verdict = request.verdict;
+    if (!verdict && m_verdictCheck) verdict = m_verdictCheck(columns, settings);
     DownloadOrigin origin = request.origin;
     if (origin.port.empty() && origin.pluggedInLocal.empty()) origin = OriginOfName(NameOf(path));
 

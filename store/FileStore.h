@@ -52,19 +52,25 @@ struct StoreRequest {
     // Whether a symbolic link at path is followed: a file named by the user is, an entry met in
     // a folder is not.
     bool followLink = true;
+    // The verdict of the file's limits where the caller has checked them already (watch, once
+    // the file is written); none: the store's VerdictCheck, if any, gives it.
+    std::optional<Verdict> verdict{};
 };
 
 class FileStore {
 public:
     // Connects (conninfo as CheckConnInfo passed it) and creates or upgrades the schema.
-    explicit FileStore(const std::string& conninfo);
+    // abandon, asked while the connection waits for the server, closes it when it says so
+    // (Connection): from then on every call is Stopped or throws.
+    explicit FileStore(const std::string& conninfo, std::function<bool()> abandon = {});
 
     // The profile's check, called for each file to be stored; without one, no verdict.
     void SetVerdictCheck(VerdictCheck check) { m_verdictCheck = std::move(check); }
     // Where a file's settings are looked for (beside it, or in the user's data folder).
     void SetSettingsStore(measure::SettingsStore settings) { m_settings = std::move(settings); }
 
-    // One file. stop is asked between steps and while the records go in.
+    // One file. stop is asked between steps and while the records go in; an abandoned
+    // connection (see the constructor) is Stopped too.
     StoreOutcome Store(const StoreRequest& request, const std::function<bool()>& stop = {});
 
     // Every log file of folder not stored yet, in the order of their names: its regular files
@@ -86,6 +92,7 @@ private:
         std::string modified;  // to the microsecond, UTC
         Param settingsTime;    // its settings' modification time, where it has some
     };
+    StoreOutcome StoreFile(const StoreRequest& request, const std::function<bool()>& stop);
     StoreOutcome StoreNew(const StoreRequest& request, const FileFacts& facts, const std::string& bytes,
                           const std::function<bool()>& stop);
     StoreOutcome UpdateSettings(const StoreRequest& request, const FileFacts& facts, std::int64_t id,

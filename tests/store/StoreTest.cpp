@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "ImportFixtures.h"
 #include "TestDatabase.h"
@@ -30,8 +33,8 @@ protected:
     test::ScratchDir dir{"kx470-store"};
 };
 
-// Asked to stop between two pieces of COPY data: nothing of the file is stored, the
-// connection goes on, and the same file is stored whole next time.
+// Asked to stop between two pieces of COPY data: nothing of the file is stored, and the same
+// file is stored whole next time.
 TEST_F(Store, AStopWhileTheRecordsGoInLeavesNothing) {
     const fs::path file = dir.path() / "full.csv";
     WriteCsvFile(file, VirtualLogger::GenerateRecords(20000));
@@ -41,9 +44,34 @@ TEST_F(Store, AStopWhileTheRecordsGoInLeavesNothing) {
     EXPECT_EQ(stopped.status, store::StoreStatus::Stopped);
     EXPECT_EQ(db.Rows("SELECT (SELECT count(*) FROM downloads), (SELECT count(*) FROM records)"), "0|0\n");
 
-    const store::StoreOutcome stored = database.Store({file, {}, true});
+    store::FileStore again(db.conninfo());
+    const store::StoreOutcome stored = again.Store({file, {}, true});
     EXPECT_EQ(stored.status, store::StoreStatus::Stored);
     EXPECT_EQ(db.Rows("SELECT (SELECT count(*) FROM downloads), (SELECT count(*) FROM records)"), "1|20000\n");
+}
+
+// Waiting for the server (here on a lock another program holds) never outlasts a stop: the
+// connection is closed, nothing is stored, and the other program goes on.
+TEST_F(Store, AStopWhileTheServerKeepsItWaitingLeavesNothing) {
+    const fs::path file = dir.path() / "a.csv";
+    WriteCsvFile(file, VirtualLogger::GenerateRecords(100));
+    std::atomic<bool> armed{false};
+    std::atomic<int> asked{0};
+    store::FileStore database(db.conninfo(), [&] { return armed && ++asked > 3; });
+    store::Connection holder(db.conninfo());
+    holder.Run("BEGIN; LOCK TABLE downloads IN ACCESS EXCLUSIVE MODE");
+    // Should the stop be missed, the lock goes after a while and the file would be stored.
+    std::thread release([&] {
+        for (int i = 0; i < 200 && asked <= 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        holder.Run("COMMIT");
+    });
+    armed = true;
+    const store::StoreOutcome outcome = database.Store({file, {}, true});
+    release.join();
+    EXPECT_EQ(outcome.status, store::StoreStatus::Stopped);
+    EXPECT_EQ(db.Rows("SELECT (SELECT count(*) FROM downloads), (SELECT count(*) FROM records)"), "0|0\n");
+    EXPECT_EQ(database.Store({file, {}, true}).status, store::StoreStatus::Stopped);
 }
 
 // A clock set for a stored file (its settings written later, as kx470-view writes them): the
