@@ -87,6 +87,8 @@ int RunImport(const CliOptions& options, CliContext& context) {
                 return ReportStoppedBy(PendingSignal(context), context, "nothing of the file under way was stored");
             context.out.flush();
         }
+    } catch (const store::Abandoned&) {  // a signal while connecting
+        return ReportStoppedBy(PendingSignal(context), context, "nothing of the file under way was stored");
     } catch (const store::DatabaseError& e) {
         context.err << "kx470-cli: the database: " << e.what() << "\n";
         if (!under.empty())

@@ -194,14 +194,22 @@ TEST_F(Import, StoresOnlyTheFolderSLogFiles) {
 }
 
 // A name that would be SQL if it were ever put into a statement's text is stored as it is, and
-// the tables are all still there.
-TEST_F(Import, StoresANameWithAQuoteAndASemicolonAsItIs) {
-    const std::string name = "it's; DROP TABLE downloads; --\".csv";
-    WriteCsvFile(dir.path() / name, test::VariedRecords(5));
-    const test::CliRun run = RunKx470Cli({"import", "--database", db.conninfo(), (dir.path() / name).string()});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(db.Rows("SELECT file_name, records FROM downloads"), name + "|5\n");
-    EXPECT_EQ(db.Value("SELECT count(*) FROM readings"), "5");
+// the tables are all still there; a name that is not UTF-8 (Latin-1 from an old system) is
+// stored with its odd bytes written out, where the database would refuse it and stop the
+// import.
+TEST_F(Import, StoresAnyNameAFileMayHave) {
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"it's; DROP TABLE downloads; --\".csv", "it's; DROP TABLE downloads; --\".csv"},
+        {"caf\xe9 \xc3\xa9t\xe9.csv", "caf\\xe9 \xc3\xa9t\\xe9.csv"},
+    };
+    std::uint32_t seed = 0;
+    for (const auto& [name, stored] : names) {
+        WriteCsvFile(dir.path() / name, test::VariedRecords(5, ++seed));
+        const test::CliRun run = RunKx470Cli({"import", "--database", db.conninfo(), (dir.path() / name).string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(db.Rows("SELECT records FROM downloads WHERE file_name = $1", {stored}), "5\n") << stored;
+    }
+    EXPECT_EQ(db.Value("SELECT count(*) FROM readings"), "10");
 }
 
 // A CONNINFO that names a password is refused before any connection, and no message repeats

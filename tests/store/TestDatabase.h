@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -62,9 +63,9 @@ public:
         return std::string(result.text(0, 0));
     }
     // Every row of a query, fields joined by '|', rows by '\n'.
-    std::string Rows(const std::string& sql) {
+    std::string Rows(const std::string& sql, const std::vector<store::Param>& params = {}) {
         Connect();
-        store::Result result = m_connection->Query(sql);
+        store::Result result = m_connection->Query(sql, params);
         std::string out;
         for (int row = 0; row < result.rows(); ++row) {
             for (int column = 0; column < result.columns(); ++column) {
