@@ -180,8 +180,9 @@ void Connection::SendCopy(std::string_view data) {
         if (queued < 0) Fail(nullptr);
         Flush();  // 0: libpq's buffer is full until it is sent
     }
-    // Sent as it goes: the server works on one piece while the next is made.
-    if (PQflush(m_conn) < 0) Fail(nullptr);
+    // Sent whole before the next piece is made: libpq moves what a partial send leaves to the
+    // front of its buffer, which for a buffer of many pieces costs more than the sending.
+    Flush();
 }
 
 void Connection::EndCopy() {
