@@ -13,11 +13,16 @@ namespace {
 
 // libpq's messages end in a newline and may run over several lines; one line of text for ours.
 std::string OneLine(const char* message) {
-    std::string text = message != nullptr ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    for (char& c : text) {
-        if (c == '\n') c = ' ';
+    std::string text;
+    for (const char* c = message != nullptr ? message : ""; *c != '\0'; ++c) {
+        const bool space = *c == '\n' || *c == '\t' || *c == ' ';
+        if (!space) {
+            text += *c;
+        } else if (!text.empty() && text.back() != ' ') {
+            text += ' ';
+        }
     }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     return text.empty() ? "unknown failure" : text;
 }
 
