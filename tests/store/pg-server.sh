@@ -1,9 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# pg-server.sh start STATE [durable] | stop STATE: a PostgreSQL server of the tests' own, from
-# Debian's postgresql package, in a new folder under /tmp, listening on a Unix socket there and
-# nowhere else (no TCP). STATE gets the CONNINFO to reach it ("host=FOLDER user=postgres"); stop
-# ends the server and removes its folder. Run as root, the server runs as the user postgres
+# pg-server.sh start STATE [durable] | stop STATE | halt STATE | resume STATE: a PostgreSQL
+# server of the tests' own, from Debian's postgresql package, in a new folder under /tmp,
+# listening on a Unix socket there and nowhere else (no TCP). STATE gets the CONNINFO to reach
+# it ("host=FOLDER user=postgres"); stop ends the server and removes its folder; halt ends the
+# server and keeps its data, which resume starts again (a database that goes away and comes
+# back). Run as root, the server runs as the user postgres
 # (initdb refuses root); otherwise as the caller. Without "durable" it never waits for the disk
 # (fsync off): a test's data is thrown away, and a benchmark asks for durable.
 set -eu
@@ -19,9 +21,16 @@ as_server() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
+folder() { sed -n 's/^host=\([^ ]*\) .*/\1/p' "$state"; }
+
+serve() {
+  as_server "$bindir/pg_ctl" -D "$1/data" -l "$1/log" -w -t 60 \
+    -o "-c listen_addresses='' -c unix_socket_directories='$1' -c max_connections=200 $(cat "$1/settings")" start >/dev/null
+}
+
 stop() {
   [ -f "$state" ] || return 0
-  dir=$(sed -n 's/^host=\([^ ]*\) .*/\1/p' "$state")
+  dir=$(folder)
   case $dir in
     /tmp/kx470-pg.*)
       as_server "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
@@ -48,8 +57,8 @@ case $action in
       rm -rf "$dir"
       exit 1
     fi
-    if ! as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=200 $durability" start >/dev/null; then
+    echo "$durability" >"$dir/settings"
+    if ! serve "$dir"; then
       cat "$dir/log" >&2
       rm -rf "$dir"
       exit 1
@@ -57,8 +66,10 @@ case $action in
     echo "host=$dir user=postgres" >"$state"
     ;;
   stop) stop ;;
+  halt) as_server "$bindir/pg_ctl" -D "$(folder)/data" -m fast -w stop >/dev/null ;;
+  resume) serve "$(folder)" || { cat "$(folder)/log" >&2; exit 1; } ;;
   *)
-    echo "usage: pg-server.sh start STATE [durable] | stop STATE" >&2
+    echo "usage: pg-server.sh start STATE [durable] | stop STATE | halt STATE | resume STATE" >&2
     exit 2
     ;;
 esac
