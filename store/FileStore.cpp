@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -132,19 +133,66 @@ StoreOutcome Failed(const std::string& path, std::string reason) {
     return outcome;
 }
 
-// The rest of the file from fd, whose size fstat gave.
-bool ReadRest(int fd, std::uint64_t size, std::string& bytes) {
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t have = 0;
-    for (;;) {
-        if (have == bytes.size()) bytes.resize(bytes.size() + (std::size_t{1} << 16));
-        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        have += static_cast<std::size_t>(n);
+// A file's bytes, read whole into memory that is not cleared first: clearing 17 MB (and
+// taking its pages) cost as much again as reading them.
+class FileBytes {
+public:
+    // The rest of the file from fd, whose size fstat gave; a file that grows meanwhile is read
+    // to its end.
+    bool Read(int fd, std::uint64_t size) {
+        std::size_t room = static_cast<std::size_t>(size) + 1;
+        m_data.reset(new char[room]);
+        m_size = 0;
+        for (;;) {
+            if (m_size == room) {
+                std::unique_ptr<char[]> larger(new char[room * 2]);
+                std::copy(m_data.get(), m_data.get() + m_size, larger.get());
+                m_data = std::move(larger);
+                room *= 2;
+            }
+            const ssize_t n = ::read(fd, m_data.get() + m_size, room - m_size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) return true;
+            m_size += static_cast<std::size_t>(n);
+        }
     }
-    bytes.resize(have);
+    std::string_view view() const { return {m_data.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+};
+
+// Waits for a future in any case: what it works on must outlive it.
+template <typename T>
+struct JoinWhenDone {
+    std::future<T>& future;
+    ~JoinWhenDone() {
+        if (future.valid()) future.wait();
+    }
+};
+
+// Where the first count lines end (after their line end), npos when there are fewer.
+std::size_t AfterLines(std::string_view bytes, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < count; ++line) {
+        at = bytes.find('\n', at);
+        if (at == std::string_view::npos) return at;
+        ++at;
+    }
+    return at;
+}
+
+// Whether head is the first records of columns.
+bool StartsWith(const LogColumns& columns, const LogColumns& head) {
+    const auto prefix = [n = head.size()](const auto& whole, const auto& part) {
+        return whole.size() >= n && std::equal(part.begin(), part.end(), whole.begin());
+    };
+    if (!prefix(columns.runtime, head.runtime)) return false;
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        if (!prefix(columns.channels[c], head.channels[c])) return false;
+    }
     return true;
 }
 
@@ -256,14 +304,15 @@ StoreOutcome FileStore::StoreFile(const StoreRequest& request, const std::functi
         knownSha = std::string(known.text(0, 1));
     }
 
-    std::string bytes;
-    if (!ReadRest(fd.get(), size, bytes)) return Failed(path, path + ": cannot read: " + std::strerror(errno));
+    FileBytes file;
+    if (!file.Read(fd.get(), size)) return Failed(path, path + ": cannot read: " + std::strerror(errno));
+    const std::string_view bytes = file.view();
     const FileFacts facts{name, size, modified, settingsTime};
     if (knownId) return UpdateSettings(request, facts, *knownId, knownSha, bytes, stop);
     return StoreNew(request, facts, bytes, stop);
 }
 
-StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& facts, const std::string& bytes,
+StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& facts, std::string_view bytes,
                                  const std::function<bool()>& stop) {
     const std::string& path = request.path;
     StoreOutcome outcome;
@@ -271,18 +320,24 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
     // The hash takes about half as long as the records take to go in: it is worked out beside
     // them, and the downloads row, which needs it, goes in last. A file stored already under
     // another name costs its records' COPY, which the unique hash then rolls back.
-    std::future<std::string> hashing = std::async(std::launch::async, [&bytes] { return measure::Sha256Hex(bytes); });
-    struct JoinHash {
-        std::future<std::string>& future;
-        ~JoinHash() {
-            if (future.valid()) future.wait();
-        }
-    } joinHash{hashing};
-
-    CsvReadResult read = ParseCsv(bytes, path);
-    if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
-    const LogColumns& columns = std::get<LogColumns>(read);
-    const std::size_t count = columns.size();
+    std::future<std::string> hashing = std::async(std::launch::async, [bytes] { return measure::Sha256Hex(bytes); });
+    const JoinWhenDone<std::string> joinHash{hashing};
+    // So is the parse of the whole file, while the first piece of records, parsed on its own
+    // (a few milliseconds), goes in: the server, which takes most of the time, starts at once.
+    // Those first records are the whole file's first records (the reader reads line by line);
+    // should the whole file be no log file, all of it rolls back.
+    std::future<CsvReadResult> parsing = std::async(std::launch::async, [&] { return ParseCsv(bytes, path); });
+    const JoinWhenDone<CsvReadResult> joinParse{parsing};
+    std::optional<LogColumns> head;
+    if (const std::size_t cut = AfterLines(bytes, kRowsPerPiece + 1); cut != std::string::npos) {
+        CsvReadResult read = ParseCsv(bytes.substr(0, cut), path);
+        if (auto* columns = std::get_if<LogColumns>(&read)) head = std::move(*columns);
+    }
+    CsvReadResult read;
+    if (!head) {
+        read = parsing.get();
+        if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
+    }
 
     // The month's partition, in a statement of its own before the transaction (which then sees
     // it, whoever made it), and the download's time and id. The records go into the partition
@@ -300,7 +355,19 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
     m_connection.BeginCopy(RecordCopyStatement(partition));
     std::string piece;
     AppendCopyHeader(piece);
-    for (std::size_t first = 0; first < count; first += kRowsPerPiece) {
+    std::size_t sent = 0;
+    if (head) {
+        AppendRecordRows(piece, id, storedAt, *head, 0, head->size());
+        m_connection.SendCopy(piece);
+        piece.clear();
+        sent = head->size();
+        read = parsing.get();
+        if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());  // rolls back
+        if (!StartsWith(std::get<LogColumns>(read), *head)) return Failed(path, path + ": read differently twice");
+    }
+    const LogColumns& columns = std::get<LogColumns>(read);
+    const std::size_t count = columns.size();
+    for (std::size_t first = sent; first < count; first += kRowsPerPiece) {
         if (Asked(stop)) {
             outcome.status = StoreStatus::Stopped;
             return outcome;  // the transaction rolls back
@@ -370,7 +437,7 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
 }
 
 StoreOutcome FileStore::UpdateSettings(const StoreRequest& request, const FileFacts& facts, std::int64_t id,
-                                       const std::string& storedSha, const std::string& bytes,
+                                       const std::string& storedSha, std::string_view bytes,
                                        const std::function<bool()>& stop) {
     const std::string& path = request.path;
     const std::string sha256 = measure::Sha256Hex(bytes);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "logfile/LogColumns.h"
 #include "measure/FileSettings.h"
@@ -93,10 +94,10 @@ private:
         Param settingsTime;    // its settings' modification time, where it has some
     };
     StoreOutcome StoreFile(const StoreRequest& request, const std::function<bool()>& stop);
-    StoreOutcome StoreNew(const StoreRequest& request, const FileFacts& facts, const std::string& bytes,
+    StoreOutcome StoreNew(const StoreRequest& request, const FileFacts& facts, std::string_view bytes,
                           const std::function<bool()>& stop);
     StoreOutcome UpdateSettings(const StoreRequest& request, const FileFacts& facts, std::int64_t id,
-                                const std::string& storedSha, const std::string& bytes,
+                                const std::string& storedSha, std::string_view bytes,
                                 const std::function<bool()>& stop);
 
     Connection m_connection;

@@ -143,29 +143,35 @@ TEST_F(Import, TwoImportersAtOnceLeaveOneCopy) {
     EXPECT_EQ(db.Value("SELECT count(*) FROM pg_inherits WHERE inhparent = 'records'::regclass"), "1");
 }
 
-// A broken file among good ones: nothing of it in the database, its reason with its line and
-// column, the others stored, exit 2.
+// Broken files among good ones: nothing of them in the database, each reason with its line and
+// column, the others stored, exit 2. One is broken near its start, one after its first few
+// thousand records (which are on their way to the server by the time the rest is read).
 TEST_F(Import, StoresNothingOfABrokenFile) {
     WriteCsvFile(dir.path() / "a.csv", test::VariedRecords(100, 1));
-    WriteCsvFile(dir.path() / "c.csv", test::VariedRecords(100, 3));
-    const fs::path broken = dir.path() / "b.csv";
-    WriteCsvFile(broken, test::VariedRecords(100, 2));
-    std::string bytes = test::FileBytes(broken);
-    const std::size_t line80 = [&] {
+    WriteCsvFile(dir.path() / "d.csv", test::VariedRecords(100, 4));
+    const auto breakAt = [&](const std::string& name, std::size_t records, int line) {
+        const fs::path broken = dir.path() / name;
+        WriteCsvFile(broken, test::VariedRecords(records, static_cast<std::uint32_t>(line)));
+        std::string bytes = test::FileBytes(broken);
         std::size_t at = 0;
-        for (int line = 1; line < 80; ++line) at = bytes.find('\n', at) + 1;
-        return at;
-    }();
-    bytes.insert(bytes.find(',', line80) + 1, "x");
-    std::ofstream(broken, std::ios::binary | std::ios::trunc) << bytes;
+        for (int l = 1; l < line; ++l) at = bytes.find('\n', at) + 1;
+        bytes.insert(bytes.find(',', at) + 1, "x");
+        std::ofstream(broken, std::ios::binary | std::ios::trunc) << bytes;
+        return broken;
+    };
+    const fs::path early = breakAt("b.csv", 100, 80);
+    const fs::path late = breakAt("c.csv", 9000, 7000);
 
     const test::CliRun run = RunKx470Cli({"import", "--database", db.conninfo(), dir.path().string()});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("kx470-cli: not stored: " + broken.string() + ", line 80, column 2 (temperature)"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.out.find("b.csv"), std::string::npos) << run.out;
-    EXPECT_EQ(db.Rows("SELECT file_name, records FROM downloads ORDER BY file_name"), "a.csv|100\nc.csv|100\n");
+    for (const auto& [file, line] : {std::pair{early, 80}, std::pair{late, 7000}}) {
+        EXPECT_NE(run.err.find("kx470-cli: not stored: " + file.string() + ", line " + std::to_string(line) +
+                               ", column 2 (temperature)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out.find(file.filename().string()), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(db.Rows("SELECT file_name, records FROM downloads ORDER BY file_name"), "a.csv|100\nd.csv|100\n");
     EXPECT_EQ(db.Value("SELECT count(*) FROM records"), "200");
 }
 
