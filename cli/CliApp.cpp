@@ -83,6 +83,10 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         return kExitSuccess;
     }
 
+#if KX470_DATABASE
+    if (options.command == Command::Import) return RunImport(options, context);
+#endif
+
     std::string error;
     auto backend = MakeBackend(options.source, context, error);
     if (!backend) {

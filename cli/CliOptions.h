@@ -11,7 +11,7 @@
 
 namespace kx470::cli {
 
-enum class Command { Download, Info, List, Watch, Help, Version };
+enum class Command { Download, Info, List, Watch, Import, Help, Version };
 
 // Which logger to talk to: the real one on USB, or the built-in virtual logger.
 struct RealLogger {};
@@ -38,6 +38,9 @@ struct CliOptions {
     std::string into;
     bool once = false;
     int waitSeconds = 5;
+    // import: --database CONNINFO, as libpq takes it, and the files and folders to store.
+    std::string database;
+    std::vector<std::string> inputs;
 };
 
 struct UsageError {

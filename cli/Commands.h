@@ -30,4 +30,8 @@ int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backe
 int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
              int& outError);
 
+// import: each FILE, and each log file of each DIR, into the database of --database, those not
+// stored yet. Only in a build with the database (KX470_DATABASE).
+int RunImport(const CliOptions& options, CliContext& context);
+
 }  // namespace kx470::cli

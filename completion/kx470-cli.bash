@@ -2,7 +2,7 @@
 # bash completion for kx470-cli                                  -*- shell-script -*-
 #
 # Completes the commands, each command's options, files for OUTPUT and --virtual-from, folders
-# for --into, and the USB port paths of the attached loggers for --device (the first field of
+# for --into, files and folders for import, and the USB port paths of the attached loggers for --device (the first field of
 # each line of `kx470-cli list`). Works with and without the bash-completion package.
 
 _kx470_cli_files() {
@@ -36,7 +36,8 @@ _kx470_cli() {
         cur=""
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
         option=${COMP_WORDS[COMP_CWORD - 2]}
-    elif [[ $prev == --virtual-from || $prev == --device || $prev == --into || $prev == --wait ]]; then
+    elif [[ $prev == --virtual-from || $prev == --device || $prev == --into || $prev == --wait ||
+        $prev == --database ]]; then
         option=$prev
     fi
     case $option in
@@ -52,7 +53,7 @@ _kx470_cli() {
             _kx470_cli_folders "$cur"
             return
             ;;
-        ?*) return ;; # --virtual=N, --wait SECONDS: a number, nothing to offer
+        ?*) return ;; # --virtual=N, --wait SECONDS: a number; --database CONNINFO: nothing to offer
     esac
 
     # The command comes first: kx470-cli COMMAND [OPTION...] [OUTPUT].
@@ -65,7 +66,7 @@ _kx470_cli() {
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
             else
-                COMPREPLY=($(compgen -W "download info list watch" -- "$cur"))
+                COMPREPLY=($(compgen -W "download info list watch import" -- "$cur"))
             fi
             return
             ;;
@@ -73,6 +74,7 @@ _kx470_cli() {
         info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
         list) options="--json --virtual --virtual= --virtual-from --help" ;;
         watch) options="--into --reset --json --once --wait --virtual --virtual= --virtual-from --help" ;;
+        import) options="--database --database= --help" ;;
         *) return ;; # after --help or --version, or an unknown command
     esac
 
@@ -81,8 +83,8 @@ _kx470_cli() {
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
             compopt -o nospace 2>/dev/null
         fi
-    elif [[ $command == download ]]; then
-        _kx470_cli_files "$cur"
+    elif [[ $command == download || $command == import ]]; then
+        _kx470_cli_files "$cur" # files, and folders too
     fi
 } &&
     complete -F _kx470_cli kx470-cli
