@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include <sys/stat.h>
@@ -90,6 +91,9 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
         if (job.sleeper)
             rest = [&](std::chrono::milliseconds pause, std::chrono::steady_clock::time_point) { job.sleeper(pause); };
         auto lastProgress = started;
+        RecordsToCheck records;
+        RecordsWritten keep;
+        if (job.limits) keep = [&](std::span<const LogRecord> block) { records.Add(block); };
         const FileDownloadResult streamed = StreamRecordsToFile(
             device, *writer, stopRequested, rest,
             [&](int done, int total) {
@@ -110,7 +114,8 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
                 attached.bcdDevice = device.BcdDevice();
                 attached.records = count;
                 queue.Post(std::move(attached));
-            });
+            },
+            keep);
         const DownloadResult& result = streamed.download;
 
         // Stopped: before the file takes its name and before any reset, as download does.
@@ -124,6 +129,8 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
                 if (streamed.writeError) throw *streamed.writeError;
                 writer->Commit();
                 outcome.file = writer->path();
+                // Before the reset, which a failed limit does not hold back: the file is kept.
+                if (job.limits) outcome.limits = records.Check(*job.limits);
             } catch (const FileError& e) {
                 fileFailure(e, "Cannot write ");
             }
