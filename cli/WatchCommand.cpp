@@ -159,8 +159,9 @@ int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::
             if (!takeArrivals || running.count(key) != 0) continue;
             taken.insert(key);
             anyCame = true;
-            WatchDownloadJob job{change.logger, &into,       options.reset,           backend,
-                                 context.sleeper, stopped,    wallClock(), context.progressInterval, limits};
+            WatchDownloadJob job{change.logger,   &into,   options.reset, backend,
+                                 context.sleeper, stopped, wallClock(),   context.progressInterval,
+                                 limits};
             running[key].thread = std::thread([job = std::move(job), &queue] { RunWatchDownload(job, queue); });
         }
         firstChanges = false;
