@@ -16,8 +16,7 @@ std::optional<ProfileLimits> LoadProfileLimits(const std::string& path, std::str
     }
     if (read.profile->limits.empty()) {
         error = "profile " + path +
-                ": sets no limits, so there is nothing to check the records against (see \"limits\" in "
-                "kx470-view(1))";
+                ": sets no limits, so there is nothing to check the records against (\"limits\" in kx470-cli(1))";
         return std::nullopt;
     }
     return ProfileLimits{path, std::move(read.profile->limits), read.profile->timeBase.value_or(measure::TimeBase())};

@@ -179,9 +179,9 @@ TEST_F(DownloadProfile, AProfileThatCannotBeUsedIsRefusedBeforeTheLoggerIsTouche
         {"decimals.json", R"({"limits": {"dc1-volts": {"min": 11.001}}})",
          ": limits.dc1-volts.min: 11.001 has more decimals than dc1 volts is recorded with (2 decimals)"},
         {"no-limits.json", R"({"time_base_s": 2, "names": {"dc1": "Bank"}})",
-         ": sets no limits, so there is nothing to check the records against (see \"limits\" in kx470-view(1))"},
+         ": sets no limits, so there is nothing to check the records against (\"limits\" in kx470-cli(1))"},
         {"empty-limits.json", R"({"limits": {}})",
-         ": sets no limits, so there is nothing to check the records against (see \"limits\" in kx470-view(1))"},
+         ": sets no limits, so there is nothing to check the records against (\"limits\" in kx470-cli(1))"},
         {"missing.json", nullptr, ": cannot read: No such file or directory"},
     };
     fs::create_directory(dir / "watched");
