@@ -3,7 +3,6 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
-#include <span>
 
 #include <sys/stat.h>
 
@@ -76,15 +75,13 @@ int RunDownload(const CliOptions& options, const ProfileLimits* limits, CLoggerD
         rest = [&](std::chrono::milliseconds pause, std::chrono::steady_clock::time_point) { context.sleeper(pause); };
     ProgressBar bar(context.err);
     const bool showProgress = context.errIsTerminal && !options.quiet;
-    RecordsToCheck records;
-    RecordsWritten keep;
-    if (limits) keep = [&](std::span<const LogRecord> block) { records.Add(block); };
+    RecordsToCheck records(limits);
     const FileDownloadResult streamed = StreamRecordsToFile(
         device, *writer, [&] { return signalled() != 0; }, rest,
         [&](int done, int total) {
             if (showProgress) bar.Update(done, total);
         },
-        {}, keep);
+        {}, records.Keeper());
     const DownloadResult& result = streamed.download;
     const std::optional<FileError>& writeError = streamed.writeError;
     bar.Finish();
@@ -120,10 +117,9 @@ int RunDownload(const CliOptions& options, const ProfileLimits* limits, CLoggerD
     bool limitsFailed = false;
     errno = 0;
     messages << RecordsWrittenText(result.count) << "\n";
-    if (limits) {
-        const measure::LimitCheck check = records.Check(*limits);
-        limitsFailed = !check.Pass();
-        messages << measure::LimitsEventText(check) << "\n";
+    if (const std::optional<measure::LimitCheck> check = records.Check()) {
+        limitsFailed = !check->Pass();
+        messages << measure::LimitsEventText(*check) << "\n";
     }
     messages << std::flush;
     if (!messages && outError == 0) outError = errno;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ProfileLimits.h"
 
+#include <span>
 #include <utility>
 
 #include "logfile/ColumnRecords.h"
@@ -22,10 +23,14 @@ std::optional<ProfileLimits> LoadProfileLimits(const std::string& path, std::str
     return ProfileLimits{path, std::move(read.profile->limits), read.profile->timeBase.value_or(measure::TimeBase())};
 }
 
-void RecordsToCheck::Add(std::span<const LogRecord> records) { AppendToColumns(m_columns, records); }
+RecordsWritten RecordsToCheck::Keeper() {
+    if (!m_limits) return {};
+    return [this](std::span<const LogRecord> records) { AppendToColumns(m_columns, records); };
+}
 
-measure::LimitCheck RecordsToCheck::Check(const ProfileLimits& limits) const {
-    return measure::CheckLimits(m_columns, limits.limits, 0, m_columns.size(), limits.timeBase);
+std::optional<measure::LimitCheck> RecordsToCheck::Check() const {
+    if (!m_limits) return std::nullopt;
+    return measure::CheckLimits(m_columns, m_limits->limits, 0, m_columns.size(), m_limits->timeBase);
 }
 
 }  // namespace kx470::cli

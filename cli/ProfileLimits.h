@@ -6,11 +6,10 @@
 // back exactly) and costs neither a second reading nor a name looked up again in the folder.
 
 #include <optional>
-#include <span>
 #include <string>
 
+#include "download/FileDownload.h"
 #include "logfile/LogColumns.h"
-#include "logfile/LogRecord.h"
 #include "measure/Excursions.h"
 #include "measure/Limits.h"
 #include "measure/TimeBase.h"
@@ -28,14 +27,18 @@ struct ProfileLimits {
 // does nothing else, and a check of no limits would pass whatever the records.
 std::optional<ProfileLimits> LoadProfileLimits(const std::string& path, std::string& error);
 
-// A download's records, kept as their lines are written, to be checked once the file is.
+// A download's records, kept as their lines are written, to be checked once the file is; with
+// no limits (no --profile) nothing is kept and nothing checked.
 class RecordsToCheck {
 public:
-    void Add(std::span<const LogRecord> records);
-    // Every record added, as the file.
-    measure::LimitCheck Check(const ProfileLimits& limits) const;
+    explicit RecordsToCheck(const ProfileLimits* limits) : m_limits(limits) {}
+    // For StreamRecordsToFile: keeps each block written; empty without limits.
+    RecordsWritten Keeper();
+    // The check of every record kept, as the whole file; none without limits.
+    std::optional<measure::LimitCheck> Check() const;
 
 private:
+    const ProfileLimits* m_limits;
     LogColumns m_columns;
 };
 

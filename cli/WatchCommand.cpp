@@ -124,7 +124,7 @@ int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::
             const bool detached = it->second.detached;
             running.erase(it);
             if (event.kind == WatchEventKind::Failed && firstFailure == kExitSuccess) firstFailure = event.exitCode;
-            if (event.limits && !event.limits->Pass()) limitsFailed = true;
+            if (event.kind == WatchEventKind::Written && event.limits && !event.limits->Pass()) limitsFailed = true;
             if (event.kind == WatchEventKind::Failed && event.exitCode > kExitSignalBase) {
                 ++(event.file ? stoppedBeforeReset : stoppedDownloads);
             }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <span>
 #include <utility>
 
 #include <sys/stat.h>
@@ -91,9 +90,7 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
         if (job.sleeper)
             rest = [&](std::chrono::milliseconds pause, std::chrono::steady_clock::time_point) { job.sleeper(pause); };
         auto lastProgress = started;
-        RecordsToCheck records;
-        RecordsWritten keep;
-        if (job.limits) keep = [&](std::span<const LogRecord> block) { records.Add(block); };
+        RecordsToCheck records(job.limits);
         const FileDownloadResult streamed = StreamRecordsToFile(
             device, *writer, stopRequested, rest,
             [&](int done, int total) {
@@ -115,7 +112,7 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
                 attached.records = count;
                 queue.Post(std::move(attached));
             },
-            keep);
+            records.Keeper());
         const DownloadResult& result = streamed.download;
 
         // Stopped: before the file takes its name and before any reset, as download does.
@@ -130,7 +127,7 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
                 writer->Commit();
                 outcome.file = writer->path();
                 // Before the reset, which a failed limit does not hold back: the file is kept.
-                if (job.limits) outcome.limits = records.Check(*job.limits);
+                outcome.limits = records.Check();
             } catch (const FileError& e) {
                 fileFailure(e, "Cannot write ");
             }

@@ -36,7 +36,9 @@ struct WatchEvent {
     std::int64_t milliseconds = 0;
     // Written: whether the logger was cleared afterwards.
     bool reset = false;
-    // Written, with --profile: the check of the file's records against the profile's limits.
+    // Written, with --profile: the check of the file's records against the profile's limits (a
+    // failed event has none to tell: the logger keeps its records, and the next download is
+    // checked).
     std::optional<measure::LimitCheck> limits{};
     // Failed: why, as `download` says it, and the exit code `download` gives for it.
     std::string reason{};
