@@ -32,6 +32,9 @@ std::optional<ProfileLimits> LoadProfileLimits(const std::string& path, std::str
 class RecordsToCheck {
 public:
     explicit RecordsToCheck(const ProfileLimits* limits) : m_limits(limits) {}
+    // The keeper holds on to this object.
+    RecordsToCheck(const RecordsToCheck&) = delete;
+    RecordsToCheck& operator=(const RecordsToCheck&) = delete;
     // For StreamRecordsToFile: keeps each block written; empty without limits.
     RecordsWritten Keeper();
     // The check of every record kept, as the whole file; none without limits.
