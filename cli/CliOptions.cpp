@@ -11,19 +11,22 @@ namespace kx470::cli {
 
 const char kUsageText[] =
     "Usage:\n"
-    "  kx470-cli download [--reset] [--force] [--quiet] [LOGGER] OUTPUT\n"
+    "  kx470-cli download [--reset] [--force] [--quiet] [--profile FILE] [LOGGER] OUTPUT\n"
     "  kx470-cli info [--json] [LOGGER]\n"
     "  kx470-cli list [--json] [--virtual[=N] | --virtual-from FILE]\n"
-    "  kx470-cli watch --into DIR [--reset] [--json] [--once [--wait SECONDS]] [--virtual[=N] | --virtual-from FILE]\n"
+    "  kx470-cli watch --into DIR [--reset] [--json] [--profile FILE] [--once [--wait SECONDS]] [--virtual[=N] | "
+    "--virtual-from FILE]\n"
 #if KX470_DATABASE
     "  kx470-cli import --database CONNINFO FILE|DIR...\n"
 #endif
     "  kx470-cli --help | --version\n"
     "\n"
     "download  reads every record from the logger and writes them to the CSV file OUTPUT.\n"
-    "          --reset   clear the logger afterwards, once OUTPUT is written and on disk\n"
-    "          --force   replace OUTPUT if it exists\n"
-    "          --quiet   no progress bar\n"
+    "          --reset         clear the logger afterwards, once OUTPUT is written and on disk\n"
+    "          --force         replace OUTPUT if it exists\n"
+    "          --quiet         no progress bar\n"
+    "          --profile FILE  check the records against the limits of this profile; one\n"
+    "                          that fails exits with 8, OUTPUT kept and --reset done\n"
     "info      shows the logger's USB port, device release, endpoint layout and record count.\n"
     "list      shows every logger attached, one a line, its USB port path first, with its\n"
     "          record count or why it cannot be opened.\n"
@@ -35,6 +38,8 @@ const char kUsageText[] =
     "          --into DIR      the folder for the files\n"
     "          --reset         clear each logger once its file is written and on disk\n"
     "          --json          each event as a JSON object on a line of its own\n"
+    "          --profile FILE  check each file against the limits of this profile: its\n"
+    "                          \"written\" line gives the verdict (--once: 8 when one fails)\n"
     "          --once          download what is attached and what arrives within the wait,\n"
     "                          then exit (3 when no logger came)\n"
     "          --wait SECONDS  the wait of --once (default 5)\n"
@@ -54,7 +59,8 @@ const char kUsageText[] =
     "\n"
     "Exit codes: 0 success, 1 usage, 2 output exists or cannot be created, 3 no logger,\n"
     "4 the logger did not deliver its records, 5 the reset failed, 6 the file could not be written,\n"
-    "7 standard output could not be written, 128+n stopped by signal n (130 for Ctrl+C).\n"
+    "7 standard output could not be written, 8 a limit of --profile failed (all else went well),\n"
+    "128+n stopped by signal n (130 for Ctrl+C).\n"
 #if KX470_DATABASE
     "import: 2 a file or folder could not be read or is no log file, 9 the database could not\n"
     "be reached or refused to store.\n"
@@ -112,6 +118,7 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     bool intoGiven = false;
     bool waitGiven = false;
     bool databaseGiven = false;
+    bool profileGiven = false;
     std::vector<std::string> positional;
     // An option's value, from "--name=VALUE" or the argument after "--name"; false when missing.
     const auto valueOf = [&](const std::string& arg, const std::string& name, std::string& value) {
@@ -163,6 +170,11 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         } else if (isImport && (arg == "--json" || arg == "--device" || arg.rfind("--device=", 0) == 0 ||
                                 arg.rfind("--virtual", 0) == 0)) {
             return UsageError{"import takes no option '" + arg.substr(0, arg.find('=')) + "'"};
+        } else if ((isDownload || isWatch) && isOption(arg, "--profile")) {
+            if (profileGiven) return UsageError{"give --profile once"};
+            profileGiven = true;
+            if (!valueOf(arg, "--profile", options.profile) || options.profile.empty())
+                return UsageError{"--profile needs a file"};
         } else if (isDownload && arg == "--force") {
             options.force = true;
         } else if (isDownload && arg == "--quiet") {

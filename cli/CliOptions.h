@@ -34,6 +34,8 @@ struct CliOptions {
     // --json: list and info answer with one JSON document, watch with a JSON object per event.
     bool json = false;
     std::string output;
+    // download and watch: --profile FILE, whose limits each file written is checked against.
+    std::string profile;
     // watch: --into DIR, --once and its --wait in seconds.
     std::string into;
     bool once = false;

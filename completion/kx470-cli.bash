@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for kx470-cli                                  -*- shell-script -*-
 #
-# Completes the commands, each command's options, files for OUTPUT and --virtual-from, folders
-# for --into, files and folders for import, and the USB port paths of the attached loggers for --device (the first field of
-# each line of `kx470-cli list`). Works with and without the bash-completion package.
+# Completes the commands, each command's options, files for OUTPUT, --virtual-from and
+# --profile, folders for --into, files and folders for import, and the USB port paths of the
+# attached loggers for --device (the first field of each line of `kx470-cli list`). Works with
+# and without the bash-completion package.
 
 _kx470_cli_files() {
     local IFS=$'\n'
@@ -36,12 +37,12 @@ _kx470_cli() {
         cur=""
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
         option=${COMP_WORDS[COMP_CWORD - 2]}
-    elif [[ $prev == --virtual-from || $prev == --device || $prev == --into || $prev == --wait ||
-        $prev == --database ]]; then
+    elif [[ $prev == --virtual-from || $prev == --profile || $prev == --device || $prev == --into ||
+        $prev == --wait || $prev == --database ]]; then
         option=$prev
     fi
     case $option in
-        --virtual-from)
+        --virtual-from | --profile)
             _kx470_cli_files "$cur"
             return
             ;;
@@ -70,10 +71,10 @@ _kx470_cli() {
             fi
             return
             ;;
-        download) options="--reset --force --quiet --device --virtual --virtual= --virtual-from --help" ;;
+        download) options="--reset --force --quiet --profile --device --virtual --virtual= --virtual-from --help" ;;
         info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
         list) options="--json --virtual --virtual= --virtual-from --help" ;;
-        watch) options="--into --reset --json --once --wait --virtual --virtual= --virtual-from --help" ;;
+        watch) options="--into --reset --json --profile --once --wait --virtual --virtual= --virtual-from --help" ;;
         import) options="--database --database= --help" ;;
         *) return ;; # after --help or --version, or an unknown command
     esac
