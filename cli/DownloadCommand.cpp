@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -14,14 +13,10 @@
 #include "download/FileDownload.h"
 #include "download/StatusTexts.h"
 #include "logfile/CsvWriter.h"
+#include "measure/Verdict.h"
 
 namespace kx470::cli {
 namespace {
-
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
-}
 
 // Whether path names the file that descriptor writes to (for instance /dev/stdout, or the
 // file standard output was sent to).
@@ -34,20 +29,23 @@ bool IsSameFile(const std::string& path, int descriptor) {
 
 }  // namespace
 
-int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& context, int& outError) {
+int RunDownload(const CliOptions& options, const ProfileLimits* limits, CLoggerDevice& device, CliContext& context,
+                int& outError) {
     const bool toStdout = options.output == "-" || IsSameFile(options.output, context.csvOutDescriptor);
     // Messages never share a stream with the CSV.
     std::ostream& messages = toStdout ? context.err : context.out;
     const std::string& name = toStdout ? std::string("standard output") : options.output;
     const auto signalled = [&] { return PendingSignal(context); };
 
-    // Refused before the logger is touched, so that nothing is read for nothing.
-    if (!toStdout && !options.force && Exists(options.output)) {
-        context.err << options.output << " exists; give --force to replace it\n";
-        return kExitOutputUnavailable;
-    }
-    // The file is created first: an OUTPUT that cannot be written is found out at once, with no
-    // word to the logger. Until the download is complete it is a temporary file beside OUTPUT.
+    // With "-" the CSV is the download itself: standard output that cannot take it fails the
+    // download, and the logger is not reset.
+    const auto stdoutFailed = [&](const FileError& e) {
+        context.err << "kx470-cli: cannot write to standard output: " << e.reason() << "\n";
+        return kExitStdoutFailed;
+    };
+    // The file is created first: an OUTPUT that cannot be written, or that exists without
+    // --force, is found out at once, with no word to the logger. Until the download is complete
+    // it is a file without a name in OUTPUT's folder.
     std::optional<CsvFileWriter> writer;
     try {
         if (toStdout) {
@@ -57,7 +55,8 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         }
     } catch (const FileError& e) {
         if (!e.nothingCreated()) {
-            // Created, but not even the header could be written (a full device).
+            // Created, but not even the header could be written (a full device, a closed pipe).
+            if (toStdout) return stdoutFailed(e);
             context.err << "Cannot write " << e.path() << ": " << e.reason() << "\n";
             return kExitWriteFailed;
         }
@@ -76,11 +75,13 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         rest = [&](std::chrono::milliseconds pause, std::chrono::steady_clock::time_point) { context.sleeper(pause); };
     ProgressBar bar(context.err);
     const bool showProgress = context.errIsTerminal && !options.quiet;
+    RecordsToCheck records(limits);
     const FileDownloadResult streamed = StreamRecordsToFile(
         device, *writer, [&] { return signalled() != 0; }, rest,
         [&](int done, int total) {
             if (showProgress) bar.Update(done, total);
-        });
+        },
+        {}, records.Keeper());
     const DownloadResult& result = streamed.download;
     const std::optional<FileError>& writeError = streamed.writeError;
     bar.Finish();
@@ -103,6 +104,7 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         if (writeError) throw *writeError;
         writer->Commit();
     } catch (const FileError& e) {
+        if (toStdout) return stdoutFailed(e);
         if (e.step() == FileStep::Replace && e.errorNumber() == EEXIST) {
             context.err << options.output << " appeared while the logger was read; give --force to replace it\n";
             return kExitOutputUnavailable;
@@ -110,8 +112,16 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         context.err << "Cannot write " << e.path() << ": " << e.reason() << "\n";
         return kExitWriteFailed;
     }
+    // A limit that fails changes nothing of what follows: the file is what the logger held, and
+    // the logger may be cleared of it.
+    bool limitsFailed = false;
     errno = 0;
-    messages << RecordsWrittenText(result.count) << "\n" << std::flush;
+    messages << RecordsWrittenText(result.count) << "\n";
+    if (const std::optional<measure::LimitCheck> check = records.Check()) {
+        limitsFailed = !check->Pass();
+        messages << measure::LimitsEventText(*check) << "\n";
+    }
+    messages << std::flush;
     if (!messages && outError == 0) outError = errno;
 
     // Only now, with every record on disk, may the logger's own copy go.
@@ -125,7 +135,7 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         }
         messages << kTextResetDone << "\n";
     }
-    return kExitSuccess;
+    return limitsFailed ? kExitLimitsFailed : kExitSuccess;
 }
 
 }  // namespace kx470::cli

@@ -11,41 +11,55 @@ namespace kx470 {
 
 namespace {
 
-// The pause without writing: rest, or a sleep to the deadline that stop may cut short.
+using Clock = std::chrono::steady_clock;
+
+// The rest of a pause that ends at deadline: rest, or a sleep that stop may cut short.
+void RestUntil(std::chrono::milliseconds pause, Clock::time_point deadline, const StopRequest& stop,
+               const PauseRest& rest) {
+    if (rest) {
+        rest(pause, deadline);
+    } else if (!(stop && stop())) {
+        SleepUntil(deadline, stop);
+    }
+}
+
+// The pause without writing.
 CLoggerDevice::Sleeper PlainPause(const StopRequest& stop, const PauseRest& rest) {
-    return [stop, rest](std::chrono::milliseconds pause) {
-        const auto deadline = std::chrono::steady_clock::now() + pause;
-        if (rest) {
-            rest(pause, deadline);
-        } else if (!(stop && stop())) {
-            SleepUntil(deadline, stop);
-        }
-    };
+    return [stop, rest](std::chrono::milliseconds pause) { RestUntil(pause, Clock::now() + pause, stop, rest); };
 }
 
 }  // namespace
 
 FileDownloadResult StreamRecordsToFile(CLoggerDevice& device, CsvFileWriter& writer, const StopRequest& stop,
                                        const PauseRest& rest, const DownloadProgress& progress,
-                                       const CountKnown& counted) {
+                                       const CountKnown& counted, const RecordsWritten& written) {
     FileDownloadResult result;
     std::array<LogRecord, kRecordsPerBlock> pending;
     std::size_t pendingCount = 0;
     const auto flush = [&] {
         if (pendingCount == 0) return;
         try {
-            if (!result.writeError) writer.Append(std::span<const LogRecord>(pending.data(), pendingCount));
+            if (!result.writeError) {
+                const std::span<const LogRecord> block(pending.data(), pendingCount);
+                writer.Append(block);
+                // On its way to the disk while the logger's pauses pass, so that the final
+                // flush has only the last block left to wait for.
+                writer.StartWriteOut();
+                if (written) written(block);
+            }
         } catch (const FileError& e) {
             result.writeError = e;
         }
         pendingCount = 0;
     };
     const StopRequest stopRequested = [&] { return result.writeError.has_value() || (stop && stop()); };
-    const CLoggerDevice::Sleeper pause = PlainPause(stopRequested, rest);
     device.SetStopRequest(stopRequested);
+    // The pause starts when the logger's command went out: the lines are written within it, not
+    // after it.
     device.SetSleeper([&](std::chrono::milliseconds length) {
+        const Clock::time_point deadline = Clock::now() + length;
         flush();
-        pause(length);
+        RestUntil(length, deadline, stopRequested, rest);
     });
 
     result.download = StreamRecords(
