@@ -48,6 +48,9 @@ struct PlotView {
     // Dashed channels (ChannelDash) are drawn dashed where records lie 2 pixels apart or more;
     // false draws every line solid.
     bool dashes = true;
+    // The number the record axis gives the columns' first record: 1, as the viewer's readout
+    // counts, or FROM for columns cut from a file at record FROM.
+    double firstRecordNumber = 1.0;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
@@ -75,7 +78,8 @@ struct PlotLayout {
     plot::XAxis axis = plot::XAxis::Record;
     plot::XMapping x;  // pixel positions relative to areaLeft
     int areaLeft = 0;
-    AxisTicks xTicks;
+    AxisTicks xTicks;           // in the numbers the axis shows: x + xLabelOffset
+    double xLabelOffset = 0.0;  // the record axis numbers records from firstRecordNumber
     QString xTitle;
     QRect legend;                   // right of the panes and their line names
     bool legendBesidePanes = true;  // each pane's entries beside it, else one list down the legend
@@ -92,6 +96,8 @@ struct PlotLayout {
 
     double PixelX(double xValue) const { return areaLeft + x.ToPixel(xValue); }
     double XAt(double pixelX) const { return x.ToX(pixelX - areaLeft); }
+    // Where a tick of xTicks stands.
+    double TickPixelX(double tick) const { return PixelX(tick - xLabelOffset); }
     // The pane under a point, or null between and outside the panes.
     const Pane* PaneAt(QPoint pixel) const;
     // Where the legend shows entry `index` of panes[pane].channels.

@@ -28,7 +28,7 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh, 
     const QRect& a = pane.area;
     p.setPen(QPen(colors.grid, 0));
     for (const double v : l.xTicks.values) {
-        const int x = static_cast<int>(std::floor(l.PixelX(v)));
+        const int x = static_cast<int>(std::floor(l.TickPixelX(v)));
         if (x >= a.left() && x <= a.right()) p.drawLine(x, a.top(), x, a.bottom());
     }
     for (const double v : pane.ticks.values) {
@@ -84,7 +84,7 @@ void PaintXAxis(QPainter& p, const PlotLayout& l, int lh, const PlotColors& colo
     const QRect& bottom = l.panes.back().area;
     p.setPen(colors.text);
     for (const double v : l.xTicks.values) {
-        const int x = static_cast<int>(std::floor(l.PixelX(v)));
+        const int x = static_cast<int>(std::floor(l.TickPixelX(v)));
         if (x < bottom.left() || x > bottom.right()) continue;
         p.drawLine(x, bottom.bottom() + 2, x, bottom.bottom() + 5);
         p.drawText(QRect(x - 100, bottom.bottom() + 6, 200, lh), Qt::AlignHCenter | Qt::AlignTop,

@@ -30,6 +30,7 @@
 #include "view/LoadColumns.h"
 #include "viewer/Channels.h"
 #include "viewer/PlotWidget.h"
+#include "viewer/ValuesTable.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::test {
@@ -281,14 +282,14 @@ TEST(ViewStatsAndWindow, TheSameTextsAsTheValuesTable) {
     ASSERT_EQ(table->rowCount(), static_cast<int>(kChannelCount));
     for (int row = 0; row < table->rowCount(); ++row) {
         const QStringList cells = Cells(lines[row + 2]);
-        const QString name = table->item(row, 0)->text();
+        const QString name = table->verticalHeaderItem(row)->text();
         SCOPED_TRACE(name.toStdString());
         ASSERT_EQ(cells.size(), 5) << lines[row + 2].toStdString();
         EXPECT_EQ(cells[0], name);
         EXPECT_EQ(cells[1], QStringLiteral("200"));
-        EXPECT_EQ(cells[2], table->item(row, 2)->text());  // min
-        EXPECT_EQ(cells[3], table->item(row, 3)->text());  // max
-        EXPECT_EQ(cells[4], table->item(row, 4)->text());  // mean
+        EXPECT_EQ(cells[2], table->item(row, viewer::ValuesTable::ColumnOf(viewer::ValueColumn::MinInView))->text());
+        EXPECT_EQ(cells[3], table->item(row, viewer::ValuesTable::ColumnOf(viewer::ValueColumn::MaxInView))->text());
+        EXPECT_EQ(cells[4], table->item(row, viewer::ValuesTable::ColumnOf(viewer::ValueColumn::MeanInView))->text());
     }
 }
 

@@ -281,7 +281,7 @@ TEST_F(ViewerTest, OpensFromTheCommandAndByDrop) {
     EXPECT_EQ(m_window->Shown(), DefaultChannels(*m_window->Columns()));
     EXPECT_EQ(m_window->Shown().count(), 12u);
     EXPECT_EQ(Table()->rowCount(), 12);
-    EXPECT_EQ(Table()->item(0, 0)->text().toStdString(), "ac1 volts");
+    EXPECT_EQ(Table()->verticalHeaderItem(0)->text().toStdString(), "ac1 volts");
 
     const QString second = WriteLog(QStringLiteral("second.csv"), 40);
     QMimeData mime;
@@ -434,21 +434,21 @@ TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
         EXPECT_EQ(CursorText(), "A: record " + std::to_string(record + 1) + ", run time " + line[0]);
         ASSERT_EQ(Table()->rowCount(), 28);
         for (int row = 0; row < 28; ++row) {
-            const std::string name = Table()->item(row, 0)->text().toStdString();
+            const std::string name = Table()->verticalHeaderItem(row)->text().toStdString();
             const auto c = static_cast<std::size_t>(
                 std::find_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& i) { return i.name == name; }) -
                 kChannels.begin());
             ASSERT_LT(c, kChannelCount) << name;
-            EXPECT_EQ(Table()->item(row, 1)->text().toStdString(), ShownFromCsv(line[c + 1], c)) << name;
+            EXPECT_EQ(Table()->item(row, 0)->text().toStdString(), ShownFromCsv(line[c + 1], c)) << name;
         }
     }
     // Cursor A and its readout stay where they were put; the pointer's own line goes.
-    const std::string readout = Table()->item(0, 1)->text().toStdString();
+    const std::string readout = Table()->item(0, 0)->text().toStdString();
     EXPECT_EQ(Plot()->HoverRecord(), 999u);
     SendMouse(Plot(), QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);  // off the panes
     EXPECT_FALSE(Plot()->HoverRecord().has_value());
     EXPECT_EQ(Plot()->CursorA(), 999u);
-    EXPECT_EQ(Table()->item(0, 1)->text().toStdString(), readout);
+    EXPECT_EQ(Table()->item(0, 0)->text().toStdString(), readout);
     EXPECT_THAT(CursorText(), ::testing::StartsWith("A: record 1000,"));
 }
 
@@ -561,7 +561,7 @@ TEST_F(CursorTest, KeysMoveCursorAAndTheViewFollows) {
         EXPECT_DOUBLE_EQ(Plot()->View().x0, c.viewX0);
         EXPECT_DOUBLE_EQ(Plot()->View().x1 - Plot()->View().x0, 200);
         EXPECT_EQ(CursorText(), "A: record " + std::to_string(c.a + 1) + ", run time " + std::to_string(10 * c.a));
-        EXPECT_EQ(Table()->item(0, 1)->text().toStdString(),
+        EXPECT_EQ(Table()->item(0, 0)->text().toStdString(),
                   FormatValue(kDc1Volts, static_cast<std::int16_t>(1200 + c.a)).toStdString());
     }
 }
@@ -574,7 +574,7 @@ TEST_F(CursorTest, InsertPutsBWhereAIsEscapeClearsItAndTheRangeIsShaded) {
     const auto pixelAt = [&](double x) { return Plot()->grab().toImage().pixel(static_cast<int>(l.PixelX(x)), y); };
     const auto inside = [&] { return pixelAt(47); };
     const auto outside = [&] { return pixelAt(127); };
-    const auto columnsShown = [&] { return !Table()->isColumnHidden(5); };
+    const auto columnsShown = [&] { return !Table()->isColumnHidden(1); };
 
     Click(PixelOf(3));
     EXPECT_EQ(inside(), outside());
@@ -636,7 +636,7 @@ TEST_F(ViewerTest, EveryValueFitsItsColumnWhereverTheCursorsGo) {
         Plot()->SetCursorA(a);
         Plot()->SetCursorB(b);
         for (int row = 0; row < Table()->rowCount(); ++row) {
-            for (int column = 1; column < Table()->columnCount(); ++column) {
+            for (int column = 0; column < Table()->columnCount(); ++column) {
                 const QString text = Table()->item(row, column)->text();
                 SCOPED_TRACE(text.toStdString());
                 ASSERT_FALSE(text.isEmpty());
@@ -687,8 +687,7 @@ TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
         Plot()->SetCursorB(c.b);
         ASSERT_EQ(Table()->rowCount(), 1);
         std::vector<std::string> row;
-        for (int column = 0; column < Table()->columnCount(); ++column) {
-            if (column == 0 || (column >= 2 && column <= 4)) continue;  // the name, the view's statistics
+        for (int column = 0; column < 6; ++column) {  // the view's statistics follow
             row.push_back(Table()->item(0, column)->text().toStdString());
         }
         EXPECT_THAT(row, ::testing::ElementsAre(c.atA, c.atB, c.difference, c.min, c.max, c.mean));
@@ -716,14 +715,18 @@ TEST_F(ViewerTest, CopyValuesGivesTheTableAsNumbersForASpreadsheet) {
         QTest::keyClick(Table(), Qt::Key_C, Qt::ControlModifier);
         return QApplication::clipboard()->text().toStdString();
     };
+    // Above the numbers, which records they are of: the file, then each record number and run
+    // time in a cell of its own.
     EXPECT_EQ(copied(),
+              "File\tsix\n\tRecord\tRun time\nFirst in view\t1\t100\nLast in view\t6\t15\n\n"
               "\tac1 rpm (rpm)\tdc1 volts (V)\n"
               "Min in view\t1400\t9,90\nMax in view\t1600\t13,10\nMean in view\t1500,0\t11,808\n");
-    Plot()->SetCursorA(0);
-    Plot()->SetCursorB(3);
+    Plot()->SetCursorA(3);
+    Plot()->SetCursorB(0);
     EXPECT_EQ(copied(),
+              "File\tsix\n\tRecord\tRun time\nA\t4\t130\nB\t1\t100\nFirst in view\t1\t100\nLast in view\t6\t15\n\n"
               "\tac1 rpm (rpm)\tdc1 volts (V)\n"
-              "At A\t1500\t12,00\nAt B\t1400\t9,90\nB \u2212 A\t-100\t-2,10\n"
+              "At A\t1400\t9,90\nAt B\t1500\t12,00\nB \u2212 A\t100\t2,10\n"
               "Min A..B\t1400\t9,90\nMax A..B\t1600\t13,10\nMean A..B\t1500,0\t11,625\n"
               "Min in view\t1400\t9,90\nMax in view\t1600\t13,10\nMean in view\t1500,0\t11,808\n");
     QLocale::setDefault(before);
