@@ -5,9 +5,9 @@
 
 namespace kx470::viewer {
 
-PanelSizes ArrangePanels(int total, PanelWant channels, PanelWant values, AlonePanel alone) {
+PanelSizes ArrangePanels(int total, int plotLeast, PanelWant channels, PanelWant values, AlonePanel alone) {
     total = std::max(total, 0);
-    const int room = total - (total + 1) / 2;  // what the plot's half leaves
+    const int room = std::max(0, total - plotLeast);
     const auto with = [&](int c, int v) { return PanelSizes{c, total - c - v, v}; };
     if (channels.wanted + values.wanted <= room) return with(channels.wanted, values.wanted);
     // The values give way first (they scroll, their names stay), then the channel list.

@@ -21,8 +21,8 @@ struct PanelSizes {
 
 enum class AlonePanel { Channels, Values };
 
-// total: the width to share (the window's, less the dividers). alone: the panel shown when only
-// one fits.
-PanelSizes ArrangePanels(int total, PanelWant channels, PanelWant values, AlonePanel alone);
+// total: the width to share (the panels' and the plot's, less the dividers); plotLeast: what the
+// plot keeps at least (half the window's width). alone: the panel shown when only one fits.
+PanelSizes ArrangePanels(int total, int plotLeast, PanelWant channels, PanelWant values, AlonePanel alone);
 
 }  // namespace kx470::viewer

@@ -270,7 +270,8 @@ void ViewerWindow::ArrangePanels() {
     if (total <= 0) return;
     // The plot keeps at least half of the width; where the user moved the dividers, nothing
     // else changes.
-    if (m_dividersMoved && sizes[1] * 2 >= total) return;
+    const int plotLeast = (width() + 1) / 2;
+    if (m_dividersMoved && sizes[1] >= plotLeast) return;
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_channels);
     const int channelsWanted = m_channels->header()->sectionSize(0) + 2 * m_channels->frameWidth() + scrollBar;
     const PanelWant channels{channelsWanted, channelsWanted};
@@ -278,7 +279,7 @@ void ViewerWindow::ArrangePanels() {
         m_table->verticalHeader()->sizeHint().width() + m_table->columnWidth(0) + 2 * m_table->frameWidth() + scrollBar;
     const PanelWant values{std::max(m_table->FullWidth(), valuesLeast), valuesLeast};
     const AlonePanel alone = m_channels->hasFocus() ? AlonePanel::Channels : AlonePanel::Values;
-    const PanelSizes s = viewer::ArrangePanels(total, channels, values, alone);
+    const PanelSizes s = viewer::ArrangePanels(total, plotLeast, channels, values, alone);
     m_splitter->setSizes({s.channels, s.plot, s.values});
 }
 

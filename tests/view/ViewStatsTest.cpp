@@ -16,8 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -224,7 +228,8 @@ TEST(ViewRecordsOf, ARangeIsTheRecordsFromOneToTheEnd) {
 }
 
 // The picture of records 101 to 300 is that of a file holding just those records: not the
-// whole file's, nor one record to either side.
+// whole file's, nor one record to either side (on the run time, which both files share; the
+// record axis numbers them as the file does, below).
 TEST(ViewRange, APictureOfARangeIsThatOfItsRecordsAlone) {
     ScratchDir dir("kx470-view-range");
     const auto path = [&](const char* name) { return (dir.path() / name).string(); };
@@ -233,7 +238,7 @@ TEST(ViewRange, APictureOfARangeIsThatOfItsRecordsAlone) {
     WriteCsvFile(path("part.csv"), std::vector<LogRecord>(records.begin() + 100, records.begin() + 300));
     WriteCsvFile(path("early.csv"), std::vector<LogRecord>(records.begin() + 99, records.begin() + 299));
     const auto picture = [&](const std::string& arguments, const char* name) {
-        const CommandResult r = RunView("--render " + path(name) + " --size 640x360 " + arguments, false);
+        const CommandResult r = RunView("--render " + path(name) + " --size 640x360 --x runtime " + arguments, false);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return QImage(QString::fromStdString(path(name)));
     };
@@ -243,6 +248,39 @@ TEST(ViewRange, APictureOfARangeIsThatOfItsRecordsAlone) {
     EXPECT_NE(range, picture(path("log.csv"), "full.png"));
     EXPECT_NE(range, picture(path("early.csv"), "early.png"));
     EXPECT_NE(range, picture("--range 102:301 " + path("log.csv"), "late.png"));
+}
+
+// The record axis of --range FROM:TO runs from FROM to TO, as the readout numbers records: the
+// labels of an SVG picture, its text.
+TEST(ViewRange, TheRecordAxisOfARangeRunsFromFromToTo) {
+    ScratchDir dir("kx470-view-axis");
+    const auto path = [&](const char* name) { return (dir.path() / name).string(); };
+    WriteCsvFile(path("log.csv"), VariedRecords(700));
+    const auto labels = [&](const std::string& range) {
+        const CommandResult r = RunView(
+            "--render " + path("axis.svg") + " --size 900x300 --channels dc1-volts " + range + " " + path("log.csv"),
+            false);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::ifstream in(path("axis.svg"));
+        std::stringstream svg;
+        svg << in.rdbuf();
+        // The x axis's labels are the whole numbers on the row below the pane.
+        std::map<double, std::vector<int>> rows;
+        static const std::regex text(R"re(<text[^>]*\by="([0-9.]+)"[^>]*>\s*(-?[0-9]+)\s*</text>)re");
+        const std::string s = svg.str();
+        for (std::sregex_iterator it(s.begin(), s.end(), text), end; it != end; ++it)
+            rows[std::stod((*it)[1])].push_back(std::stoi((*it)[2]));
+        return rows.empty() ? std::vector<int>() : rows.rbegin()->second;
+    };
+    for (const auto& [range, from, to] :
+         {std::tuple<std::string, int, int>{"--range 300:700", 300, 700}, {"--range 1:50", 1, 50}, {"", 1, 700}}) {
+        SCOPED_TRACE(range);
+        const std::vector<int> shown = labels(range);
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_GE(*std::min_element(shown.begin(), shown.end()), from);
+        EXPECT_LE(*std::max_element(shown.begin(), shown.end()), to);
+        EXPECT_LT(*std::min_element(shown.begin(), shown.end()), from + (to - from) / 3) << "labels from the start";
+    }
 }
 
 // The cells of a text table whose columns are at least two spaces apart.

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +73,7 @@
 #include "viewer/FileLoader.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/Report.h"
+#include "viewer/ScreenFit.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
@@ -971,9 +973,58 @@ TEST_F(ViewerTest, TheWindowFitsTheScreen) {
     ViewerWindow first;  // the first size of all, 1100 x 650
     first.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-    EXPECT_TRUE(available.contains(first.frameGeometry()));
-    const QSize frame = first.frameGeometry().size() - first.size();
-    EXPECT_EQ(first.size(), QSize(1100, 650).boundedTo(available.size() - frame));
+    // With the frame the platform reports, else a margin for one.
+    const QMargins frame = FrameReported(&first) ? QMargins(first.geometry().left() - first.frameGeometry().left(),
+                                                            first.geometry().top() - first.frameGeometry().top(),
+                                                            first.frameGeometry().right() - first.geometry().right(),
+                                                            first.frameGeometry().bottom() - first.geometry().bottom())
+                                                 : AssumedFrame(&first);
+    EXPECT_TRUE(available.contains(first.geometry().marginsAdded(frame)));
+    EXPECT_EQ(first.size(), QSize(1100, 650).boundedTo(available.size().shrunkBy(frame)));
+}
+
+// On a small screen at a large scale (the suite runs this again on 1366 x 768 at a scale factor
+// of 2: 683 x 384 logical pixels) the plot keeps at least half of the window's width, and no
+// channel name, axis title or table heading is cut short.
+TEST_F(ViewerTest, ThePlotKeepsHalfTheWindowAndNothingIsCutShort) {
+    m_window.reset();
+    QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
+    ViewerWindow window;  // its first size, fitted to the screen
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Load(window, WriteLog(QStringLiteral("small.csv"), 500)));
+    window.Plot()->SetCursorA(100);
+    window.Plot()->SetCursorB(300);
+    QApplication::processEvents();
+    SCOPED_TRACE(std::to_string(window.width()) + " x " + std::to_string(window.height()));
+    EXPECT_GE(2 * window.Plot()->width(), window.width()) << "the plot is " << window.Plot()->width() << " wide";
+
+    const render::PlotFrame& f = window.Plot()->Frame();
+    const QFontMetrics plotFont(window.Plot()->font());
+    EXPECT_GE(f.layout.x.width(), plotFont.horizontalAdvance(f.layout.xTitle)) << f.layout.xTitle.toStdString();
+    for (const render::Pane& pane : f.layout.panes) {
+        const QString title = render::PaneTitle(pane.kind);
+        EXPECT_GE(pane.area.height() + plotFont.height(), plotFont.horizontalAdvance(title)) << title.toStdString();
+    }
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("channels"));
+    EXPECT_EQ(tree->textElideMode(), Qt::ElideNone);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const int depth = (*it)->parent() ? 2 : 1;
+        EXPECT_GE(tree->header()->sectionSize(0), tree->fontMetrics().horizontalAdvance((*it)->text(0)) +
+                                                      depth * tree->indentation() + tree->iconSize().width())
+            << (*it)->text(0).toStdString();
+    }
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("values"));
+    for (int column = 0; column < table->columnCount(); ++column) {
+        EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column))
+            << table->horizontalHeaderItem(column)->text().toStdString();
+    }
+    for (int row = 0; row < table->rowCount(); ++row) {
+        EXPECT_GE(
+            table->verticalHeader()->width(),
+            table->fontMetrics().horizontalAdvance(table->verticalHeaderItem(row)->text()) + table->iconSize().width())
+            << table->verticalHeaderItem(row)->text().toStdString();
+    }
 }
 
 TEST_F(FindTest, GoesToExtremesAndCrossingsAndSaysWhenThereIsNone) {
