@@ -228,8 +228,8 @@ TEST(ViewRecordsOf, ARangeIsTheRecordsFromOneToTheEnd) {
 }
 
 // The picture of records 101 to 300 is that of a file holding just those records: not the
-// whole file's, nor one record to either side (on the run time, which both files share; the
-// record axis numbers them as the file does, below).
+// whole file's, nor one record to either side. Above the x axis's labels, that is: those number
+// the records as the file does (below).
 TEST(ViewRange, APictureOfARangeIsThatOfItsRecordsAlone) {
     ScratchDir dir("kx470-view-range");
     const auto path = [&](const char* name) { return (dir.path() / name).string(); };
@@ -238,12 +238,12 @@ TEST(ViewRange, APictureOfARangeIsThatOfItsRecordsAlone) {
     WriteCsvFile(path("part.csv"), std::vector<LogRecord>(records.begin() + 100, records.begin() + 300));
     WriteCsvFile(path("early.csv"), std::vector<LogRecord>(records.begin() + 99, records.begin() + 299));
     const auto picture = [&](const std::string& arguments, const char* name) {
-        const CommandResult r = RunView("--render " + path(name) + " --size 640x360 --x runtime " + arguments, false);
+        const CommandResult r = RunView("--render " + path(name) + " --size 640x360 " + arguments, false);
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        return QImage(QString::fromStdString(path(name)));
+        return QImage(QString::fromStdString(path(name))).copy(0, 0, 640, 300);
     };
     const QImage range = picture("--range 101:300 " + path("log.csv"), "range.png");
-    ASSERT_EQ(range.size(), QSize(640, 360));
+    ASSERT_EQ(range.size(), QSize(640, 300));
     EXPECT_EQ(range, picture(path("part.csv"), "part.png"));
     EXPECT_NE(range, picture(path("log.csv"), "full.png"));
     EXPECT_NE(range, picture(path("early.csv"), "early.png"));
