@@ -81,7 +81,10 @@ struct PlotLayout {
     AxisTicks xTicks;           // in the numbers the axis shows: x + xLabelOffset
     double xLabelOffset = 0.0;  // the record axis numbers records from firstRecordNumber
     QString xTitle;
-    QRect legend;                   // right of the panes and their line names
+    QRect legend;  // right of the panes and their line names
+    // A plot too narrow for its lines and a legend beside them leaves the legend out: the
+    // lines' names beside the panes, and the viewer's lists, still name them.
+    bool legendShown = true;
     bool legendBesidePanes = true;  // each pane's entries beside it, else one list down the legend
     int legendRows = 1;             // entries a legend column holds
     int legendColumnWidth = 0;

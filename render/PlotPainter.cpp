@@ -60,6 +60,7 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh, 
 // The swatch shows the line's dash pattern where the lines are drawn with it.
 void PaintLegend(QPainter& p, const PlotFrame& frame, const PlotColors& colors) {
     const PlotLayout& l = frame.layout;
+    if (!l.legendShown) return;
     for (std::size_t i = 0; i < l.panes.size(); ++i) {
         const Pane& pane = l.panes[i];
         for (std::size_t k = 0; k < pane.channels.size(); ++k) {

@@ -18,7 +18,7 @@ QMargins AssumedFrame(const QWidget* window) {
     return {side, 2 * window->fontMetrics().height() + side, side, side};
 }
 
-void FitOnScreen(QWidget* window) {
+void FitOnScreen(QWidget* window, QSize asked) {
     const QScreen* screen = window->screen();
     if (!screen) return;
     const QRect available = screen->availableGeometry();
@@ -29,7 +29,8 @@ void FitOnScreen(QWidget* window) {
                                                             window->frameGeometry().bottom() - inner.bottom())
                                                  : AssumedFrame(window);
     const QSize room = available.size().shrunkBy(frame);
-    const QSize wanted = window->size().boundedTo(room).expandedTo(window->minimumSize().boundedTo(room));
+    if (asked.isEmpty()) asked = window->size();
+    const QSize wanted = asked.boundedTo(room).expandedTo(window->minimumSize().boundedTo(room));
     if (wanted != window->size()) window->resize(wanted);
     if (!window->isVisible()) return;
     const QRect outer = window->geometry().marginsAdded(frame);

@@ -4,6 +4,7 @@
 // for 1100 x 650 would otherwise open 2200 x 1300 device pixels, its foot off a 1080-line screen.
 
 #include <QMargins>
+#include <QSize>
 
 class QWidget;
 
@@ -17,9 +18,10 @@ bool FrameReported(const QWidget* window);
 // window's font, and a few pixels on the other sides.
 QMargins AssumedFrame(const QWidget* window);
 
-// Shrinks a window, frame included (the one reported, else AssumedFrame), to the available area
-// of the screen it is on, and moves it inside that area. Call it after sizing or restoring the
-// window, once it is shown, and again when its frame is reported.
-void FitOnScreen(QWidget* window);
+// Sizes a window to wanted (its own size when empty) shrunk, frame included (the one reported,
+// else AssumedFrame), to the available area of the screen it is on, and moves it inside that
+// area. Call it after sizing or restoring the window, once it is shown, and again when its frame
+// is reported: with the size first asked for, it grows back to what the real frame leaves room for.
+void FitOnScreen(QWidget* window, QSize wanted = {});
 
 }  // namespace kx470::viewer

@@ -153,6 +153,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
 
     resize(1100, 650);
     RestoreSettings();
+    m_askedSize = size();
     FitOnScreen(this);
     ArrangePanels();
     AddContextMenuKey(this);
@@ -415,7 +416,9 @@ void ViewerWindow::showEvent(QShowEvent* event) {
 void ViewerWindow::FitAgainWithItsFrame() {
     if (m_frameKnown || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
     m_frameKnown = FrameReported(this);
-    FitOnScreen(this);  // with the frame the window system gave it, else a margin for one
+    // With the frame the window system gave it, else a margin for one; once the frame is known
+    // the window may take the room the margin kept for it.
+    FitOnScreen(this, m_frameKnown ? m_askedSize : QSize());
 }
 
 void ViewerWindow::moveEvent(QMoveEvent* event) {

@@ -213,6 +213,7 @@ private:
     std::map<KeyCommand, QAction*> m_commands;
     bool m_dividersMoved = false;  // by the user: then the panels only give way where they must
     bool m_frameKnown = false;     // the window system has reported the frame
+    QSize m_askedSize;             // the first size or the one restored, before fitting
     QTreeWidget* m_channels = nullptr;
     ValuesTable* m_table = nullptr;
     CursorReadout* m_cursorLabel = nullptr;

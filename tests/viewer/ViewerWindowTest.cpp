@@ -1577,6 +1577,27 @@ TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileWithTwoCursors) {
     m_window->setPalette(QPalette());
 }
 
+// The window filling the screen (the suite's 1920 x 1080, or KX470_TEST_SCREEN at a scale
+// factor), both cursors set: every column of the table beside the plot where the screen has room.
+TEST_F(Screenshots, SavesTheViewerFillingTheScreen) {
+    m_window.reset();
+    QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
+    ViewerWindow window;
+    window.resize(window.screen()->availableGeometry().size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Load(window, WriteLog(QStringLiteral("demo.csv"), 5000)));
+    const LogColumns& c = *window.Columns();
+    render::PlotView v = window.Plot()->View();
+    v.x0 = c.runtime[1800];
+    v.x1 = c.runtime[2400];
+    window.Plot()->SetView(v);
+    window.Plot()->SetCursorA(2200);
+    window.Plot()->SetCursorB(1900);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().toImage().save(Shot("viewer-screen")));
+}
+
 // The report of what the window shows, as the window would print it: the view's records, its
 // channels and both cursors, on an A4 page with margins of 15 mm.
 TEST_F(Screenshots, SavesAReportPageOfTheView) {
