@@ -155,6 +155,7 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     RestoreSettings();
     m_askedSize = size();
     FitOnScreen(this);
+    m_fittedSize = size();
     ArrangePanels();
     AddContextMenuKey(this);
     SyncChannelList();
@@ -415,10 +416,12 @@ void ViewerWindow::showEvent(QShowEvent* event) {
 
 void ViewerWindow::FitAgainWithItsFrame() {
     if (m_frameKnown || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    if (size() != m_fittedSize) m_askedSize = size();  // sized since: that is the size asked for
     m_frameKnown = FrameReported(this);
     // With the frame the window system gave it, else a margin for one; once the frame is known
     // the window may take the room the margin kept for it.
     FitOnScreen(this, m_frameKnown ? m_askedSize : QSize());
+    m_fittedSize = size();
 }
 
 void ViewerWindow::moveEvent(QMoveEvent* event) {

@@ -213,7 +213,8 @@ private:
     std::map<KeyCommand, QAction*> m_commands;
     bool m_dividersMoved = false;  // by the user: then the panels only give way where they must
     bool m_frameKnown = false;     // the window system has reported the frame
-    QSize m_askedSize;             // the first size or the one restored, before fitting
+    QSize m_askedSize;             // the size asked for (first, restored or set), before fitting
+    QSize m_fittedSize;            // the size fitting gave it last
     QTreeWidget* m_channels = nullptr;
     ValuesTable* m_table = nullptr;
     CursorReadout* m_cursorLabel = nullptr;
