@@ -13,8 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -252,7 +252,8 @@ TEST_F(ViewProgram, AReportWithCursorsHasTheTableOfAToB) {
         std::vector<std::string> heading{"Channel"};
         if (c.a) heading.push_back("At A");
         if (c.b) heading.insert(heading.end(), {"At B", "B\u2212A"});  // pdftotext drops the spaces by a minus
-        for (const char* what : {"Min ", "Max ", "Mean "}) heading.push_back(what + std::string(c.b ? "A..B" : "in view"));
+        for (const char* what : {"Min ", "Max ", "Mean "})
+            heading.push_back(what + std::string(c.b ? "A..B" : "in view"));
         ASSERT_TRUE(rows.count("Channel"));
         EXPECT_EQ(rows.at("Channel"), heading);
         const std::vector<std::int16_t>& v = columns.channels[kDc1Volts];
