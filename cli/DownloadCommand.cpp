@@ -15,21 +15,33 @@
 #include "download/StatusTexts.h"
 #include "logfile/CsvWriter.h"
 
+#if defined(_WIN32)
+#include "logfile/WindowsFiles.h"
+#endif
+
 namespace kx470::cli {
 namespace {
 
 bool Exists(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+    // The name is UTF-8 on every system (on Windows a plain std::string would be taken as the
+    // ANSI code page).
+    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+    return std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
 // Whether path names the file that descriptor writes to (for instance /dev/stdout, or the
 // file standard output was sent to).
 bool IsSameFile(const std::string& path, int descriptor) {
+#if defined(_WIN32)
+    // msvcrt's stat has no inode numbers: the volume and the file index tell instead.
+    return IsSameFileAs(path, descriptor);
+#else
     struct stat a {};
     struct stat b {};
     return ::stat(path.c_str(), &a) == 0 && ::fstat(descriptor, &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+#endif
 }
 
 }  // namespace

@@ -34,4 +34,8 @@ private:
     int m_errno;
 };
 
+// The system's wording of an errno value ("No space left on device"), the same on every system
+// the programs run on.
+std::string SystemErrorText(int errorNumber);
+
 }  // namespace kx470
