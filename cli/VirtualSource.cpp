@@ -54,7 +54,11 @@ private:
 std::variant<std::vector<LogRecord>, LoadError> LoadRawRecords(const std::string& path) {
     // Non-blocking, so that a pipe or FIFO with no writer is refused instead of waited on.
 #if defined(_WIN32)
+    // A folder cannot be opened there at all.
     const Descriptor file(OpenToRead(path));
+    if (file.get() < 0 && errno == EISDIR) {
+        return LoadError{"cannot read " + path + ": a directory, not a file of raw 64-byte records"};
+    }
 #else
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 #endif

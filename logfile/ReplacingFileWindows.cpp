@@ -97,6 +97,10 @@ ReplacingFile::ReplacingFile(std::string path, bool mayReplace) : m_path(std::mo
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         throw FileError(m_path, FileStep::Create, EISDIR);
     }
+    // Read-only is the user's word that the file stays as it is, whoever may write it.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw FileError(m_path, FileStep::Create, EACCES);
+    }
     // Opened for writing, though never written through when it is a file: a file this user may
     // not write (read-only included) is not replaced behind its back, and a program that holds
     // it open without letting others write (as a writer does) makes it refused.

@@ -238,7 +238,11 @@ TEST_F(CliRun, AFailedDownloadLeavesAnEarlierOutputAsItWas) {
 }
 
 TEST_F(CliRun, ASignalStopsAtTheNextTransferRemovesTheTemporaryFileAndNeverResets) {
+#if defined(SIGHUP)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+#else
+    for (const int signal : {SIGINT, SIGTERM}) {  // Windows has no SIGHUP
+#endif
         SCOPED_TRACE(signal);
         FreshLogger();
         const fs::path output = dir / "kept.csv";
@@ -288,6 +292,11 @@ TEST_F(CliRun, AccessDeniedPointsAtTheUdevRule) {
 TEST_F(CliRun, BadVirtualRecordFilesAreUsageErrors) {
     constexpr std::size_t kMissing = SIZE_MAX;
     constexpr std::size_t kFolder = SIZE_MAX - 1;
+#if defined(_WIN32)
+    const char* const kDevice = "NUL";
+#else
+    const char* const kDevice = "/dev/zero";
+#endif
     const struct {
         const char* name;
         std::size_t bytes;  // or kMissing, kFolder
@@ -297,12 +306,13 @@ TEST_F(CliRun, BadVirtualRecordFilesAreUsageErrors) {
                  {"too many records", 64 * 65536, "a logger holds at most 65535"},
                  {"missing", kMissing, ": No such file or directory"},
                  {"folder", kFolder, ": a directory, not a file of raw 64-byte records"},
-                 {"/dev/zero", 0, ": a device, not a file of raw 64-byte records"}};
+                 {kDevice, 0, ": a device, not a file of raw 64-byte records"}};
     for (const auto& c : cases) {
-        const fs::path input = c.name[0] == '/' ? fs::path(c.name) : dir / c.name;
+        const bool device = std::string(c.name) == kDevice;
+        const fs::path input = device ? fs::path(c.name) : dir / c.name;
         if (c.bytes == kFolder) {
             fs::create_directory(input);
-        } else if (c.bytes != kMissing && c.name[0] != '/') {
+        } else if (c.bytes != kMissing && !device) {
             std::ofstream(input, std::ios::binary) << std::string(c.bytes, '\x11');
         }
         EXPECT_EQ(Run({"download", "--virtual-from", input.string(), (dir / "x.csv").string()}), kExitUsage) << c.name;
