@@ -104,9 +104,9 @@ ReplacingFile::ReplacingFile(std::string path, bool mayReplace) : m_path(std::mo
     // Opened for writing, though never written through when it is a file: a file this user may
     // not write (read-only included) is not replaced behind its back, and a program that holds
     // it open without letting others write (as a writer does) makes it refused.
-    const HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE existing =
+        ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) throw FileError(m_path, FileStep::Create, ErrnoOfWin32(error));

@@ -10,8 +10,8 @@
 #include <sys/prctl.h>
 #elif defined(_WIN32)
 // clang-format off: mmsystem.h needs windows.h before it
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 // clang-format on
 // Older mingw-w64 headers lack it (Windows 10 1803 and later).
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION

@@ -39,7 +39,7 @@ public:
 
     // The state both commands share, as the Linux window has it.
     CLoggerDevice m_device;
-    bool m_bSaved = false;       // the latest download of this run was written to a file
+    bool m_bSaved = false;        // the latest download of this run was written to a file
     std::wstring m_strSavedPath;  // the file the last successful download of this run wrote
     std::wstring m_strStatus;
 

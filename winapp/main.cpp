@@ -19,8 +19,9 @@ namespace {
 
 constexpr int kSampleRecords = 5000;
 constexpr int kMaxRecords = 65535;
-const wchar_t kUsage[] = L"Usage: kx470 [--virtual[=N]]\n\n--virtual[=N]  a virtual logger with N records (0 to 65535, "
-                         L"5000 when N is left out) instead of a logger on USB";
+const wchar_t kUsage[] =
+    L"Usage: kx470 [--virtual[=N]]\n\n--virtual[=N]  a virtual logger with N records (0 to 65535, "
+    L"5000 when N is left out) instead of a logger on USB";
 
 // The logger's bus from the command line, or nothing (a message shown) when it is wrong.
 std::shared_ptr<kx470::IUsbBackend> BackendOf(int argc, wchar_t** argv) {
@@ -32,7 +33,8 @@ std::shared_ptr<kx470::IUsbBackend> BackendOf(int argc, wchar_t** argv) {
     } else if (argc == 2 && option.rfind(L"--virtual=", 0) == 0 && option.size() > 10 && option.size() <= 15) {
         wchar_t* end = nullptr;
         const long n = std::wcstol(option.c_str() + 10, &end, 10);
-        if (*end == L'\0' && option[10] >= L'0' && option[10] <= L'9' && n <= kMaxRecords) records = static_cast<int>(n);
+        if (*end == L'\0' && option[10] >= L'0' && option[10] <= L'9' && n <= kMaxRecords)
+            records = static_cast<int>(n);
     }
     if (records < 0) {
         ::MessageBoxW(nullptr, kUsage, L"KX470", MB_OK | MB_ICONERROR);

@@ -1,9 +1,9 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: the programs into Program Files, a Start menu entry, an uninstaller and
 ; its entry under Installed apps. makensis -DVERSION=... -DSTAGE=folder -DOUTFILE=setup.exe
-Unicode true
+; A 64-bit installer for 64-bit programs (and one that wine64 runs in CI).
+Target amd64-unicode
 SetCompressor /SOLID lzma
-!include x64.nsh
 
 Name "KX470"
 OutFile "${OUTFILE}"
@@ -22,16 +22,16 @@ Page directory
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
-LicenseData "${STAGE}\LICENSE.txt"
+LicenseData "${STAGE}/LICENSE.txt"
 
 Section "KX470"
   SetRegView 64
   SetOutPath "$INSTDIR"
-  File "${STAGE}\kx470.exe"
-  File "${STAGE}\kx470-cli.exe"
-  File "${STAGE}\kx470-winusb.inf"
-  File "${STAGE}\README.txt"
-  File "${STAGE}\LICENSE.txt"
+  File "${STAGE}/kx470.exe"
+  File "${STAGE}/kx470-cli.exe"
+  File "${STAGE}/kx470-winusb.inf"
+  File "${STAGE}/README.txt"
+  File "${STAGE}/LICENSE.txt"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   SetShellVarContext all
   CreateDirectory "$SMPROGRAMS\KX470"

@@ -36,8 +36,8 @@ struct Units {
 
 // The Linux window's layouts (app/kx470dlg.cpp and app/aboutdlg.cpp).
 constexpr Units kMainWindow[] = {
-    {IDOK, 96, 85, 50, 14},          {IDCANCEL, 150, 85, 50, 14},   {IDC_DOWNLOAD, 68, 38, 153, 14},
-    {IDC_STATUS, 33, 15, 233, 14},   {IDC_RESET, 68, 57, 153, 14},
+    {IDOK, 96, 85, 50, 14},        {IDCANCEL, 150, 85, 50, 14},  {IDC_DOWNLOAD, 68, 38, 153, 14},
+    {IDC_STATUS, 33, 15, 233, 14}, {IDC_RESET, 68, 57, 153, 14},
 };
 constexpr SIZE kMainWindowSize{305, 106};
 constexpr Units kAboutBox[] = {
