@@ -9,9 +9,10 @@
 #if defined(__linux__)
 #include <sys/prctl.h>
 #elif defined(_WIN32)
-// clang-format off: mmsystem.h needs windows.h before it
-#include <mmsystem.h>
+// mmsystem.h needs windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <mmsystem.h>
 // clang-format on
 // Older mingw-w64 headers lack it (Windows 10 1803 and later).
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
