@@ -5,7 +5,8 @@
 # The window's frame holds the dialog units of its template (dialog font Tahoma 8, base units
 # 6 x 13, as on Windows); a click on "Connect and Download" with the virtual logger opens Save As,
 # where a name without extension is typed, and the file must be the Linux build's download byte
-# for byte with ".csv" added; "About KX470..." in the window menu and F1 open the About box.
+# for byte with ".csv" added; "About KX470..." in the window menu, F1 and the context menu open
+# the About box.
 # Needs DISPLAY, WINEPREFIX with wine's Tahoma and Marlett fonts, and xdotool and xwininfo.
 set -euo pipefail
 exe=$(realpath "$1")
@@ -91,8 +92,15 @@ xdotool key F1
 geometry_of 'About KX470' >/dev/null || fail "F1 opened no About box"
 xdotool key Return
 gone 'About KX470' || fail "OK did not close the About box"
+# The context menu, from a right click beside the controls: "About KX470..." alone.
+xdotool mousemove $(( cx + 10 )) $(( cy + ch - 10 )) click 3
+sleep 0.5
+xdotool key Down Return
+geometry_of 'About KX470' >/dev/null || fail "the context menu opened no About box"
+xdotool key Return
+gone 'About KX470' || fail "OK did not close the About box"
 xdotool key Escape
 gone KX470 || fail "Escape (Cancel) did not close the window"
 wait "$wine_pid" || true
 wine_pid=
-echo "windows: kx470.exe under wine: ${dw}x${dh} dialog units as ${cw}x${ch} pixels, Connect and Download through Save As gave the Linux bytes, the About box from the window menu and F1"
+echo "windows: kx470.exe under wine: ${dw}x${dh} dialog units as ${cw}x${ch} pixels, Connect and Download through Save As gave the Linux bytes, the About box from the window menu, F1 and the context menu"
