@@ -5,7 +5,8 @@
 # The files must be the Linux build's byte for byte: 300 records and a full logger, into a new
 # file, over an existing one with --force (and not without), along a path with backslashes and
 # a drive letter, under a Cyrillic and CJK name, and on standard output; a failure is worded as
-# on Linux; Ctrl+C ends the download cleanly. Needs WINEPREFIX (and a running wineserver helps).
+# on Linux; watch ends its wait; Ctrl+C ends the download cleanly. Needs WINEPREFIX (and a
+# running wineserver helps).
 set -euo pipefail
 win=$(realpath "$1")
 linux=$(realpath "$2")
@@ -60,8 +61,9 @@ wine "$win" download --quiet --virtual=300 "$name" >out.txt
 cmp "$name" linux-300.csv || fail "the file with the Cyrillic and CJK name"
 grep -q '^300 Records Written$' out.txt || fail "the report: $(cat out.txt)"
 
-wine "$win" download --quiet --virtual=300 - >stdout.csv
+wine "$win" download --quiet --virtual=300 - >stdout.csv 2>err.txt
 cmp stdout.csv linux-300.csv || fail "CSV on standard output differs (text mode would give CR CR LF)"
+grep -q '^300 Records Written$' err.txt || fail "with the CSV on standard output the report goes to standard error"
 rm -r sub stdout.csv out.txt err.txt windows-300.csv existing.csv "$name"
 only linux-300.csv
 
@@ -72,6 +74,14 @@ wine "$win" download --virtual=3 missing/x.csv 2>windows-err.txt || [ $? -eq "$s
   fail "a missing folder: another exit code than Linux's $status"
 cmp linux-err.txt windows-err.txt || fail "a missing folder: '$(cat windows-err.txt)', Linux says '$(cat linux-err.txt)'"
 rm linux-err.txt windows-err.txt
+
+# watch on the real bus, which under wine has no logger and no hotplug events: it lists the bus
+# every second and ends when the wait is over.
+status=0
+timeout 60 wine "$win" watch --into . --once --wait 1 >out.txt 2>err.txt || status=$?
+[ "$status" -eq 3 ] || fail "watch --once --wait 1 with no logger: exit $status, expected 3"
+grep -q '^kx470-cli: no logger came within 1 s$' err.txt || fail "watch: $(cat err.txt)"
+rm out.txt err.txt
 
 # Ctrl+C (wine turns SIGINT into the console's CTRL_C_EVENT) in the middle of a full download.
 echo earlier >kept.csv
@@ -93,4 +103,4 @@ grep -q '^kx470-cli: stopped by SIGINT; kept.csv was left as it was$' err.txt ||
 [ "$(cat kept.csv)" = earlier ] || fail "Ctrl+C changed the earlier file"
 rm out.txt err.txt
 only kept.csv linux-300.csv
-echo "windows: kx470-cli.exe under wine: the Linux build's bytes (300 records, a full logger, --force, backslashes, a drive letter, $name, standard output), Linux's messages, Ctrl+C"
+echo "windows: kx470-cli.exe under wine: the Linux build's bytes (300 records, a full logger, --force, backslashes, a drive letter, $name, standard output), Linux's messages, watch's wait, Ctrl+C"
