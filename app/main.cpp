@@ -2,6 +2,7 @@
 // The program's entry point: everything happens in the application object.
 #include "app/kx470.h"
 #include "display/GraphicalSession.h"
+#include "logfile/ReplacingFile.h"
 #include "logger/PreciseSleep.h"
 
 int main(int argc, char* argv[]) {
@@ -11,5 +12,7 @@ int main(int argc, char* argv[]) {
     }
     // Each logger command is followed by a 30 ms pause; waking on time keeps a download short.
     kx470::ReduceTimerSlack();
+    // A file being saved when a termination signal comes leaves no temporary file behind.
+    kx470::RemoveTemporaryFilesOnTerminationSignals();
     return kx470::theApp.Run(argc, argv);
 }

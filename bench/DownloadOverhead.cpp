@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Timed runs of a full logger's download from the virtual logger with the protocol's real
 // pauses: the download procedure in this process, against the sum of the pauses alone, with
-// how far each pause overshoots its 30 ms; then the whole kx470-cli run (start, download, CSV
-// file) with its peak memory.
+// how far each pause overshoots its 30 ms; then whole kx470-cli runs (start, download, CSV file
+// on disk, synced) with their peak memory, taking turns: as built, and the same build with the
+// early write-out of the file's blocks off (sync_file_range made a no-op by a preloaded
+// library), so that only the final fsync writes the file.
 // Prints the figures; it judges nothing.
 //
-//   kx470-download-bench [PATH-TO-kx470-cli] [RECORDS]
+//   kx470-download-bench [ROUNDS] [FOLDER] [RECORDS]
+//
+// ROUNDS pairs of whole runs (default 3), the file written into FOLDER (default /var/tmp: a
+// disk, where a file's sync costs what it costs).
 
 #include <algorithm>
 #include <chrono>
@@ -23,10 +28,62 @@
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
 
+namespace {
+
+struct WholeRun {
+    double seconds = -1;  // negative: the run failed
+    double peakMb = 0;
+    double cpuSeconds = 0;
+};
+
+// One kx470-cli download into output, with the library preload preloaded when not empty.
+WholeRun RunCli(const std::string& cli, const std::string& virtualArg, const std::string& output,
+                const std::string& preload) {
+    WholeRun run;
+    std::fflush(stdout);  // or the child's copy of the buffer is written again
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!preload.empty()) ::setenv("LD_PRELOAD", preload.c_str(), 1);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);  // "N Records Written"
+        ::execl(cli.c_str(), cli.c_str(), "download", "--quiet", "--force", virtualArg.c_str(), output.c_str(),
+                static_cast<char*>(nullptr));
+        std::perror("exec");
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
+        std::perror("run");
+        return run;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::unlink(output.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "kx470-cli failed (status %d)\n", status);
+        return run;
+    }
+    run.seconds = seconds;
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const std::string cli = argc > 1 ? argv[1] : KX470_CLI_PATH;
-    const int records = argc > 2 ? std::atoi(argv[2]) : 65535;
-    const std::string output = "/dev/shm/kx470-download-bench.csv";
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    const std::string folder = argc > 2 ? argv[2] : "/var/tmp";
+    const int records = argc > 3 ? std::atoi(argv[3]) : 65535;
+    const std::string cli = KX470_CLI_PATH;
+    const std::string output = folder + "/kx470-download-bench.csv";
     const std::string virtualArg = "--virtual=" + std::to_string(records);
 
     // Every command is followed by a 30 ms pause: the two opening commands, then the four
@@ -67,31 +124,30 @@ int main(int argc, char** argv) {
                     overshootUs.front(), at(0.5), at(0.99), overshootUs.back(), overshootUs.size());
     }
 
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl(cli.c_str(), cli.c_str(), "download", "--quiet", "--force", virtualArg.c_str(), output.c_str(),
-                static_cast<char*>(nullptr));
-        std::perror("exec");
-        ::_exit(127);
+    // Whole runs, taking turns: as built, then with the write-out off.
+    std::vector<double> with, without, ratios, peakWith, peakWithout;
+    std::printf("whole kx470-cli runs into %s, taking turns (seconds, times the pauses, peak memory, CPU):\n",
+                folder.c_str());
+    for (int round = 1; round <= rounds; ++round) {
+        const WholeRun a = RunCli(cli, virtualArg, output, "");
+        const WholeRun b = RunCli(cli, virtualArg, output, KX470_NO_WRITEOUT_PATH);
+        if (a.seconds < 0 || b.seconds < 0) return 1;
+        std::printf(
+            "  round %d: write-out %.3f s (%.4fx) %.1f MB %.3f s CPU | off %.3f s (%.4fx) %.1f MB %.3f s CPU"
+            " | ratio %.4f\n",
+            round, a.seconds, a.seconds / pausesSeconds, a.peakMb, a.cpuSeconds, b.seconds, b.seconds / pausesSeconds,
+            b.peakMb, b.cpuSeconds, a.seconds / b.seconds);
+        std::fflush(stdout);
+        with.push_back(a.seconds);
+        without.push_back(b.seconds);
+        ratios.push_back(a.seconds / b.seconds);
+        peakWith.push_back(a.peakMb);
+        peakWithout.push_back(b.peakMb);
     }
-    int status = 0;
-    struct rusage usage {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
-        std::perror("run");
-        return 1;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ::unlink(output.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "kx470-cli failed (status %d)\n", status);
-        return 1;
-    }
-
-    std::printf("kx470-cli whole run        %.3f s (%.4fx the pauses)\n", seconds, seconds / pausesSeconds);
-    std::printf("kx470-cli peak memory      %.1f MB (max RSS)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
-    std::printf("kx470-cli user+system CPU  %.3f s\n",
-                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+    std::printf("kx470-cli whole run        median %.3f s (%.4fx the pauses), %.1f MB peak\n", Median(with),
+                Median(with) / pausesSeconds, Median(peakWith));
+    std::printf("the same, write-out off    median %.3f s (%.4fx the pauses), %.1f MB peak\n", Median(without),
+                Median(without) / pausesSeconds, Median(peakWithout));
+    std::printf("write-out / off            median of the rounds' ratios %.4f\n", Median(ratios));
     return 0;
 }

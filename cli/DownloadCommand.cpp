@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -21,14 +20,6 @@
 
 namespace kx470::cli {
 namespace {
-
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    // The name is UTF-8 on every system (on Windows a plain std::string would be taken as the
-    // ANSI code page).
-    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
-    return std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found && !ec;
-}
 
 // Whether path names the file that descriptor writes to (for instance /dev/stdout, or the
 // file standard output was sent to).
@@ -53,13 +44,15 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
     const std::string& name = toStdout ? std::string("standard output") : options.output;
     const auto signalled = [&] { return PendingSignal(context); };
 
-    // Refused before the logger is touched, so that nothing is read for nothing.
-    if (!toStdout && !options.force && Exists(options.output)) {
-        context.err << options.output << " exists; give --force to replace it\n";
-        return kExitOutputUnavailable;
-    }
-    // The file is created first: an OUTPUT that cannot be written is found out at once, with no
-    // word to the logger. Until the download is complete it is a temporary file beside OUTPUT.
+    // With "-" the CSV is the download itself: standard output that cannot take it fails the
+    // download, and the logger is not reset.
+    const auto stdoutFailed = [&](const FileError& e) {
+        context.err << "kx470-cli: cannot write to standard output: " << e.reason() << "\n";
+        return kExitStdoutFailed;
+    };
+    // The file is created first: an OUTPUT that cannot be written, or that exists without
+    // --force, is found out at once, with no word to the logger. Until the download is complete
+    // it is a file without a name in OUTPUT's folder.
     std::optional<CsvFileWriter> writer;
     try {
         if (toStdout) {
@@ -69,7 +62,8 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         }
     } catch (const FileError& e) {
         if (!e.nothingCreated()) {
-            // Created, but not even the header could be written (a full device).
+            // Created, but not even the header could be written (a full device, a closed pipe).
+            if (toStdout) return stdoutFailed(e);
             context.err << "Cannot write " << e.path() << ": " << e.reason() << "\n";
             return kExitWriteFailed;
         }
@@ -115,6 +109,7 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         if (writeError) throw *writeError;
         writer->Commit();
     } catch (const FileError& e) {
+        if (toStdout) return stdoutFailed(e);
         if (e.step() == FileStep::Replace && e.errorNumber() == EEXIST) {
             context.err << options.output << " appeared while the logger was read; give --force to replace it\n";
             return kExitOutputUnavailable;

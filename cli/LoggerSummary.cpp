@@ -3,10 +3,12 @@
 
 #include <cstdio>
 
-#include "cli/JsonWriter.h"
 #include "logger/ProtocolConstants.h"
+#include "measure/JsonWriter.h"
 
 namespace kx470::cli {
+
+using measure::JsonObject;
 namespace {
 
 bool IsTwoPipe(std::uint16_t bcdDevice) { return (bcdDevice & kTwoPipeLayoutBit) != 0; }

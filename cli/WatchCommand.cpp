@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,9 +11,6 @@
 #include <string>
 #include <thread>
 #include <tuple>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/CliFailures.h"
 #include "cli/Commands.h"
@@ -32,15 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLoopWait = std::chrono::milliseconds(200);
 constexpr auto kFolderCheckInterval = std::chrono::seconds(1);
 
-// Why files cannot be made in folder, or nothing.
-std::optional<std::string> FolderProblem(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return std::string(std::strerror(errno));
-    if (!S_ISDIR(st.st_mode)) return std::string("not a folder");
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::string(std::strerror(errno));
-    return std::nullopt;
-}
-
 using AttachmentKey = std::tuple<int, int, std::string>;  // bus, address, port path
 
 AttachmentKey KeyOf(const UsbDeviceLocation& location) { return {location.bus, location.address, location.portPath}; }
@@ -56,9 +43,15 @@ struct RunningDownload {
 int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
              int& outError) {
     const std::string& folder = options.into;
-    if (const auto problem = FolderProblem(folder)) {
+    const WatchFolder into(folder);
+    if (const auto problem = into.Problem()) {
         context.err << "kx470-cli: cannot write files into " << folder << ": " << *problem << "\n";
         return kExitOutputUnavailable;
+    }
+    if (into.OpenToOthers()) {
+        context.err << "kx470-cli: warning: other users may write into " << folder
+                    << " (writable by group or others, without the sticky bit): they can rename or remove the files "
+                       "written there; names they put there are passed over, never written through\n";
     }
 
     // A reader of the event lines that goes away (a pipe closed) must not end the program in the
@@ -104,7 +97,6 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
     };
 
     const auto wallClock = context.wallClock ? context.wallClock : [] { return std::chrono::system_clock::now(); };
-    WatchFileNames names;
     std::map<AttachmentKey, RunningDownload> running;
     // Attachments taken for a download and not yet detached.
     std::set<AttachmentKey> taken;
@@ -138,7 +130,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
             // Each hint once: the same cause will keep the next logger from being read too.
             if (!event.hint.empty() && hintsGiven.insert(event.hint).second) context.err << event.hint << std::flush;
             if (event.folderUnusable && !folderProblem && signal == 0) {
-                folderProblem = FolderProblem(folder).value_or(event.reason);
+                folderProblem = into.Problem().value_or(event.reason);
                 stop({"stopped: files cannot be written into " + folder, kExitOutputUnavailable});
             }
             if (detached) {
@@ -166,10 +158,9 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
             if (!takeArrivals || running.count(key) != 0) continue;
             taken.insert(key);
             anyCame = true;
-            WatchDownloadJob job{change.logger,   folder,  options.reset, backend,
+            WatchDownloadJob job{change.logger,   &into,   options.reset, backend,
                                  context.sleeper, stopped, wallClock(),   context.progressInterval};
-            running[key].thread =
-                std::thread([job = std::move(job), &names, &queue] { RunWatchDownload(job, names, queue); });
+            running[key].thread = std::thread([job = std::move(job), &queue] { RunWatchDownload(job, queue); });
         }
         firstChanges = false;
 
@@ -177,7 +168,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
             signal = PendingSignal(context);
             if (signal == 0 && Clock::now() >= nextFolderCheck) {
                 nextFolderCheck = Clock::now() + kFolderCheckInterval;
-                folderProblem = FolderProblem(folder);
+                folderProblem = into.Problem();
                 if (folderProblem) stop({"stopped: files cannot be written into " + folder, kExitOutputUnavailable});
             }
         }

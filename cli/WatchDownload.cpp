@@ -2,21 +2,43 @@
 #include "cli/WatchDownload.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "download/DownloadProcedure.h"
 #include "download/FileDownload.h"
 #include "download/StatusTexts.h"
 #include "logfile/CsvWriter.h"
+#include "logfile/ReplacingFile.h"
 
 namespace kx470::cli {
 
-void WatchFileNames::Release(const std::string& name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_taken.erase(name);
+WatchFolder::WatchFolder(std::string path) : m_path(std::move(path)) {
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        m_known = true;
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+        m_mode = st.st_mode;
+    }
 }
+
+std::optional<std::string> WatchFolder::Problem() const {
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) != 0) return std::string(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return std::string("not a folder");
+    if (m_known && (st.st_dev != m_device || st.st_ino != m_inode))
+        return std::string("another folder than when watching began (the first was moved or removed)");
+    if (::access(m_path.c_str(), W_OK | X_OK) != 0) return std::string(std::strerror(errno));
+    return std::nullopt;
+}
+
+bool WatchFolder::OpenToOthers() const { return m_known && (m_mode & (S_IWGRP | S_IWOTH)) && !(m_mode & S_ISVTX); }
 
 std::string WatchFileName(const std::string& portPath, std::chrono::system_clock::time_point time, int n) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -29,41 +51,7 @@ std::string WatchFileName(const std::string& portPath, std::chrono::system_clock
     return name + ".csv";
 }
 
-namespace {
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// Whether a file error means that the folder itself cannot take files: gone, not a folder any
-// more, or not writable. A full disk is a failure of one download; this ends watching.
-bool FolderUnusable(const FileError& e) {
-    switch (e.errorNumber()) {
-        case ENOENT:
-        case ENOTDIR:
-        case EACCES:
-        case EPERM:
-        case EROFS: return true;
-        default: return false;
-    }
-}
-
-// The file's name taken for as long as the download runs.
-class TakenName {
-public:
-    TakenName(WatchFileNames& names, std::string name) : m_names(names), m_name(std::move(name)) {}
-    ~TakenName() { m_names.Release(m_name); }
-    TakenName(const TakenName&) = delete;
-    TakenName& operator=(const TakenName&) = delete;
-
-private:
-    WatchFileNames& m_names;
-    std::string m_name;
-};
-
-}  // namespace
-
-void RunWatchDownload(const WatchDownloadJob& job, WatchFileNames& names, WatchQueue& queue) {
+void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
     const auto started = std::chrono::steady_clock::now();
     WatchEvent outcome;
     outcome.location = job.logger.location;
@@ -73,35 +61,23 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchFileNames& names, WatchQ
         outcome.exitCode = failure.exitCode;
         outcome.hint = failure.hint;
     };
+    // The folder's own trouble ends watching; a name's is this download's.
     const auto fileFailure = [&](const FileError& e, const std::string& what) {
-        fail({what + e.path() + ": " + e.reason(), FolderUnusable(e) ? kExitOutputUnavailable : kExitWriteFailed});
-        outcome.folderUnusable = FolderUnusable(e);
+        outcome.folderUnusable = job.folder->Problem().has_value();
+        fail({what + e.path() + ": " + e.reason(), outcome.folderUnusable ? kExitOutputUnavailable : kExitWriteFailed});
     };
 
     // The file comes first, as for download: a folder that cannot take it is found out before
-    // the logger is touched. Until the download is complete it is a hidden temporary file.
+    // the logger is touched. It takes its name, the first one free, only once it is complete.
     std::optional<CsvFileWriter> writer;
-    std::string path;
-    std::optional<TakenName> taken;
-    {
-        std::lock_guard<std::mutex> lock(names.Mutex());
-        for (int n = 1; !writer; ++n) {
-            const std::string name = WatchFileName(job.logger.location.portPath, job.arrival, n);
-            if (names.IsTaken(name)) continue;
-            path = InFolder(job.folder, name);
-            try {
-                writer.emplace(path, false);
-                names.Take(name);
-                taken.emplace(names, name);
-            } catch (const FileError& e) {
-                if (e.nothingCreated() && e.errorNumber() == EEXIST) continue;
-                fileFailure(e, e.nothingCreated() ? std::string(kTextFileCreationFailed) + ": cannot create "
-                                                  : std::string("Cannot write "));
-                break;
-            }
-        }
-    }
-    if (!writer) {
+    try {
+        const std::string port = job.logger.location.portPath;
+        const auto arrival = job.arrival;
+        writer.emplace(NewFileIn{job.folder->path(), [port, arrival](int n) { return WatchFileName(port, arrival, n); },
+                                 kWatchFileNames});
+    } catch (const FileError& e) {
+        fileFailure(e, e.nothingCreated() ? std::string(kTextFileCreationFailed) + ": cannot create "
+                                          : std::string("Cannot write "));
         queue.Post(std::move(outcome));
         return;
     }
@@ -147,7 +123,7 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchFileNames& names, WatchQ
             try {
                 if (streamed.writeError) throw *streamed.writeError;
                 writer->Commit();
-                outcome.file = path;
+                outcome.file = writer->path();
             } catch (const FileError& e) {
                 fileFailure(e, "Cannot write ");
             }

@@ -8,8 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 
 #include "cli/CliFailures.h"
@@ -20,20 +19,27 @@
 
 namespace kx470::cli {
 
-// The names the running downloads have taken in the folder, so that two of them never pick
-// the same one; a name taken on disk is passed over too.
-class WatchFileNames {
+// The folder watch writes into, as it was when watching began.
+class WatchFolder {
 public:
-    std::mutex& Mutex() { return m_mutex; }
-    // Under Mutex().
-    bool IsTaken(const std::string& name) const { return m_taken.count(name) != 0; }
-    void Take(const std::string& name) { m_taken.insert(name); }
-    void Release(const std::string& name);
+    explicit WatchFolder(std::string path);
+    const std::string& path() const { return m_path; }
+    // Why files cannot be made in the folder any more, or nothing: it is gone, is no folder,
+    // is another folder than at the start (the first moved away), or may not be written.
+    std::optional<std::string> Problem() const;
+    // Whether users other than its owner may rename or remove what others put in it: writable
+    // by group or others without the sticky bit.
+    bool OpenToOthers() const;
 
 private:
-    std::mutex m_mutex;
-    std::set<std::string> m_taken;
+    std::string m_path;
+    bool m_known = false;
+    unsigned long long m_device = 0, m_inode = 0;
+    unsigned m_mode = 0;
 };
+
+// The names a file of a download may take, first to last: "-2" to "-99" after the first.
+inline constexpr int kWatchFileNames = 99;
 
 // "1-4.2_2026-12-15T14-03-27.csv": the port path and the local date and time; the n-th name
 // for the same port and second (n from 2) ends "-n" before ".csv".
@@ -41,7 +47,7 @@ std::string WatchFileName(const std::string& portPath, std::chrono::system_clock
 
 struct WatchDownloadJob {
     AttachedLogger logger;
-    std::string folder;
+    const WatchFolder* folder = nullptr;
     bool reset = false;
     std::shared_ptr<IUsbBackend> backend;
     // The pause after each logger command; empty means a real pause.
@@ -54,6 +60,6 @@ struct WatchDownloadJob {
 };
 
 // Runs the download and posts its events.
-void RunWatchDownload(const WatchDownloadJob& job, WatchFileNames& names, WatchQueue& queue);
+void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue);
 
 }  // namespace kx470::cli

@@ -3,10 +3,12 @@
 
 #include <utility>
 
-#include "cli/JsonWriter.h"
 #include "cli/LoggerSummary.h"
+#include "measure/JsonWriter.h"
 
 namespace kx470::cli {
+
+using measure::JsonObject;
 
 namespace {
 

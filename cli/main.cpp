@@ -28,6 +28,9 @@ void CatchTerminationSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    // A reader of standard output that goes away (a pipe closed early) makes the write fail
+    // with EPIPE, which is reported with exit code 7, instead of ending the program mid-way.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace

@@ -11,16 +11,21 @@ namespace kx470 {
 
 namespace {
 
-// The pause without writing: rest, or a sleep to the deadline that stop may cut short.
+using Clock = std::chrono::steady_clock;
+
+// The rest of a pause that ends at deadline: rest, or a sleep that stop may cut short.
+void RestUntil(std::chrono::milliseconds pause, Clock::time_point deadline, const StopRequest& stop,
+               const PauseRest& rest) {
+    if (rest) {
+        rest(pause, deadline);
+    } else if (!(stop && stop())) {
+        SleepUntil(deadline, stop);
+    }
+}
+
+// The pause without writing.
 CLoggerDevice::Sleeper PlainPause(const StopRequest& stop, const PauseRest& rest) {
-    return [stop, rest](std::chrono::milliseconds pause) {
-        const auto deadline = std::chrono::steady_clock::now() + pause;
-        if (rest) {
-            rest(pause, deadline);
-        } else if (!(stop && stop())) {
-            SleepUntil(deadline, stop);
-        }
-    };
+    return [stop, rest](std::chrono::milliseconds pause) { RestUntil(pause, Clock::now() + pause, stop, rest); };
 }
 
 }  // namespace
@@ -34,18 +39,25 @@ FileDownloadResult StreamRecordsToFile(CLoggerDevice& device, CsvFileWriter& wri
     const auto flush = [&] {
         if (pendingCount == 0) return;
         try {
-            if (!result.writeError) writer.Append(std::span<const LogRecord>(pending.data(), pendingCount));
+            if (!result.writeError) {
+                writer.Append(std::span<const LogRecord>(pending.data(), pendingCount));
+                // On its way to the disk while the logger's pauses pass, so that the final
+                // flush has only the last block left to wait for.
+                writer.StartWriteOut();
+            }
         } catch (const FileError& e) {
             result.writeError = e;
         }
         pendingCount = 0;
     };
     const StopRequest stopRequested = [&] { return result.writeError.has_value() || (stop && stop()); };
-    const CLoggerDevice::Sleeper pause = PlainPause(stopRequested, rest);
     device.SetStopRequest(stopRequested);
+    // The pause starts when the logger's command went out: the lines are written within it, not
+    // after it.
     device.SetSleeper([&](std::chrono::milliseconds length) {
+        const Clock::time_point deadline = Clock::now() + length;
         flush();
-        pause(length);
+        RestUntil(length, deadline, stopRequested, rest);
     });
 
     result.download = StreamRecords(

@@ -2,6 +2,7 @@
 #include "logfile/CsvWriter.h"
 
 #include <cstring>
+#include <utility>
 
 #include "logfile/NumberFormat.h"
 
@@ -38,6 +39,8 @@ std::size_t FormatRecordLine(const LogRecord& record, char* outstr) {
 }
 
 CsvFileWriter::CsvFileWriter(const std::string& path, bool mayReplace) : m_file(path, mayReplace) { WriteHeader(); }
+
+CsvFileWriter::CsvFileWriter(NewFileIn target) : m_file(std::move(target)) { WriteHeader(); }
 
 CsvFileWriter::CsvFileWriter(int descriptor, const std::string& name) : m_file(descriptor, name) { WriteHeader(); }
 

@@ -33,10 +33,14 @@ std::size_t FormatRecordLine(const LogRecord& record, char* outstr);
 class CsvFileWriter {
 public:
     explicit CsvFileWriter(const std::string& path, bool mayReplace = true);
+    // A new file under a name the program makes (see ReplacingFile).
+    explicit CsvFileWriter(NewFileIn target);
     // Writes in place to a copy of descriptor (standard output); name is used in messages.
     CsvFileWriter(int descriptor, const std::string& name);
 
     void Append(std::span<const LogRecord> records);
+    // Starts bringing the lines written so far to the disk, without waiting (see ReplacingFile).
+    void StartWriteOut() { m_file.StartWriteOut(); }
     void Commit() { m_file.Commit(); }
 
     const std::string& path() const { return m_file.path(); }

@@ -45,6 +45,13 @@ std::string SystemErrorText(int errorNumber) {
 #endif
 }
 
-std::string FileError::reason() const { return ReasonText(m_step, m_errno); }
+FileError::FileError(std::string path, FileStep step, int errorNumber, std::string reason)
+    : std::runtime_error(std::string(StepText(step)) + " " + path + ": " + reason),
+      m_path(std::move(path)),
+      m_step(step),
+      m_errno(errorNumber),
+      m_reason(std::move(reason)) {}
+
+std::string FileError::reason() const { return m_reason.empty() ? ReasonText(m_step, m_errno) : m_reason; }
 
 }  // namespace kx470

@@ -19,6 +19,9 @@ enum class FileStep {
 class FileError : public std::runtime_error {
 public:
     FileError(std::string path, FileStep step, int errorNumber);
+    // With the reason in words, where the system's wording of errorNumber would not say it
+    // ("is not a regular file", "no free name in /srv/loggers").
+    FileError(std::string path, FileStep step, int errorNumber, std::string reason);
 
     const std::string& path() const { return m_path; }
     FileStep step() const { return m_step; }
@@ -32,6 +35,7 @@ private:
     std::string m_path;
     FileStep m_step;
     int m_errno;
+    std::string m_reason;  // empty: the system's wording of m_errno
 };
 
 // The system's wording of an errno value ("No space left on device"), the same on every system

@@ -48,8 +48,10 @@ public:
     CLoggerDevice& operator=(const CLoggerDevice&) = delete;
 
     // Connection.
-    // The search takes the first logger it finds, unless a port path is set: then only the
-    // device plugged into that port ("1-4.2") is looked at. Empty restores the first-found rule.
+    // The search takes the first logger it finds. It opens only the devices the listing shows
+    // as the logger (or cannot tell, or all without a listing) and stops at the first of them it
+    // cannot open. With a port path set, only the device plugged into that port ("1-4.2") is
+    // looked at. Empty restores the first-found rule.
     void SetPortPath(std::string portPath) {
         m_portPath = std::move(portPath);
         m_address = 0;
@@ -133,6 +135,8 @@ private:
     UsbSetConfiguration BuildSetConfig() const;
     bool ListedButNotOpenedFrom(int firstInstance) const;
     bool IsLoggerDescriptor(const UsbDeviceDescriptor& descriptor) const;
+    // True when the device list shows instance i with a descriptor that is not the logger's.
+    bool ListedAsAnotherProduct(int i) const;
     // Opens instance i and keeps it when its descriptor says it is the logger.
     bool TakeInstanceIfLogger(int i);
     // The search restricted to m_portPath.

@@ -43,6 +43,9 @@ bool CLoggerDevice::FindDevice() {
         if (!FindDeviceAtPort()) return false;
     } else {
         for (int i = 0; i < kMaxDeviceInstances; ++i) {
+            // A device the listing shows as not the logger is passed over unopened: the udev rule
+            // lets the user open the logger alone, and a refused open would end the search.
+            if (ListedAsAnotherProduct(i)) continue;
             // The first instance that cannot be opened ends the search, whatever the reason;
             // this is also how the end of the list is found.
             const UsbStatus openStatus = m_usbDevice.Open(i, m_hDevList, LoggerClass());
@@ -91,6 +94,13 @@ bool CLoggerDevice::FindDeviceAtPort() {
 
 bool CLoggerDevice::IsLoggerDescriptor(const UsbDeviceDescriptor& descriptor) const {
     return DescriptorVendorId(descriptor) == m_vendorId && DescriptorProductId(descriptor) == m_productId;
+}
+
+bool CLoggerDevice::ListedAsAnotherProduct(int i) const {
+    // Without a list, or where the listing cannot tell, the device is opened to find out.
+    UsbDeviceDescriptor listed{};
+    return m_hDevList && m_hDevList->PeekDeviceDescriptor(i, listed) == USBIO_ERR_SUCCESS &&
+           !IsLoggerDescriptor(listed);
 }
 
 bool CLoggerDevice::TakeInstanceIfLogger(int i) {

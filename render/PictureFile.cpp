@@ -91,8 +91,13 @@ std::optional<QByteArray> EncodePicture(PictureFormat format, QSize size, const 
 std::string SavePicture(const std::string& path, QSize size, const QString& title, const DrawPicture& draw) {
     const std::optional<PictureFormat> format = PictureFormatOf(path);
     if (!format) return "Cannot write " + path + ": the name must end in .png or .svg";
+    return SavePicture(path, *format, size, title, draw);
+}
+
+std::string SavePicture(const std::string& path, PictureFormat format, QSize size, const QString& title,
+                        const DrawPicture& draw) {
     std::string failure;
-    const std::optional<QByteArray> bytes = EncodePicture(*format, size, title, draw, failure);
+    const std::optional<QByteArray> bytes = EncodePicture(format, size, title, draw, failure);
     if (!bytes) return "Cannot write " + path + ": " + failure;
     try {
         ReplaceFileWith(path, std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));

@@ -38,5 +38,8 @@ std::optional<QByteArray> EncodePicture(PictureFormat format, QSize size, const 
 // given. Returns an empty string when written, else one line for the user with the system's
 // reason, e.g. "Cannot write plot.png: No space left on device".
 std::string SavePicture(const std::string& path, QSize size, const QString& title, const DrawPicture& draw);
+// The same in the given format, whatever the name says (standard output has no suffix).
+std::string SavePicture(const std::string& path, PictureFormat format, QSize size, const QString& title,
+                        const DrawPicture& draw);
 
 }  // namespace kx470::render

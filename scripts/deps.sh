@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages the build and the tests need (the manual pages, the .deb and its
-# checks, poppler-utils to read the reports' PDFs back, an X server and accessibility bus of
-# its own for the screen-reader test), and the German locale that the number-format tests
-# switch to. Safe to run again: it does nothing when all is in place.
+# Installs the Debian packages the build and the tests need (libxkbcommon-dev, which Qt's CMake
+# files look for on every configure; the manual pages, the .deb and its checks, adduser for the
+# maintainer scripts' test, poppler-utils to read the reports' PDFs back, an X server and
+# accessibility bus of its own for the screen-reader test), and the German locale that the
+# number-format tests switch to. Safe to run again: it does nothing when all is in place.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev libusb-1.0-0-dev
+  qt6-base-dev qt6-svg-dev libxkbcommon-dev libusb-1.0-0-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
   locales fonts-dejavu-core
   scdoc man-db groff-base
-  file dpkg-dev appstream lintian systemd
+  file dpkg-dev appstream lintian systemd adduser
   poppler-utils xvfb xauth dbus at-spi2-core python3-pyatspi
 )
 

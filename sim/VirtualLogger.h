@@ -37,8 +37,11 @@ public:
 
     explicit VirtualLogger(std::vector<LogRecord> records = {}, std::uint16_t bcdDevice = kDefaultBcdDevice);
 
-    // Deterministic records with plausible values: a rising run-time counter, room
-    // temperature, a 12 V battery, mains on the AC channels, varied DC channels.
+    // Deterministic records of a plausible installation, the same on every platform: an
+    // off-grid site's generator (about 230 V, 1500 rpm, with its load and one sag) and inverter
+    // on the AC inputs, a 24 V battery bank charging and discharging, solar panels and loads
+    // switching on and off on the DC inputs, a record every 30 run-time counts. Records of
+    // one seed are the start of a longer run of the same seed.
     static std::vector<LogRecord> GenerateRecords(int count, std::uint32_t seed = kDefaultSeed);
 
     // Identity and layout.

@@ -13,7 +13,7 @@ std::string RenderToFile(const RenderRequest& request, const LogColumns& columns
     render::PlotView view = render::FitView(columns, request.axis, request.channels);
     view.theme = request.theme;
     return render::SavePicture(
-        request.output, QSize(request.width, request.height), QStringLiteral("kx470 log"),
+        request.output, request.format, QSize(request.width, request.height), QStringLiteral("kx470 log"),
         [&](QPainter& painter, const QRect& bounds) { render::RenderPlot(painter, bounds, columns, view, &cache); });
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logfile/ReplacingFile.h"
 #include "render/PictureFile.h"
 
 namespace kx470::view {
@@ -35,6 +36,8 @@ const char kUsage[] =
     "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
     "  --json           --stats as one JSON object\n"
     "  -h, --help       this text; --version the program's version\n"
+    "  --               the end of the options: FILE.csv may start with '-'\n"
+    "OUT may be /dev/stdout: the picture (a PNG), report or records go to standard output.\n"
     "\n"
     "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, the range is not in it,\n"
     "or the output cannot be written.\n";
@@ -115,8 +118,14 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     std::string channelsGiven;       // --channels: with --render, --stats or --report
     std::string rangeGiven;          // --range: with any of the four
     std::vector<std::string> files;
+    bool optionsEnded = false;  // after "--" every argument is a file, even one that starts with "-"
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (optionsEnded || arg == "--") {
+            if (optionsEnded) files.push_back(arg);
+            optionsEnded = true;
+            continue;
+        }
         auto value = [&](std::string& out) {
             if (i + 1 >= argc) {
                 r.error = arg + " needs a value";
@@ -245,7 +254,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         return r;
     }
     if (mode == "--report") {
-        if (!EndsWithNoCase(report.output, ".pdf")) {
+        if (!EndsWithNoCase(report.output, ".pdf") && !NamesStandardOutput(report.output)) {
             r.error = "the report's name must end in .pdf: " + report.output;
             return r;
         }
@@ -258,7 +267,9 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         r.options.exportRecords = exportRecords;
         return r;
     }
-    if (!render::PictureFormatOf(req.output)) {
+    if (const auto format = render::PictureFormatOf(req.output)) {
+        req.format = *format;
+    } else if (!NamesStandardOutput(req.output)) {
         r.error = "the picture's name must end in .png or .svg: " + req.output;
         return r;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "render/PictureFile.h"
 #include "render/PlotLayout.h"
 #include "render/Theme.h"
 
@@ -27,7 +28,8 @@ struct RecordRange {
 };
 
 struct RenderRequest {
-    std::string output;  // .png or .svg
+    std::string output;  // .png or .svg, or a name of standard output (a PNG)
+    render::PictureFormat format = render::PictureFormat::Png;
     int width = 1920;
     int height = 1080;
     render::ChannelSet channels = render::ChannelSet().set();
@@ -45,7 +47,7 @@ struct StatsRequest {
 };
 
 struct ReportRequest {
-    std::string output;                          // .pdf
+    std::string output;                          // .pdf, or a name of standard output
     std::optional<RecordRange> range;            // unset: the whole file
     std::optional<render::ChannelSet> channels;  // unset: the channels the viewer shows first
     std::string input;

@@ -22,6 +22,7 @@
 #include "kx470/Version.h"
 #include "logfile/ColumnRecords.h"
 #include "logfile/FileError.h"
+#include "logfile/ReplacingFile.h"
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
 #include "view/ReportFile.h"
@@ -124,6 +125,9 @@ int WriteReport(int argc, char** argv, const kx470::view::ReportRequest& request
 
 int main(int argc, char** argv) {
     using namespace kx470;
+    // A picture, report or records under way when a termination signal comes leave no
+    // temporary file behind.
+    RemoveTemporaryFilesOnTerminationSignals();
     const view::ParsedOptions parsed = view::ParseViewOptions(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "kx470-view: %s\n\n%s", parsed.error.c_str(), view::kUsage);

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "tests/app/ModalScript.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/support/Faults.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace kx470::test {
 namespace {
@@ -146,9 +148,15 @@ struct ErrorBoxCase {
 };
 
 TEST_F(DownloadTest, AFailedWriteOrLackOfMemoryIsReportedInAMessageBox) {
+    // A disk that fills up: a limit on the size of the files this process writes.
+    std::optional<FileSizeLimit> full;
     const ErrorBoxCase cases[] = {
-        {"disk full", [](QWidget*) { return std::optional<QString>(QStringLiteral("/dev/full")); }, "/dev/full",
-         std::strerror(ENOSPC)},
+        {"disk full",
+         [&](QWidget*) {
+             full.emplace(100);  // less than the header
+             return std::optional<QString>(PathIn(QStringLiteral("full.csv")));
+         },
+         "full.csv", std::strerror(EFBIG)},
         {"out of memory", [](QWidget*) -> std::optional<QString> { throw std::bad_alloc(); }, nullptr,
          std::strerror(ENOMEM)},
     };
@@ -171,6 +179,7 @@ TEST_F(DownloadTest, AFailedWriteOrLackOfMemoryIsReportedInAMessageBox) {
                 box->accept();
             });
             m_dlg->OnDownload();
+            full.reset();
             EXPECT_TRUE(script.AllStepsRan());
             if (c.file) {
                 EXPECT_NE(message.find(c.file), std::string::npos) << message;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,9 +18,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cli/WatchDownload.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ScratchDir.h"
@@ -146,6 +150,69 @@ TEST_F(CliProcess, WatchOutlivesAReaderThatGoesAway) {
     ASSERT_EQ(names.size(), 1u) << "the file, and no temporary file";
     EXPECT_EQ(names[0].rfind("1-1_", 0), 0u) << names[0];
     EXPECT_EQ(ReadAll(dir / names[0]).rfind("runtime,", 0), 0u);
+}
+
+// "-" into a reader that goes away after one byte: the download failed (exit 7, the reason on
+// standard error), not a SIGPIPE, and the logger is not reset.
+TEST_F(CliProcess, DownloadToAPipeThatClosesEarlyExitsWithSevenAndNoReset) {
+    const CommandResult run = kx470::test::RunCommand(
+        "bash -c '" + std::string(KX470_CLI_PATH) + " download --reset --quiet --virtual=5000 - 2>" +
+        (dir / "stderr").string() + " | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}'");
+    EXPECT_EQ(run.output, "7\n");
+    EXPECT_EQ(ReadAll(dir / "stderr"), "kx470-cli: cannot write to standard output: Broken pipe\n");
+}
+
+// A termination signal ends watch within the time a transfer under way may take (3 s) and a
+// margin, whatever stands at the names its files would take: pipes that would hold an open()
+// forever. Its download under way leaves nothing behind.
+TEST_F(CliProcess, WatchEndsSoonAfterASignalWithPipesPlantedAtItsNames) {
+    const struct {
+        int signal;
+        int exitCode;
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const fs::path into = dir / "into";
+        fs::remove_all(into);
+        fs::create_directory(into);
+        // The names of the next few seconds, and their "-2".
+        const auto now = std::chrono::system_clock::now();
+        for (int second = -1; second <= 4; ++second) {
+            for (const int n : {1, 2}) {
+                const std::string name = kx470::cli::WatchFileName("1-1", now + std::chrono::seconds(second), n);
+                ASSERT_EQ(::mkfifo((into / name).c_str(), 0666), 0);
+            }
+        }
+        const std::vector<std::string> planted = kx470::test::NamesIn(into);
+        // A full logger: half a minute of pauses, far longer than the bound below.
+        const pid_t pid = Start({"watch", "--into", into.string(), "--virtual=65535"});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadAll(dir / "stdout").find("attached") == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(ReadAll(dir / "stdout").find("1-1 attached"), std::string::npos) << ReadAll(dir / "stderr");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto signalled = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - signalled < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        // 3.5 s and a generous margin for a loaded machine.
+        EXPECT_LT(seconds, 10.0) << "watch held on after the signal";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << "status " << status;
+        EXPECT_EQ(kx470::test::NamesIn(into), planted) << "nothing written, no temporary file";
+    }
+    ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(CliProgram, ExitCodesReachTheShell) {

@@ -7,16 +7,24 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/CliApp.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/Faults.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/JsonReader.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/Packets.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/WriterFaults.h"
 
 namespace kx470::cli {
 namespace {
@@ -24,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadAll(const fs::path& path) { return test::ReadFileBytes(path.string()); }
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 std::string CsvOf(const std::vector<LogRecord>& records) { return test::ExpectedCsv(records); }
 
 int ResetPackets(const VirtualLogger& logger) { return test::ResetPacketsReceived(logger); }
@@ -121,6 +130,7 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         std::string output;  // relative to dir, or absolute
         int exitCode;
         const char* message;
+        rlim_t sizeLimit = 0;  // a disk that fills up: the size a file may reach
     } cases[] = {
         {"no logger", [](CliRun& t) { t.bus = SimBus::Create(); }, "a.csv", kExitNoLogger,
          "Failed to connect to device: no logger found"},
@@ -155,15 +165,17 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         {"read position lost", [](CliRun& t) { t.logger->InjectNoReply(FaultTrigger::Once(4)); }, "d.csv",
          kExitReadFailed, "Failed to read data from device: no reply within 3 s on the reply pipe (block 2 of 3)\n"},
         {"folder missing", [](CliRun&) {}, "missing/e.csv", kExitOutputUnavailable, "File Creation Failed"},
-        {"disk full", [](CliRun&) {}, "/dev/full", kExitWriteFailed, "No space left on device"},
+        {"disk full", [](CliRun&) {}, "f.csv", kExitWriteFailed, "File too large", 1000},
     };
     for (const auto& c : cases) {
         FreshLogger();
         c.arrange(*this);
         const fs::path output = c.output[0] == '/' ? fs::path(c.output) : dir / c.output;
         std::vector<std::string> args = {"download", "--reset", output.string()};
-        if (c.output == "/dev/full") args.insert(args.begin() + 1, "--force");
+        std::optional<test::FileSizeLimit> limit;
+        if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
         EXPECT_EQ(Run(args), c.exitCode) << c.name;
+        limit.reset();
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
         EXPECT_EQ(out.str(), "") << c.name;
         EXPECT_EQ(ResetPackets(*logger), 0) << c.name;
@@ -635,6 +647,120 @@ TEST_F(CliRun, UsageErrorsExitWithOneAndShowUsage) {
     EXPECT_NE(out.str().find("Usage:"), std::string::npos);
     EXPECT_EQ(Run({"--version"}), kExitSuccess);
     EXPECT_NE(out.str().find("1.0"), std::string::npos);
+}
+
+// OUTPUT that is no regular file, or a link another user made, is refused before the logger is
+// touched; nothing is written through it.
+TEST_F(CliRun, AnOutputThatIsNoRegularFileOrAnotherUsersLinkIsRefused) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("/dev/zero", dir / "device.csv");
+    fs::create_symlink(dir / "pipe", dir / "to-pipe.csv");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"pipe", "is not a regular file"},
+        {"folder", "is not a regular file"},
+        {"device.csv", "is not a regular file"},
+        {"to-pipe.csv", "is not a regular file"},
+    };
+    if (test::CanActAsAnotherUser()) {
+        ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+        WriteText(dir / "mine.csv", "my records");
+        ASSERT_TRUE(test::RunAsNobody("ln -s " + (dir / "mine.csv").string() + " " + (dir / "theirs.csv").string()));
+        cases.push_back({"theirs.csv", "is a symbolic link of another user (uid 65534), not followed"});
+    }
+    const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    const std::vector<std::string> before = test::NamesIn(dir);
+    for (const auto& [name, reason] : cases) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(name + (force ? " --force" : ""));
+            const fs::path output = dir / name;
+            std::vector<std::string> args = {"download", "--reset", output.string()};
+            if (force) args.insert(args.begin() + 1, "--force");
+            EXPECT_EQ(Run(args), kExitOutputUnavailable);
+            EXPECT_EQ(err.str(), "File Creation Failed: cannot create " + output.string() + ": " + reason + "\n");
+            EXPECT_TRUE(logger->CommandPackets().empty()) << "the logger is not touched";
+        }
+    }
+    char c;
+    EXPECT_LE(::read(reader, &c, 1), 0) << "nothing written into the pipe";
+    ::close(reader);
+    EXPECT_EQ(test::NamesIn(dir), before);
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    if (test::CanActAsAnotherUser()) {
+        EXPECT_EQ(ReadAll(dir / "mine.csv"), "my records");
+    }
+}
+
+// A fsync or rename that fails: exit 6 with the system's reason, the earlier OUTPUT byte for
+// byte, no temporary file, nothing reported written and no reset.
+TEST_F(CliRun, AFailedSyncOrRenameKeepsTheEarlierFileAndNeverResets) {
+    const struct {
+        const char* what;
+        int FileWriterFaults::*fault;
+        const char* step;
+    } faults[] = {
+        {"the file's fsync", &FileWriterFaults::syncFile, "Cannot write "},
+        {"the rename", &FileWriterFaults::naming, "Cannot write "},
+        {"the folder's fsync", &FileWriterFaults::syncFolder, "Cannot write "},
+    };
+    const fs::path output = dir / "earlier.csv";
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.what);
+        FreshLogger();
+        WriteText(output, "earlier download");
+        FileWriterFaults injected;
+        injected.*f.fault = EIO;
+        const test::ScopedWriterFaults scoped(injected);
+        EXPECT_EQ(Run({"download", "--force", "--reset", output.string()}), kExitWriteFailed);
+        EXPECT_EQ(err.str(), std::string(f.step) + output.string() + ": Input/output error\n");
+        EXPECT_EQ(out.str(), "") << "nothing reported written";
+        EXPECT_EQ(ResetPackets(*logger), 0);
+        EXPECT_EQ(ReadAll(output), "earlier download");
+        EXPECT_EQ(test::NamesIn(dir), std::vector<std::string>{"earlier.csv"});
+    }
+}
+
+// The folder renamed while the logger is read: OUTPUT does not appear in the folder's new
+// place, nor does a temporary file, and the logger is not reset.
+TEST_F(CliRun, AFolderRenamedDuringTheDownloadGetsNoFileAndTheLoggerIsKept) {
+    for (const auto& mode : test::WriterModes()) {
+        SCOPED_TRACE(mode.name);
+        FreshLogger();
+        const test::ScopedWriterFaults faults(mode.faults);
+        fs::create_directory(dir / "folder");
+        pauses = 0;
+        onPause = [&] {
+            if (pauses == 4) fs::rename(dir / "folder", dir / "renamed");
+        };
+        EXPECT_EQ(Run({"download", "--reset", (dir / "folder" / "out.csv").string()}), kExitWriteFailed);
+        onPause = nullptr;
+        EXPECT_NE(err.str().find("was moved or removed while the file was written"), std::string::npos) << err.str();
+        EXPECT_TRUE(test::NamesIn(dir / "renamed").empty());
+        EXPECT_EQ(ResetPackets(*logger), 0);
+        fs::remove_all(dir / "renamed");
+    }
+}
+
+// "-" into a pipe whose reader has gone: the download itself failed, exit 7 with the reason,
+// and the logger is not reset.
+TEST_F(CliRun, DownloadToAStandardOutputThatClosedFailsWithSevenAndNoReset) {
+    const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);  // as the program sets it
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    CliContext context{out,
+                       err,
+                       [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
+                       [](std::chrono::milliseconds) {},
+                       false,
+                       ends[1],
+                       {}};
+    EXPECT_EQ(RunCli({"download", "--reset", "-"}, context), kExitStdoutFailed);
+    ::close(ends[1]);
+    std::signal(SIGPIPE, oldPipeHandler);
+    EXPECT_EQ(err.str(), "kx470-cli: cannot write to standard output: Broken pipe\n");
+    EXPECT_EQ(ResetPackets(*logger), 0);
+    EXPECT_EQ(logger->Records().size(), 600u);
 }
 
 }  // namespace

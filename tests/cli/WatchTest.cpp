@@ -14,13 +14,20 @@
 #include <regex>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/WatchDownload.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
 #include "tests/cli/WatchRun.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/JsonReader.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/Packets.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/WriterFaults.h"
 
 namespace kx470::cli {
 namespace {
@@ -391,6 +398,166 @@ TEST_F(Watch, WithoutHotplugEventsTheBusIsListedEverySecond) {
     EXPECT_EQ(run->Stop(SIGTERM), 128 + SIGTERM);
     EXPECT_NE(run->Err().Text().find("listing them every second"), std::string::npos) << run->Err().Text();
     EXPECT_EQ(Read("1-2_" + kStamp + ".csv"), CsvOf(second));
+}
+
+// Entries made at the next file's name, by the test itself and, where the suite runs as root, by
+// another user in a folder both may write to: none is followed, opened or replaced, the file
+// takes the next name, and the logger is reset only once that file is whole on disk.
+TEST_F(Watch, WhateverStandsAtTheNextNameIsPassedOverAndTheResetWaitsForTheFile) {
+    const std::string name = "1-1_" + kStamp + ".csv";
+    const std::string next = "1-1_" + kStamp + "-2.csv";
+    const struct {
+        const char* kind;
+        const char* make;  // sh, with $N the name, $E a folder of the planter's
+    } planted[] = {
+        {"a link to /dev/null", "ln -s /dev/null \"$N\""},
+        {"a link to a pipe", "mkfifo \"$E/pipe\" && ln -s \"$E/pipe\" \"$N\""},
+        {"a dangling link into another folder", "ln -s \"$E/records.csv\" \"$N\""},
+        {"a link into a missing folder", "ln -s \"$E/missing/records.csv\" \"$N\""},
+        {"a pipe", "mkfifo \"$N\""},
+        {"a folder", "mkdir \"$N\""},
+        {"a file", "echo planted > \"$N\""},
+    };
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const fs::path into = dir / "into";
+    const fs::path elsewhere = dir / "elsewhere";
+    std::vector<bool> byOthers = {false};
+    if (test::CanActAsAnotherUser()) byOthers.push_back(true);
+    for (const bool other : byOthers) {
+        for (const auto& p : planted) {
+            SCOPED_TRACE(std::string(p.kind) + (other ? ", by another user" : ""));
+            fs::remove_all(into);
+            fs::remove_all(elsewhere);
+            fs::create_directory(into);
+            fs::create_directory(elsewhere);
+            ASSERT_EQ(::chmod(into.c_str(), 01777), 0);
+            ASSERT_EQ(::chmod(elsewhere.c_str(), 0777), 0);
+            const std::string command =
+                std::string("N='") + (into / name).string() + "' E='" + elsewhere.string() + "'; " + p.make;
+            ASSERT_TRUE(other ? test::RunAsNobody(command) : std::system(("sh -c '" + command + "'").c_str()) == 0)
+                << command;
+            struct stat before {};
+            ASSERT_EQ(::lstat((into / name).c_str(), &before), 0);
+            const int pipeReader = ::open(
+                fs::is_fifo(into / name) ? (into / name).c_str() : (elsewhere / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+
+            bus = SimBus::Create();
+            const SimDeviceId id = Plug("1-1", 300);
+            const std::shared_ptr<VirtualLogger> logger = bus->Logger(id);
+            const std::string expected = CsvOf(id);
+            std::string fileAtReset = "(reset never sent)";
+            WatchRun::Settings settings;
+            settings.wallClock = [] { return std::chrono::system_clock::from_time_t(kPlugInTime); };
+            settings.onPause = [&](std::chrono::milliseconds) {
+                const auto packets = logger->CommandPackets();
+                if (!packets.empty() && packets.back() == test::ResetPacket())
+                    fileAtReset = test::ReadFileBytes((into / next).string());
+            };
+            std::vector<std::string> args = {"watch", "--into", into.string(), "--reset", "--once", "--wait", "0"};
+            WatchRun run(
+                args, [this] { return std::static_pointer_cast<IUsbBackend>(bus); }, settings);
+            EXPECT_EQ(run.Wait(), kExitSuccess) << run.Err().Text();
+            EXPECT_EQ(LinesOf(run.Out().Lines(), "1-1", into).back(),
+                      "1-1 written: DIR/" + next + ", 300 records, S s, logger reset");
+            EXPECT_EQ(fileAtReset, expected);
+            EXPECT_TRUE(logger->Records().empty());
+
+            struct stat after {};
+            ASSERT_EQ(::lstat((into / name).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the planted entry is where it was";
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_size, before.st_size);
+            char c;
+            if (pipeReader >= 0) {
+                EXPECT_LE(::read(pipeReader, &c, 1), 0) << "nothing written into the pipe";
+            }
+            ::close(pipeReader);
+            for (const auto& entry : fs::directory_iterator(elsewhere))
+                EXPECT_EQ(entry.path().filename(), "pipe") << "nothing made where a link points";
+            EXPECT_EQ(test::NamesIn(into), (std::vector<std::string>{next, name}));
+            EXPECT_EQ(run.Err().Text().find("warning"), std::string::npos) << "a sticky folder is no warning";
+        }
+    }
+}
+
+// Every name from the first to "-99" taken: the download fails with 6, and the logger keeps its
+// records.
+TEST_F(Watch, WithNoFreeNameTheDownloadFailsAndTheLoggerIsKept) {
+    for (int n = 1; n <= 99; ++n)
+        std::ofstream(dir / WatchFileName("1-1", std::chrono::system_clock::from_time_t(kPlugInTime), n)) << "taken";
+    const SimDeviceId id = Plug("1-1", 300);
+    auto run = Start({"--reset", "--once", "--wait", "0"});
+    EXPECT_EQ(run->Wait(), kExitWriteFailed) << run->Err().Text();
+    EXPECT_EQ(LinesOf(run->Out().Lines(), "1-1", dir).back(),
+              "1-1 failed: Cannot write DIR/1-1_" + kStamp + ".csv: no free name in DIR");
+    EXPECT_EQ(bus->Logger(id)->Records().size(), 300u);
+    EXPECT_EQ(test::ResetPacketsReceived(*bus->Logger(id)), 0);
+    EXPECT_EQ(Names().size(), 99u);
+}
+
+// A fsync or rename that fails, as a failing disk makes them: the download fails with 6 and the
+// system's reason, no file and no temporary file appear, the logger is not reset, and watching
+// goes on.
+TEST_F(Watch, AFailedSyncOrRenameIsAFailedDownloadWithoutReset) {
+    const struct {
+        const char* what;
+        int FileWriterFaults::*fault;
+        const char* says;
+    } faults[] = {
+        {"the file's fsync", &FileWriterFaults::syncFile, "Cannot write DIR/1-1_"},
+        {"the rename", &FileWriterFaults::naming, "Cannot write DIR/1-1_"},
+        {"the folder's fsync", &FileWriterFaults::syncFolder, "Cannot write DIR/1-1_"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.what);
+        FileWriterFaults injected;
+        injected.*f.fault = EIO;
+        const test::ScopedWriterFaults scoped(injected);
+        bus = SimBus::Create();
+        const SimDeviceId id = Plug("1-1", 300);
+        auto run = Start({"--reset", "--once", "--wait", "0"});
+        EXPECT_EQ(run->Wait(), kExitWriteFailed) << run->Err().Text();
+        EXPECT_EQ(LinesOf(run->Out().Lines(), "1-1", dir).back(),
+                  std::string("1-1 failed: ") + f.says + kStamp + ".csv: Input/output error");
+        EXPECT_EQ(test::ResetPacketsReceived(*bus->Logger(id)), 0);
+        EXPECT_EQ(bus->Logger(id)->Records().size(), 300u);
+        EXPECT_TRUE(Names().empty());
+    }
+}
+
+// The folder renamed during a download: no file and no temporary file in the folder's new
+// place, no reset, and watching ends with 2, as for a folder removed.
+TEST_F(Watch, AFolderRenamedDuringADownloadEndsWatchingAndLeavesNothing) {
+    const fs::path into = dir / "loggers";
+    fs::create_directory(into);
+    int pauses = 0;
+    WatchRun::Settings settings;
+    settings.onPause = [&](std::chrono::milliseconds) {
+        if (++pauses == 4) fs::rename(into, dir / "renamed");
+    };
+    const SimDeviceId id = Plug("1-1", 600);
+    WatchRun run(
+        {"watch", "--into", into.string(), "--reset"}, [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
+        settings);
+    EXPECT_EQ(run.Wait(), kExitOutputUnavailable) << run.Err().Text();
+    EXPECT_TRUE(test::NamesIn(dir / "renamed").empty());
+    EXPECT_EQ(test::ResetPacketsReceived(*bus->Logger(id)), 0);
+    EXPECT_EQ(run.Err().Lines().back(),
+              "kx470-cli: cannot write files into " + into.string() + ": No such file or directory");
+}
+
+// A folder that others may write to without the sticky bit is warned of at the start.
+TEST_F(Watch, AFolderOthersMayWriteToWithoutTheStickyBitIsWarnedOf) {
+    for (const mode_t mode : {0700, 0755, 01777, 0777, 0770}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(dir.c_str(), mode), 0);
+        auto run = Start({"--once", "--wait", "0"});
+        EXPECT_EQ(run->Wait(), kExitNoLogger);
+        const bool warned = run->Err().Text().find("kx470-cli: warning: other users may write into " + dir.string()) !=
+                            std::string::npos;
+        EXPECT_EQ(warned, mode == 0777 || mode == 0770) << run->Err().Text();
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
 }
 
 }  // namespace

@@ -6,20 +6,16 @@
 //
 //   kx470_csv_corpus_check CORPUS_FOLDER
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "logfile/CsvReader.h"
 #include "tests/fuzz/CsvReaderFuzz.h"
+#include "tests/fuzz/SeedFiles.h"
 
 namespace {
 
@@ -54,16 +50,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
         return 2;
     }
-    std::vector<std::filesystem::path> seeds;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(argv[1], error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file()) seeds.push_back(it->path());
-    }
-    std::sort(seeds.begin(), seeds.end());
-    if (error || seeds.empty()) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error ? error.message().c_str() : "no seeds");
-        return 1;
-    }
+    const auto seeds = kx470::fuzz::SeedsIn(argv[1]);
+    if (seeds.empty()) return 1;
 
     int failures = 0;
     for (const auto& path : seeds) {
@@ -74,8 +62,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = kx470::fuzz::ReadSeed(path);
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
 
         // A disagreement aborts with its description; what is left to check is the name's promise.

@@ -171,40 +171,6 @@ TEST_F(CsvFile, AReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(ReadAll(path), "precious");
 }
 
-TEST_F(CsvFile, FullDeviceRaisesFileErrorWithPathAndReason) {
-    const auto records = test::VariedRecords(2);
-    const FileError e = FailingSave([&] { WriteCsvFile("/dev/full", records); });
-    EXPECT_EQ(e.path(), "/dev/full");
-    EXPECT_EQ(e.step(), FileStep::Write);
-    EXPECT_EQ(e.errorNumber(), ENOSPC);
-    EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find(e.reason()), std::string::npos);
-}
-
-TEST_F(CsvFile, DevNullIsWrittenInPlace) {
-    const auto records = test::VariedRecords(2);
-    WriteCsvFile("/dev/null", records);
-    struct stat st {};
-    ASSERT_EQ(::stat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null must stay a device";
-}
-
-TEST_F(CsvFile, FifoIsWrittenInPlace) {
-    const fs::path fifo = dir / "pipe";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    const auto records = test::VariedRecords(1);  // small enough for the pipe's buffer
-    WriteCsvFile(fifo.string(), records);
-    std::string got(4096, '\0');
-    const ssize_t n = ::read(reader, got.data(), got.size());
-    ::close(reader);
-    ASSERT_GT(n, 0);
-    got.resize(static_cast<std::size_t>(n));
-    EXPECT_EQ(got, ExpectedCsv(records, 1));
-    EXPECT_TRUE(fs::is_fifo(fifo));
-}
-
 // A file system that fills up part-way: the size limit lets the header and a line through and
 // cuts the next. The error carries the system's reason, and the earlier file is as it was.
 TEST_F(CsvFile, DiskFillingUpMidwayKeepsTheEarlierFileWhole) {

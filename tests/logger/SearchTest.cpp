@@ -57,7 +57,8 @@ struct SearchCase {
     std::vector<SimDeviceId> closed;  // handles closed during the search
     UsbStatus lastStatus;
     bool listedButNotOpened;
-    std::uint16_t bcdDevice;  // of the logger found
+    std::uint16_t bcdDevice;         // of the logger found
+    bool firstListingFails = false;  // the search's own listing; the opens then list again
 };
 
 class SearchOrder : public ::testing::TestWithParam<SearchCase> {};
@@ -66,6 +67,7 @@ TEST_P(SearchOrder, FindsTheFirstMatchingInstanceAndClosesTheRest) {
     const SearchCase& c = GetParam();
     LoggerRig rig;
     for (Kind k : c.devices) Plug(rig, k);
+    if (c.firstListingFails) rig.bus->InjectListFailure(FaultTrigger::Once(1));
 
     EXPECT_EQ(rig.device.Connect(), c.found);
     EXPECT_EQ(rig.device.IsConnected(), c.found);
@@ -95,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SearchCase{"NoDevices", {}, false, 0, {}, {}, USBIO_ERR_NO_SUCH_INSTANCE, false, 0},
         SearchCase{"LoggerAlone", {Kind::kLogger}, true, 0, {0}, {}, USBIO_ERR_SUCCESS, false, 0x0100},
-        SearchCase{"OtherProductsAreOpenedReadAndClosed",
+        SearchCase{"OtherProductsAreNeverOpened",
                    {Kind::kOtherProduct, Kind::kOtherProduct, Kind::kLogger},
                    true,
                    2,
-                   {0, 1, 2},
-                   {0, 1},
+                   {2},
+                   {},
                    USBIO_ERR_SUCCESS,
                    false,
                    0x0100},
@@ -108,11 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {Kind::kOtherProduct, Kind::kOtherProduct},
                    false,
                    0,
-                   {0, 1},
-                   {0, 1},
+                   {},
+                   {},
                    USBIO_ERR_NO_SUCH_INSTANCE,
                    false,
                    0},
+        SearchCase{"WithoutAListingEveryInstanceIsOpenedToTell",
+                   {Kind::kOtherProduct, Kind::kLogger},
+                   true,
+                   1,
+                   {0, 1},
+                   {0},
+                   USBIO_ERR_SUCCESS,
+                   false,
+                   0x0100,
+                   true},
         SearchCase{"ForeignVendorsAreNeverOpened",
                    {Kind::kForeignVendor, Kind::kLogger, Kind::kForeignVendor},
                    true,
@@ -131,12 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
                    USBIO_ERR_SUCCESS,
                    false,
                    0x0200},
-        SearchCase{"UnopenableInstanceHidesTheLoggerAfterIt",
+        SearchCase{"UnopenableOtherProductHidesNoLogger",
                    {Kind::kOtherProduct, Kind::kUnopenableOther, Kind::kLogger},
+                   true,
+                   2,
+                   {2},
+                   {},
+                   USBIO_ERR_SUCCESS,
+                   false,
+                   0x0100},
+        SearchCase{"UnopenableLoggerEndsTheSearch",
+                   {Kind::kUnopenableLogger, Kind::kSecondLogger},
                    false,
                    0,
-                   {0, 1},
                    {0},
+                   {},
                    USBIO_ERR_ACCESS_DENIED,
                    true,
                    0},
@@ -145,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {Kind::kUnopenableOther},
                    false,
                    0,
-                   {0},
                    {},
-                   USBIO_ERR_ACCESS_DENIED,
+                   {},
+                   USBIO_ERR_NO_SUCH_INSTANCE,
                    false,
                    0},
         SearchCase{"UnreadableDescriptorCountsAsMismatch",
@@ -168,6 +189,8 @@ struct LimitCase {
 
 class InstanceLimit : public ::testing::TestWithParam<LimitCase> {};
 
+// The other products are passed over unopened; whether the logger after them is reached
+// depends on its instance number alone.
 TEST_P(InstanceLimit, Instance126IsTheLastOneTried) {
     LoggerRig rig;
     for (int i = 0; i < 130; ++i) {
@@ -177,11 +200,9 @@ TEST_P(InstanceLimit, Instance126IsTheLastOneTried) {
             rig.bus->AddDevice(0x5A6D, 0x0001);
     }
     EXPECT_EQ(rig.device.Connect(), GetParam().found);
-    const auto opened = rig.DevicesWith(BusOp::kOpen);
-    ASSERT_FALSE(opened.empty());
-    const int lastTried = GetParam().found ? GetParam().loggerPosition : 126;
-    EXPECT_EQ(opened.back(), lastTried);
-    EXPECT_EQ(static_cast<int>(opened.size()), lastTried + 1);
+    const std::vector<SimDeviceId> logger = {GetParam().loggerPosition};
+    EXPECT_THAT(rig.DevicesWith(BusOp::kOpen),
+                ElementsAreArray(GetParam().found ? logger : std::vector<SimDeviceId>{}));
     EXPECT_EQ(rig.device.DeviceIndex(), GetParam().found ? GetParam().loggerPosition : 0);
 }
 

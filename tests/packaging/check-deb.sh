@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# check-deb.sh BUILD_DIR: builds the .deb from BUILD_DIR with CPack into a folder of its own,
+# check-deb.sh BUILD_DIR PACKAGING_DIR: builds the .deb from BUILD_DIR with CPack into a folder of its own,
 # checks that it holds what the install rules put into it, and runs lintian on it, which must
 # report no error (its warnings and notes are shown).
 set -u
 build=$1
+packaging=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -47,12 +48,20 @@ case $entry in
   *) echo "the changelog's newest entry is '$entry', the package is version $version"; status=1 ;;
 esac
 
-# The watch service runs the kx470-cli of the package, and the package creates its user.
+# The watch service runs the kx470-cli of the package, and the package creates its user
+# (postinst) once the preinst found no account of that name that is not a system account.
 if ! grep -qx 'ExecStart=/usr/bin/kx470-cli watch --into %f $KX470_WATCH_OPTIONS' \
   "$out/tree/usr/lib/systemd/system/kx470-watch@.service"; then
   echo "the packaged kx470-watch@.service does not run /usr/bin/kx470-cli watch"
   status=1
 fi
+mkdir "$out/control" && dpkg-deb -e "$deb" "$out/control"
+for script in preinst postinst postrm; do
+  if ! cmp -s "$out/control/$script" "$packaging/$script"; then
+    echo "the package's $script is not packaging/$script"
+    status=1
+  fi
+done
 case $(dpkg-deb -f "$deb" Depends) in
   *adduser*) ;;
   *) echo "the package does not depend on adduser, which its postinst runs"; status=1 ;;

@@ -72,26 +72,62 @@ TEST(GeneratedRecords, AreDeterministicPerSeed) {
     EXPECT_GT(differing, 40);
 }
 
-TEST(GeneratedRecords, HavePlausibleValues) {
-    const auto records = VirtualLogger::GenerateRecords(1000);
-    std::int32_t previousRuntime = -1;
-    for (const LogRecord& r : records) {
-        EXPECT_GT(r.runtime(), previousRuntime);
-        previousRuntime = r.runtime();
-        EXPECT_GE(r.temperature(), 0);
-        EXPECT_LE(r.temperature(), 5000);
-        EXPECT_GE(r.battery(), 1100);
-        EXPECT_LE(r.battery(), 1500);
-        for (int i = 0; i < LogRecord::kAcChannels; ++i) {
-            EXPECT_GE(r.ac(i).volts, 20000);
-            EXPECT_LE(r.ac(i).volts, 26000);
-            EXPECT_GE(r.ac(i).rpm, 0);
+TEST(GeneratedRecords, TellAnInstallationsStory) {
+    const auto records = VirtualLogger::GenerateRecords(5000);  // the demo's
+    // A shorter download is the start of a longer one.
+    const auto shorter = VirtualLogger::GenerateRecords(300);
+    for (std::size_t i = 0; i < shorter.size(); ++i) ASSERT_EQ(shorter[i].bytes, records[i].bytes) << i;
+
+    int sags = 0;
+    bool generatorRan = false, generatorStopped = false, charged = false, discharged = false;
+    bool pumpOn = false, pumpOff = false;
+    std::set<int> changingVolts;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const LogRecord& r = records[i];
+        if (i > 0) {
+            EXPECT_EQ(r.runtime() - records[i - 1].runtime(), 30) << i;  // a steady step
+            for (int in = 0; in < LogRecord::kAcChannels; ++in)
+                if (r.ac(in).volts != records[i - 1].ac(in).volts) changingVolts.insert(in);
+            for (int in = 0; in < LogRecord::kDcChannels; ++in)
+                if (r.dc(in).volts != records[i - 1].dc(in).volts) changingVolts.insert(2 + in);
         }
-        for (int i = 0; i < LogRecord::kDcChannels; ++i) {
-            EXPECT_GE(r.dc(i).volts, 0);
-            EXPECT_LE(r.dc(i).volts, 2400);
+        EXPECT_GE(r.temperature(), 1000);
+        EXPECT_LE(r.temperature(), 4000);
+        EXPECT_GE(r.battery(), 1200);
+        EXPECT_LE(r.battery(), 1450);
+
+        // ac1, the generator: 230 V at 1500 rpm while it runs, but for one sag.
+        const AcChannel generator = r.ac(0);
+        if (generator.rpm == 0) {
+            generatorStopped = true;
+            EXPECT_EQ(generator.volts, 0) << i;
+        } else {
+            generatorRan = true;
+            const bool sagging = generator.volts < 21500;
+            if (sagging && (i == 0 || records[i - 1].ac(0).volts >= 21500)) ++sags;
+            if (!sagging) {
+                EXPECT_NEAR(generator.volts, 23000, 500) << i;
+                EXPECT_NEAR(generator.rpm, 1500, 10) << i;
+            }
         }
+        // ac2, the inverter: 230 V throughout.
+        EXPECT_NEAR(r.ac(1).volts, 23000, 100) << i;
+
+        // dc1, the 24 V bank.
+        EXPECT_GE(r.dc(0).volts, 2300) << i;
+        EXPECT_LE(r.dc(0).volts, 2880) << i;
+        charged = charged || r.dc(0).amps > 1000;
+        discharged = discharged || r.dc(0).amps < -1000;
+        // dc3, a pump switching on and off.
+        pumpOn = pumpOn || r.dc(2).amps > 1000;
+        pumpOff = pumpOff || r.dc(2).amps == 0;
     }
+    EXPECT_EQ(sags, 1);
+    EXPECT_TRUE(generatorRan && generatorStopped);
+    EXPECT_TRUE(charged && discharged);
+    EXPECT_TRUE(pumpOn && pumpOff);
+    // Every input is wired to something: the viewer shows the volts that change.
+    EXPECT_EQ(changingVolts.size(), 12u);
 }
 
 TEST(TrafficLog, CanBeSwitchedOffWithoutChangingTheAnswers) {

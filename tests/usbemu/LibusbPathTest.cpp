@@ -107,13 +107,13 @@ TEST_F(LibusbPathTest, FindsTheLoggerAmongOtherDevicesOfItsVendor) {
     const double setupMs = std::chrono::duration<double, std::milli>(Clock::now() - setupStart).count();
     std::cout << "set-up (testbed devices, libusb start, search, open, configure): " << setupMs << " ms\n";
 
-    // The other product of the vendor comes first in bus order: it is opened, read and
-    // closed, never configured. The logger is instance 1.
+    // The other product of the vendor comes first in bus order: its descriptor as listed says
+    // so, and it is never opened (libusb opens a device with GET_CAPABILITIES). The logger is
+    // instance 1.
     EXPECT_EQ(device->DeviceIndex(), 1);
     EXPECT_EQ(device->BcdDevice(), 0x0100);
-    EXPECT_GE(before.CountOf("GET_CAPABILITIES"), 1) << "libusb opens a device with this request";
-    EXPECT_TRUE(Claims(before).empty());
-    EXPECT_EQ(before.CountOf("SETCONFIGURATION") + before.CountOf("SETINTERFACE"), 0);
+    EXPECT_TRUE(before.Ioctls().empty());
+    EXPECT_GE(logger.CountOf("GET_CAPABILITIES"), 1);
     // Devices of other vendors are never opened, and the search stops at the logger.
     EXPECT_TRUE(foreign.Ioctls().empty());
     EXPECT_TRUE(after.Ioctls().empty());

@@ -209,5 +209,24 @@ TEST(ViewOptions, ChannelListsTakeNamesAndColumnNumbers) {
     EXPECT_EQ(bad, "dc1 volts x");
 }
 
+// "--" ends the options: a file may start with "-". A name of standard output is a picture or a
+// report whatever its suffix.
+TEST(ViewOptions, DoubleDashEndsTheOptionsAndStandardOutputNeedsNoSuffix) {
+    const ParsedOptions stats = Parse({"--stats", "--", "-odd.csv"});
+    ASSERT_TRUE(stats.error.empty()) << stats.error;
+    EXPECT_EQ(stats.options.stats->input, "-odd.csv");
+    const ParsedOptions window = Parse({"--", "--render"});
+    ASSERT_TRUE(window.error.empty()) << window.error;
+    EXPECT_EQ(window.options.file, "--render");
+    EXPECT_FALSE(window.options.render.has_value());
+    EXPECT_FALSE(Parse({"--stats", "--", "a.csv", "b.csv"}).error.empty());
+
+    const ParsedOptions picture = Parse({"--render", "/dev/stdout", "log.csv"});
+    ASSERT_TRUE(picture.error.empty()) << picture.error;
+    EXPECT_EQ(picture.options.render->format, render::PictureFormat::Png);
+    EXPECT_EQ(Parse({"--render", "OUT.SVG", "log.csv"}).options.render->format, render::PictureFormat::Svg);
+    EXPECT_TRUE(Parse({"--report", "/dev/stdout", "log.csv"}).error.empty());
+}
+
 }  // namespace
 }  // namespace kx470::view

@@ -8,17 +8,22 @@
 #include <QImage>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
@@ -273,6 +278,85 @@ TEST_F(ViewProgram, AReportOrRecordsThatCannotBeWrittenLeaveTheEarlierFile) {
         EXPECT_EQ(ReadFileBytes(name), earlier) << option;
     }
     EXPECT_EQ(NamesIn(m_dir), (std::vector<std::string>{"log.csv", "old.csv", "old.pdf"}));
+}
+
+// What the program writes to standard output (to a file in the folder) when OUT names it, and
+// its exit code.
+int RunViewToStandardOutput(const std::string& arguments, const std::string& captured) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(KX470_VIEW_PATH) +
+                                " " + arguments + " >" + captured + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// OUT naming standard output writes there; any other pipe, a device or a folder is refused
+// without being opened (a pipe without a reader would hold the program forever).
+TEST_F(ViewProgram, StandardOutputByNameTakesTheOutputAndNoOtherNonRegularFile) {
+    EXPECT_EQ(RunViewToStandardOutput("--export-records /dev/stdout --range 2:3 " + Path("log.csv"), Path("out")), 0);
+    const std::vector<std::string> source = LinesOf(ReadFileBytes(Path("log.csv")));
+    EXPECT_EQ(ReadFileBytes(Path("out")), source[0] + source[2] + source[3]);
+    EXPECT_EQ(RunViewToStandardOutput("--render /proc/self/fd/1 --size 320x200 " + Path("log.csv"), Path("out")), 0);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(ReadFileBytes(Path("out"))), "PNG").size(), QSize(320, 200));
+    EXPECT_EQ(RunViewToStandardOutput("--report /dev/stdout " + Path("log.csv"), Path("out")), 0);
+    EXPECT_EQ(ReadFileBytes(Path("out")).rfind("%PDF-", 0), 0u);
+
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    fs::create_directory(m_dir / "folder.pdf");
+    fs::create_symlink("/dev/zero", m_dir / "zero.png");
+    for (const std::string& arguments :
+         {"--export-records " + Path("pipe"), "--render " + Path("zero.png"), "--report " + Path("folder.pdf")}) {
+        const CommandResult r = RunViewSaying(arguments + " " + Path("log.csv"));
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_THAT(r.output, ::testing::EndsWith(": is not a regular file\n")) << arguments;
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir / "folder.pdf"));
+    EXPECT_EQ(NamesIn(m_dir), (std::vector<std::string>{"folder.pdf", "log.csv", "out", "pipe", "zero.png"}));
+}
+
+// A termination signal at any moment of a write: the program ends by it, or has finished, and
+// leaves no temporary file; an output appears only whole (the signal may come after the file
+// took its name and before the program ended), as long as an uninterrupted run makes it.
+TEST_F(ViewProgram, ATerminationSignalLeavesNoTemporaryFile) {
+    ASSERT_NO_THROW(WriteCsvFile(Path("full.csv"), VariedRecords(65535)));
+    const struct {
+        const char* option;
+        const char* output;
+    } writes[] = {{"--export-records", "out.csv"}, {"--render", "out.svg"}, {"--report", "out.pdf"}};
+    for (const auto& w : writes) {
+        ASSERT_EQ(RunView(std::string(w.option) + " " + Path(w.output) + " " + Path("full.csv")), 0) << w.option;
+        const auto wholeSize = fs::file_size(Path(w.output));
+        fs::remove(Path(w.output));
+        for (const int delayMs : {0, 20, 60, 120, 250, 400}) {
+            SCOPED_TRACE(std::string(w.option) + " after " + std::to_string(delayMs) + " ms");
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+                ::freopen("/dev/null", "w", stderr);
+                const std::string output = Path(w.output);
+                const std::string input = Path("full.csv");
+                ::execl(KX470_VIEW_PATH, KX470_VIEW_PATH, w.option, output.c_str(), input.c_str(),
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            ::kill(child, SIGTERM);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << "status " << status;
+            const bool written = fs::exists(Path(w.output));
+            EXPECT_TRUE(written || !finished);
+            if (written) {
+                EXPECT_EQ(fs::file_size(Path(w.output)), wholeSize);
+            }
+            std::vector<std::string> expected = {"full.csv", "log.csv"};
+            if (written) expected.push_back(w.output);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(NamesIn(m_dir), expected);
+            fs::remove(Path(w.output));
+        }
+    }
 }
 
 }  // namespace

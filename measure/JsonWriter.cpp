@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/JsonWriter.h"
+#include "measure/JsonWriter.h"
 
-namespace kx470::cli {
+namespace kx470::measure {
 
 std::string JsonString(std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
@@ -46,6 +46,12 @@ JsonObject& JsonObject::Null(std::string_view key) { return Member(key, "null");
 JsonObject& JsonObject::Boolean(std::string_view key, bool value) { return Member(key, value ? "true" : "false"); }
 JsonObject& JsonObject::Raw(std::string_view key, std::string_view json) { return Member(key, json); }
 
+JsonArray& JsonArray::Raw(std::string_view json) {
+    if (!m_elements.empty()) m_elements += ", ";
+    m_elements += json;
+    return *this;
+}
+
 JsonObject& JsonObject::NumberOrNull(std::string_view key, const std::optional<long long>& value) {
     return value ? Number(key, *value) : Null(key);
 }
@@ -54,4 +60,4 @@ JsonObject& JsonObject::StringOrNull(std::string_view key, const std::optional<s
     return value ? String(key, *value) : Null(key);
 }
 
-}  // namespace kx470::cli
+}  // namespace kx470::measure

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The JSON kx470-cli writes for scripts, read back with an independent strict reader.
+// The JSON the programs write, read back with an independent strict reader.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cli/JsonWriter.h"
+#include "measure/JsonWriter.h"
 #include "tests/support/JsonReader.h"
 
-namespace kx470::cli {
+namespace kx470::measure {
 namespace {
 
 using test::JsonValue;
@@ -39,10 +39,12 @@ TEST(JsonWriter, ObjectsKeepTheirKeysInOrderAndTheirTypes) {
         .NumberOrNull("missing", std::nullopt)
         .StringOrNull("error", std::nullopt)
         .StringOrNull("why", std::string("cannot be \"opened\""))
-        .Raw("inner", inner.Text());
+        .Raw("inner", inner.Text())
+        .Raw("list", JsonArray().Raw("2.5").Raw(inner.Text()).Text())
+        .Raw("none", JsonArray().Text());
     const JsonValue value = ParseJson(object.Text());
-    EXPECT_EQ(value.Keys(),
-              (std::vector<std::string>{"port", "big", "nothing", "count", "missing", "error", "why", "inner"}));
+    EXPECT_EQ(value.Keys(), (std::vector<std::string>{"port", "big", "nothing", "count", "missing", "error", "why",
+                                                      "inner", "list", "none"}));
     EXPECT_EQ(value.At("port").string, "1-4.2");
     EXPECT_TRUE(value.At("big").IsInteger());
     EXPECT_EQ(value.At("big").numberText, "4294967296");
@@ -53,6 +55,11 @@ TEST(JsonWriter, ObjectsKeepTheirKeysInOrderAndTheirTypes) {
     EXPECT_EQ(value.At("why").string, "cannot be \"opened\"");
     EXPECT_EQ(value.At("inner").Keys(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(value.At("inner").At("b").number, -133);
+    ASSERT_EQ(value.At("list").array.size(), 2u);
+    EXPECT_EQ(value.At("list").array[0].numberText, "2.5");
+    EXPECT_EQ(value.At("list").array[1].At("a").number, 6);
+    EXPECT_TRUE(value.At("none").array.empty());
+    EXPECT_EQ(value.At("none").type, JsonValue::Type::Array);
     EXPECT_EQ(JsonObject().Text(), "{}");
 }
 
@@ -68,4 +75,4 @@ TEST(JsonReader, RefusesMalformedDocuments) {
 }
 
 }  // namespace
-}  // namespace kx470::cli
+}  // namespace kx470::measure
