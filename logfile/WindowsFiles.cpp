@@ -99,6 +99,27 @@ int OpenToRead(const std::string& path) {
     return fd;
 }
 
+bool IdentifyPath(const std::string& path, PathIdentity& identity) {
+    std::wstring wide;
+    if (!ToWide(path, wide)) return false;
+    const HANDLE file = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOfWin32(::GetLastError());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(file, &info) != FALSE;
+    if (!known) errno = ErrnoOfWin32(::GetLastError());
+    ::CloseHandle(file);
+    if (!known) return false;
+    identity.isFolder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 bool IsSameFileAs(const std::string& path, int descriptor) {
     std::wstring wide;
     if (!ToWide(path, wide)) return false;

@@ -20,6 +20,16 @@ int ErrnoOfWin32(unsigned long error);
 // folder gives EISDIR, as reading one does on Linux).
 int OpenToRead(const std::string& path);
 
+// What stands at path, links followed: whether it is a folder, and which file it is (volume
+// and file index, the inode number msvcrt's stat lacks). False with errno set when nothing
+// can be looked at there.
+struct PathIdentity {
+    bool isFolder = false;
+    unsigned long long volume = 0;
+    unsigned long long index = 0;
+};
+bool IdentifyPath(const std::string& path, PathIdentity& identity);
+
 // Whether path names the very file (volume and file index) that descriptor writes to.
 bool IsSameFileAs(const std::string& path, int descriptor);
 
