@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "cli/CliApp.h"
+#include "logfile/ReplacingFile.h"
 #include "logfile/WindowsFiles.h"
 #include "logger/PreciseSleep.h"
 
@@ -25,10 +26,16 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // Set once the command is over and its temporary file gone.
 HANDLE g_finished = nullptr;
 
+// download and watch end within 3.5 s of a stop (a USB transfer under way may wait for its 3 s
+// time-out; nothing else holds them longer), and Windows ends a process 5 s after its console
+// was closed: the wait lies between.
+constexpr DWORD kCloseWaitMilliseconds = 4500;
+
 // Runs on a thread of its own. Ctrl+C and Ctrl+Break stop the command as SIGINT does on Linux.
 // Closing the console window, logging off and shutting down end the process as soon as this
-// returns (Windows allows 5 s for closing the window): it waits until the download has stopped
-// at the end of its transfer and removed its temporary file.
+// returns: it waits until the download has stopped at the end of its transfer and removed its
+// temporary file. Then the file writer's handler, installed before this one, removes what may
+// be left, and the system's ends the process.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
@@ -37,8 +44,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             g_signal.store(SIGTERM, std::memory_order_relaxed);
-            if (g_finished != nullptr) ::WaitForSingleObject(g_finished, 4500);
-            return TRUE;
+            if (g_finished != nullptr) ::WaitForSingleObject(g_finished, kCloseWaitMilliseconds);
+            return FALSE;
         default: return FALSE;
     }
 }
@@ -68,6 +75,8 @@ int wmain(int argc, wchar_t** argv) {
     ::_setmode(_fileno(stderr), _O_BINARY);
     const Utf8Console console;
     g_finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Handlers are asked last first: this program's, then the writer's.
+    kx470::RemoveTemporaryFilesOnTerminationSignals();
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     kx470::ReduceTimerSlack();
     kx470::cli::CliContext context{std::cout,

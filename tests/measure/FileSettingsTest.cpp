@@ -15,6 +15,7 @@
 #include "logfile/FileError.h"
 #include "logfile/ReplacingFile.h"
 #include "measure/FileSettings.h"
+#include "measure/System.h"
 #include "measure/Sha256.h"
 #include "tests/support/ScratchDir.h"
 
@@ -301,7 +302,7 @@ TEST_F(FileSettingsTest, ThatCannotBeWrittenSaySoAndGoNowhereElse) {
     EXPECT_FALSE(nowhere.saved);
     EXPECT_EQ(nowhere.message,
               "the settings for run.csv were not saved: its folder cannot be written (Read-only file system) and there "
-              "is no data folder (HOME is not set)");
+              "is no data folder (" + std::string(kUserDataVariable) + " is not set)");
 }
 
 }  // namespace

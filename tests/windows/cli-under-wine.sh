@@ -5,7 +5,8 @@
 # The files must be the Linux build's byte for byte: 300 records and a full logger, into a new
 # file, over an existing one with --force (and not without), along a path with backslashes and
 # a drive letter, under a Cyrillic and CJK name, and on standard output; a failure is worded as
-# on Linux; watch ends its wait; Ctrl+C ends the download cleanly. Needs WINEPREFIX (and a
+# on Linux; watch finds a folder of such a name and ends its wait; Ctrl+C ends the download
+# cleanly, and in a program that leaves it to the file writer, the writer removes its file. Needs WINEPREFIX (and a
 # running wineserver helps).
 set -euo pipefail
 win=$(realpath "$1")
@@ -76,12 +77,18 @@ cmp linux-err.txt windows-err.txt || fail "a missing folder: '$(cat windows-err.
 rm linux-err.txt windows-err.txt
 
 # watch on the real bus, which under wine has no logger and no hotplug events: it lists the bus
-# every second and ends when the wait is over.
+# every second and ends when the wait is over. Its folder is named outside the ANSI code page.
+mkdir "$name.d"
 status=0
-timeout 60 wine "$win" watch --into . --once --wait 1 >out.txt 2>err.txt || status=$?
-[ "$status" -eq 3 ] || fail "watch --once --wait 1 with no logger: exit $status, expected 3"
+timeout 60 wine "$win" watch --into "$name.d" --once --wait 1 >out.txt 2>err.txt || status=$?
+[ "$status" -eq 3 ] || fail "watch --once --wait 1 with no logger: exit $status, expected 3: $(cat err.txt)"
 grep -q '^kx470-cli: no logger came within 1 s$' err.txt || fail "watch: $(cat err.txt)"
-rm out.txt err.txt
+status=0
+timeout 60 wine "$win" watch --into "missing-$name" --once --wait 1 >out.txt 2>err.txt || status=$?
+[ "$status" -eq 2 ] || fail "watch into a missing folder: exit $status, expected 2"
+grep -q "^kx470-cli: cannot write files into missing-$name: No such file or directory\$" err.txt ||
+  fail "watch into a missing folder: $(cat err.txt)"
+rm -r out.txt err.txt "$name.d"
 
 # Ctrl+C (wine turns SIGINT into the console's CTRL_C_EVENT) in the middle of a full download.
 echo earlier >kept.csv
@@ -103,4 +110,24 @@ grep -q '^kx470-cli: stopped by SIGINT; kept.csv was left as it was$' err.txt ||
 [ "$(cat kept.csv)" = earlier ] || fail "Ctrl+C changed the earlier file"
 rm out.txt err.txt
 only kept.csv linux-300.csv
-echo "windows: kx470-cli.exe under wine: the Linux build's bytes (300 records, a full logger, --force, backslashes, a drive letter, $name, standard output), Linux's messages, watch's wait, Ctrl+C"
+
+# A program that does not stop its writers itself (the window's way): Ctrl+C removes the
+# temporary file through the writer's own console handler before the process ends.
+writer=$(dirname "$win")/kx470-writer-waits.exe
+wine "$writer" kept.csv >out.txt &
+runner=$!
+for _ in $(seq 100); do
+  grep -q writing out.txt 2>/dev/null && break
+  sleep 0.1
+done
+compgen -G '.kept.csv.*.part' >/dev/null || fail "the writer's temporary file never appeared"
+pid=$(pgrep -f -- 'kx470-writer-waits.exe kept.csv' | head -1)
+[ -n "$pid" ] || fail "the writer under wine is not running"
+kill -INT "$pid"
+status=0
+wait "$runner" || status=$?
+[ "$status" -ne 1 ] || fail "Ctrl+C did not end the writer"
+[ "$(cat kept.csv)" = earlier ] || fail "Ctrl+C changed the earlier file under the writer"
+rm out.txt
+only kept.csv linux-300.csv
+echo "windows: kx470-cli.exe under wine: the Linux build's bytes (300 records, a full logger, --force, backslashes, a drive letter, $name, standard output), Linux's messages, watch's wait and folder check, Ctrl+C in kx470-cli and in a writer on its own"
