@@ -71,7 +71,8 @@ Entry EntryAt(const std::wstring& path, DWORD& error) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (::GetFileType(handle) == FILE_TYPE_DISK &&
         ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
-        const bool link = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag);
+        const bool link =
+            (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag);
         if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             entry = Entry::Other;
         } else if (link) {
@@ -100,8 +101,7 @@ bool IsDeviceName(const std::string& path) {
     for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
         if (name == device) return true;
     }
-    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '0' &&
-           name[3] <= '9';
+    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '0' && name[3] <= '9';
 }
 
 // The user this process runs as, for telling whose a file is.
@@ -140,8 +140,8 @@ std::int64_t SecondsSince(const FILETIME& time) {
 // leaves it.
 void RemoveStaleTemporaries(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileExW((folder + L"\\.*.part").c_str(), FindExInfoBasic, &found,
-                                             FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search =
+        ::FindFirstFileExW((folder + L"\\.*.part").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if (!IsTemporaryName(ToUtf8(found.cFileName))) continue;
@@ -199,13 +199,13 @@ struct ReplacingFile::State {
     Kind kind = Kind::UserName;
     std::string path;  // for messages; NewName: the folder and the name
     bool mayReplace = true;
-    int fd = -1;                             // Descriptor: a copy of the descriptor
-    HANDLE file = INVALID_HANDLE_VALUE;      // where the content goes
-    HANDLE flusher = INVALID_HANDLE_VALUE;   // the same file, for the early write-out's thread
-    HANDLE folder = INVALID_HANDLE_VALUE;    // the target's folder, held so that it stays
-    HANDLE lock = INVALID_HANDLE_VALUE;      // the file replaced, kept from other writers
-    std::string folderPath;                  // as the caller gave it
-    std::wstring folderWide;                 // the same, absolute
+    int fd = -1;                            // Descriptor: a copy of the descriptor
+    HANDLE file = INVALID_HANDLE_VALUE;     // where the content goes
+    HANDLE flusher = INVALID_HANDLE_VALUE;  // the same file, for the early write-out's thread
+    HANDLE folder = INVALID_HANDLE_VALUE;   // the target's folder, held so that it stays
+    HANDLE lock = INVALID_HANDLE_VALUE;     // the file replaced, kept from other writers
+    std::string folderPath;                 // as the caller gave it
+    std::wstring folderWide;                // the same, absolute
     FileId folderId;
     std::string name;  // UserName: the name that is replaced
     NewFileIn newFile;
@@ -240,9 +240,9 @@ void ReplacingFile::State::OpenFolder(const std::string& folderName) {
     folderWide.resize(::GetFullPathNameW(wide.c_str(), length, folderWide.data(), nullptr));
     while (folderWide.size() > 3 && (folderWide.back() == L'\\' || folderWide.back() == L'/')) folderWide.pop_back();
     // Without FILE_SHARE_DELETE: nobody renames or removes the folder while the file is written.
-    folder = ::CreateFileW(folderWide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                           nullptr);
+    folder =
+        ::CreateFileW(folderWide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         throw FileError(path, FileStep::Create, error == ERROR_FILE_NOT_FOUND ? ENOENT : ErrnoOfWin32(error));
@@ -259,8 +259,8 @@ void ReplacingFile::State::CreateContent(const std::string& stem) {
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         const std::string candidate = TemporaryName(stem, RandomTemporarySuffix());
         const std::wstring wide = InFolderWide(candidate);
-        file = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
-                             nullptr);
+        file =
+            ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             temporary = wide;
             slot = NoteTemporary(0, ToUtf8(wide));
@@ -478,8 +478,7 @@ void CommitContent(ReplacingFile::State& s) {
                 throw FileError(s.path, FileStep::Replace, error);
             }
         }
-        if (error != 0)
-            throw FileError(s.path, FileStep::Replace, EEXIST, "no free name in " + s.newFile.folder);
+        if (error != 0) throw FileError(s.path, FileStep::Replace, EEXIST, "no free name in " + s.newFile.folder);
     }
     s.temporary.clear();
     s.committed = true;

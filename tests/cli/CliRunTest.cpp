@@ -670,8 +670,8 @@ TEST_F(CliRun, UsageErrorsExitWithOneAndShowUsage) {
 TEST_F(CliRun, AnOutputThatIsNoRegularFileIsRefused) {
     const std::string pipe = "\\\\.\\pipe\\kx470-cli-test-" + std::to_string(::GetCurrentProcessId());
     std::wstring widePipe(pipe.begin(), pipe.end());
-    const HANDLE server = ::CreateNamedPipeW(widePipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096,
-                                             4096, 0, nullptr);
+    const HANDLE server = ::CreateNamedPipeW(widePipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1,
+                                             4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     fs::create_directory(dir / "folder");
     const std::vector<std::string> outputs = {

@@ -360,7 +360,8 @@ TEST_F(ReplacingFileWindows, TheFileStandardOutputGoesToIsWrittenInPlaceUnflushe
     const fs::path captured = dir / "stdout.csv";
     std::fflush(stdout);
     const int saved = ::_dup(1);
-    const int fd = ::_wopen(captured.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd =
+        ::_wopen(captured.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
     ASSERT_GE(fd, 0);
     ::_dup2(fd, 1);
     ::_close(fd);
@@ -404,12 +405,12 @@ TEST_F(ReplacingFileWindows, OldTemporaryFilesAreRemovedAndNoOthers) {
         std::ofstream(dir / name, std::ios::binary) << "left by a killed writer";
         age(dir / name, minutes);
     };
-    file(".log.csv.AbC12xyZ.part", 11);                     // removed
-    file(".report.pdf.00000000.part", 60);                  // removed
-    file(".log.csv.AbC12xy0.part", 9);                      // too recent
-    file(".log.csv.AbC12x.part", 60);                       // no temporary name: suffix too short
-    file("log.csv.AbC12xyZ.part", 60);                      // not a temporary name
-    file(".linked.csv.AbC12xyZ.part", 60);                  // has a second name
+    file(".log.csv.AbC12xyZ.part", 11);     // removed
+    file(".report.pdf.00000000.part", 60);  // removed
+    file(".log.csv.AbC12xy0.part", 9);      // too recent
+    file(".log.csv.AbC12x.part", 60);       // no temporary name: suffix too short
+    file("log.csv.AbC12xyZ.part", 60);      // not a temporary name
+    file(".linked.csv.AbC12xyZ.part", 60);  // has a second name
     ASSERT_TRUE(::CreateHardLinkW((dir / "second-link").wstring().c_str(),
                                   (dir / ".linked.csv.AbC12xyZ.part").wstring().c_str(), nullptr));
     age(dir / ".linked.csv.AbC12xyZ.part", 60);
@@ -417,9 +418,9 @@ TEST_F(ReplacingFileWindows, OldTemporaryFilesAreRemovedAndNoOthers) {
     age(dir / ".folder.csv.AbC12xyZ.part", 60);
 
     ReplaceFileWith(Utf8(dir / "new.csv"), kContent);
-    EXPECT_EQ(test::NamesIn(dir),
-              (std::vector<std::string>{".folder.csv.AbC12xyZ.part", ".linked.csv.AbC12xyZ.part", ".log.csv.AbC12x.part",
-                                        ".log.csv.AbC12xy0.part", "log.csv.AbC12xyZ.part", "new.csv", "second-link"}));
+    EXPECT_EQ(test::NamesIn(dir), (std::vector<std::string>{".folder.csv.AbC12xyZ.part", ".linked.csv.AbC12xyZ.part",
+                                                            ".log.csv.AbC12x.part", ".log.csv.AbC12xy0.part",
+                                                            "log.csv.AbC12xyZ.part", "new.csv", "second-link"}));
 }
 
 TEST(WindowsFiles, Win32ErrorsBecomeTheErrnoValuesAndWordsOfLinux) {

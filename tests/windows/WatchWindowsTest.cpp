@@ -57,9 +57,9 @@ public:
     std::unique_ptr<test::WatchRun> Start() {
         test::WatchRun::Settings settings;
         settings.wallClock = [] { return std::chrono::system_clock::from_time_t(kPlugInTime); };
-        return std::make_unique<test::WatchRun>(std::vector<std::string>{"watch", "--into", Utf8(into)},
-                                                [this] { return std::static_pointer_cast<IUsbBackend>(bus); },
-                                                std::move(settings));
+        return std::make_unique<test::WatchRun>(
+            std::vector<std::string>{"watch", "--into", Utf8(into)},
+            [this] { return std::static_pointer_cast<IUsbBackend>(bus); }, std::move(settings));
     }
 
     test::ScratchDir scratch{"kx470-watch"};
