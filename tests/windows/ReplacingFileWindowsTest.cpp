@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -22,6 +21,7 @@
 #include "logfile/ReplacingFile.h"
 #include "logfile/WindowsFiles.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/windows/WidePaths.h"
 #include "tests/support/WriterFaults.h"
 
 namespace kx470 {
@@ -29,19 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using test::PathOf;
+using test::ReadAll;
+using test::Utf8;
 
 DWORD AttributesOf(const fs::path& path) { return ::GetFileAttributesW(path.wstring().c_str()); }
 

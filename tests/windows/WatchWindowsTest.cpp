@@ -9,7 +9,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "tests/cli/WatchRun.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/windows/WidePaths.h"
 
 namespace kx470::cli {
 namespace {
@@ -30,16 +30,9 @@ constexpr std::time_t kPlugInTime = 1797343407;
 const std::string kLocalStamp = "2026-12-15T09-03-27";
 const std::string kFolder = "\xD0\x94\xD0\xBE\xD0\xBC-\xE6\xB8\xA9\xE5\xBA\xA6";  // Cyrillic and CJK
 
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-// By the wide name: the C library's narrow calls would go through the ANSI code page.
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::PathOf;
+using test::ReadAll;
+using test::Utf8;
 
 class WatchOnWindows : public ::testing::Test {
 public:
