@@ -21,8 +21,8 @@
 #include "logfile/ReplacingFile.h"
 #include "logfile/WindowsFiles.h"
 #include "tests/support/ScratchDir.h"
-#include "tests/windows/WidePaths.h"
 #include "tests/support/WriterFaults.h"
+#include "tests/windows/WidePaths.h"
 
 namespace kx470 {
 namespace {
