@@ -103,10 +103,13 @@ TEST_F(ReplacingFileWindows, ANameThatMustBeNewIsNeverReplacedEvenWhenItAppearsM
 }
 
 TEST_F(ReplacingFileWindows, NamesOutsideTheAnsiCodePageAndBackslashPathsAreKeptExactly) {
+    std::string longName = "a";  // the temporary name's 200 bytes end inside a character
+    for (int i = 0; i < 120; ++i) longName += "\xD0\x94";
     const std::string cases[] = {
         "\xD0\x94\xD0\xBE\xD0\xBC-\xE6\xB8\xA9\xE5\xBA\xA6.csv",  // Cyrillic and CJK
         "sub\\with backslashes.csv",
         "sub/forward.csv",
+        "sub\\" + longName + ".csv",
     };
     fs::create_directory(dir / "sub");
     for (const std::string& name : cases) {
