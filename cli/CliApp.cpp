@@ -3,11 +3,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <variant>
 
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "cli/ProfileLimits.h"
 #include "cli/VirtualSource.h"
 #include "kx470/Version.h"
 #include "logfile/FileError.h"
@@ -63,7 +65,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
     context.err << "kx470-cli: cannot write to standard output";
     if (error != 0) context.err << ": " << SystemErrorText(error);
     context.err << "\n";
-    return exitCode == kExitSuccess ? kExitStdoutFailed : exitCode;
+    return exitCode == kExitSuccess || exitCode == kExitLimitsFailed ? kExitStdoutFailed : exitCode;
 }
 
 namespace {
@@ -84,19 +86,33 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         return kExitSuccess;
     }
 
+#if KX470_DATABASE
+    if (options.command == Command::Import) return RunImport(options, context);
+#endif
+
     std::string error;
+    // A profile is read before anything else is touched: one that is refused costs no download.
+    std::optional<ProfileLimits> limits;
+    if (!options.profile.empty()) {
+        limits = LoadProfileLimits(options.profile, error);
+        if (!limits) {
+            context.err << "kx470-cli: " << error << "\n";
+            return kExitUsage;
+        }
+    }
+    const ProfileLimits* check = limits ? &*limits : nullptr;
     auto backend = MakeBackend(options.source, context, error);
     if (!backend) {
         context.err << "kx470-cli: " << error << "\n";
         return kExitUsage;
     }
     if (options.command == Command::List) return RunList(options, backend, context, outError);
-    if (options.command == Command::Watch) return RunWatch(options, backend, context, outError);
+    if (options.command == Command::Watch) return RunWatch(options, check, backend, context, outError);
     CLoggerDevice device(std::move(backend));
     if (context.sleeper) device.SetSleeper(context.sleeper);
     device.SetPortPath(options.device);
 
-    return options.command == Command::Download ? RunDownload(options, device, context, outError)
+    return options.command == Command::Download ? RunDownload(options, check, device, context, outError)
                                                 : RunInfo(options, device, context);
 }
 

@@ -25,6 +25,12 @@ enum ExitCode : int {
     // Standard output could not be written (a full disk, a closed pipe): the command's own
     // messages were lost, though the command itself may have done its work.
     kExitStdoutFailed = 7,
+    // download and watch --once with --profile: everything went well (the file is written, and
+    // with --reset the logger cleared), but the records fail a limit of the profile. Any other
+    // failure's code wins over it.
+    kExitLimitsFailed = 8,
+    // import: the database could not be reached, or refused to store.
+    kExitDatabaseFailed = 9,
     // A termination signal stopped the command: 128 + the signal's number, as a shell reports it.
     kExitSignalBase = 128,
 };

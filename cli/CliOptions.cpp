@@ -2,6 +2,7 @@
 #include "cli/CliOptions.h"
 
 #include <charconv>
+#include <utility>
 
 #include "logger/ProtocolConstants.h"
 #include "usb/UsbBackend.h"
@@ -10,16 +11,22 @@ namespace kx470::cli {
 
 const char kUsageText[] =
     "Usage:\n"
-    "  kx470-cli download [--reset] [--force] [--quiet] [LOGGER] OUTPUT\n"
+    "  kx470-cli download [--reset] [--force] [--quiet] [--profile FILE] [LOGGER] OUTPUT\n"
     "  kx470-cli info [--json] [LOGGER]\n"
     "  kx470-cli list [--json] [--virtual[=N] | --virtual-from FILE]\n"
-    "  kx470-cli watch --into DIR [--reset] [--json] [--once [--wait SECONDS]] [--virtual[=N] | --virtual-from FILE]\n"
+    "  kx470-cli watch --into DIR [--reset] [--json] [--profile FILE] [--once [--wait SECONDS]] [--virtual[=N] | "
+    "--virtual-from FILE]\n"
+#if KX470_DATABASE
+    "  kx470-cli import --database CONNINFO FILE|DIR...\n"
+#endif
     "  kx470-cli --help | --version\n"
     "\n"
     "download  reads every record from the logger and writes them to the CSV file OUTPUT.\n"
-    "          --reset   clear the logger afterwards, once OUTPUT is written and on disk\n"
-    "          --force   replace OUTPUT if it exists\n"
-    "          --quiet   no progress bar\n"
+    "          --reset         clear the logger afterwards, once OUTPUT is written and on disk\n"
+    "          --force         replace OUTPUT if it exists\n"
+    "          --quiet         no progress bar\n"
+    "          --profile FILE  check the records against the limits of this profile; one\n"
+    "                          that fails exits with 8, OUTPUT kept and --reset done\n"
     "info      shows the logger's USB port, device release, endpoint layout and record count.\n"
     "list      shows every logger attached, one a line, its USB port path first, with its\n"
     "          record count or why it cannot be opened.\n"
@@ -31,9 +38,19 @@ const char kUsageText[] =
     "          --into DIR      the folder for the files\n"
     "          --reset         clear each logger once its file is written and on disk\n"
     "          --json          each event as a JSON object on a line of its own\n"
+    "          --profile FILE  check each file against the limits of this profile: its\n"
+    "                          \"written\" line gives the verdict (--once: 8 when one fails)\n"
     "          --once          download what is attached and what arrives within the wait,\n"
     "                          then exit (3 when no logger came)\n"
     "          --wait SECONDS  the wait of --once (default 5)\n"
+#if KX470_DATABASE
+    "import    stores log files in a PostgreSQL database: each FILE, and each *.csv file in\n"
+    "          each DIR, once (by the SHA-256 of its bytes), all its records or none. A file\n"
+    "          whose name, size and modification time are stored already is not read again.\n"
+    "          --database CONNINFO  the database, as libpq takes it (key=value pairs or a\n"
+    "                               postgresql:// URI) and never with a password: that\n"
+    "                               comes from a password file, a service file or PGPASSWORD\n"
+#endif
     "\n"
     "LOGGER is the first logger found on USB unless one of these is given:\n"
     "  --device PORTPATH      the logger plugged into this USB port, e.g. 1-4.2 (see list)\n"
@@ -42,7 +59,13 @@ const char kUsageText[] =
     "\n"
     "Exit codes: 0 success, 1 usage, 2 output exists or cannot be created, 3 no logger,\n"
     "4 the logger did not deliver its records, 5 the reset failed, 6 the file could not be written,\n"
-    "7 standard output could not be written, 128+n stopped by signal n (130 for Ctrl+C).\n";
+    "7 standard output could not be written, 8 a limit of --profile failed (all else went well),\n"
+    "128+n stopped by signal n (130 for Ctrl+C).\n"
+#if KX470_DATABASE
+    "import: 2 a file or folder could not be read or is no log file, 9 the database could not\n"
+    "be reached or refused to store.\n"
+#endif
+    ;
 
 namespace {
 
@@ -82,6 +105,9 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         options.command = Command::List;
     } else if (first == "watch") {
         options.command = Command::Watch;
+    } else if (first == "import") {
+        if (!KX470_DATABASE) return UsageError{"this kx470-cli was built without PostgreSQL's libpq: no import"};
+        options.command = Command::Import;
     } else {
         return UsageError{"unknown command '" + first + "'"};
     }
@@ -91,6 +117,8 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     bool deviceGiven = false;
     bool intoGiven = false;
     bool waitGiven = false;
+    bool databaseGiven = false;
+    bool profileGiven = false;
     std::vector<std::string> positional;
     // An option's value, from "--name=VALUE" or the argument after "--name"; false when missing.
     const auto valueOf = [&](const std::string& arg, const std::string& name, std::string& value) {
@@ -110,6 +138,7 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         const bool isDownload = options.command == Command::Download;
         const bool isList = options.command == Command::List;
         const bool isWatch = options.command == Command::Watch;
+        const bool isImport = options.command == Command::Import;
         if (arg == "--help" || arg == "-h") {
             options.command = Command::Help;
             return options;
@@ -132,6 +161,20 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
             if (!value) return UsageError{"--wait takes a whole number of seconds from 0 to 86400"};
             options.waitSeconds = *value;
             waitGiven = true;
+        } else if (isImport && isOption(arg, "--database")) {
+            // Never quoted back: a CONNINFO may hold what was meant to stay secret.
+            if (databaseGiven) return UsageError{"give --database once"};
+            databaseGiven = true;
+            if (!valueOf(arg, "--database", options.database) || options.database.empty())
+                return UsageError{"--database needs a CONNINFO (such as \"host=db.example dbname=fleet\")"};
+        } else if (isImport && (arg == "--json" || arg == "--device" || arg.rfind("--device=", 0) == 0 ||
+                                arg.rfind("--virtual", 0) == 0)) {
+            return UsageError{"import takes no option '" + arg.substr(0, arg.find('=')) + "'"};
+        } else if ((isDownload || isWatch) && isOption(arg, "--profile")) {
+            if (profileGiven) return UsageError{"give --profile once"};
+            profileGiven = true;
+            if (!valueOf(arg, "--profile", options.profile) || options.profile.empty())
+                return UsageError{"--profile needs a file"};
         } else if (isDownload && arg == "--force") {
             options.force = true;
         } else if (isDownload && arg == "--quiet") {
@@ -173,7 +216,9 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
             if (path.empty()) return UsageError{"--virtual-from needs a file"};
             options.source = RecordsFromFile{path};
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError{"unknown option '" + arg + "'"};
+            // For import, not what follows "=": a mistyped --database=CONNINFO stays unquoted.
+            const std::string shown = options.command == Command::Import ? arg.substr(0, arg.find('=')) : arg;
+            return UsageError{"unknown option '" + shown + "'"};
         } else {
             positional.push_back(arg);
         }
@@ -186,7 +231,11 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         if (!intoGiven) return UsageError{"watch needs --into DIR, the folder for the files"};
         if (waitGiven && !options.once) return UsageError{"--wait goes with --once"};
     }
-    if (options.command == Command::Download) {
+    if (options.command == Command::Import) {
+        if (!databaseGiven) return UsageError{"import needs --database CONNINFO, the database to store into"};
+        if (positional.empty()) return UsageError{"import needs a FILE or DIR to store"};
+        options.inputs = std::move(positional);
+    } else if (options.command == Command::Download) {
         if (positional.size() != 1) return UsageError{"download needs exactly one OUTPUT file"};
         options.output = positional[0];
     } else if (!positional.empty()) {

@@ -11,7 +11,7 @@
 
 namespace kx470::cli {
 
-enum class Command { Download, Info, List, Watch, Help, Version };
+enum class Command { Download, Info, List, Watch, Import, Help, Version };
 
 // Which logger to talk to: the real one on USB, or the built-in virtual logger.
 struct RealLogger {};
@@ -34,10 +34,15 @@ struct CliOptions {
     // --json: list and info answer with one JSON document, watch with a JSON object per event.
     bool json = false;
     std::string output;
+    // download and watch: --profile FILE, whose limits each file written is checked against.
+    std::string profile;
     // watch: --into DIR, --once and its --wait in seconds.
     std::string into;
     bool once = false;
     int waitSeconds = 5;
+    // import: --database CONNINFO, as libpq takes it, and the files and folders to store.
+    std::string database;
+    std::vector<std::string> inputs;
 };
 
 struct UsageError {

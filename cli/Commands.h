@@ -7,15 +7,17 @@
 
 #include "cli/CliApp.h"
 #include "cli/CliOptions.h"
+#include "cli/ProfileLimits.h"
 #include "logger/LoggerDevice.h"
 #include "usb/UsbBackend.h"
 
 namespace kx470::cli {
 
-// download: the records into OUTPUT (or standard output), then --reset. outError receives the
-// system's reason when the message flushed before a reset cannot be written: by the end of the
-// command it may be gone.
-int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& context, int& outError);
+// download: the records into OUTPUT (or standard output), checked against limits when given
+// (--profile), then --reset. outError receives the system's reason when the message flushed
+// before a reset cannot be written: by the end of the command it may be gone.
+int RunDownload(const CliOptions& options, const ProfileLimits* limits, CLoggerDevice& device, CliContext& context,
+                int& outError);
 
 // info: where the logger is, its release and endpoint layout, its record count.
 int RunInfo(const CliOptions& options, CLoggerDevice& device, CliContext& context);
@@ -25,9 +27,14 @@ int RunInfo(const CliOptions& options, CLoggerDevice& device, CliContext& contex
 int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context, int& outError);
 
 // watch: every logger plugged in (and every one attached already) downloaded into a file of
-// its own in --into's folder, several side by side, until a signal; with --once, those that
-// come within the wait. outError as for RunDownload.
-int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
-             int& outError);
+// its own in --into's folder, several side by side, each file checked against limits when
+// given, until a signal; with --once, those that come within the wait. outError as for
+// RunDownload.
+int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::shared_ptr<IUsbBackend>& backend,
+             CliContext& context, int& outError);
+
+// import: each FILE, and each log file of each DIR, into the database of --database, those not
+// stored yet. Only in a build with the database (KX470_DATABASE).
+int RunImport(const CliOptions& options, CliContext& context);
 
 }  // namespace kx470::cli

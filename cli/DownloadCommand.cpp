@@ -13,6 +13,7 @@
 #include "download/FileDownload.h"
 #include "download/StatusTexts.h"
 #include "logfile/CsvWriter.h"
+#include "measure/Verdict.h"
 
 #if defined(_WIN32)
 #include "logfile/WindowsFiles.h"
@@ -37,7 +38,8 @@ bool IsSameFile(const std::string& path, int descriptor) {
 
 }  // namespace
 
-int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& context, int& outError) {
+int RunDownload(const CliOptions& options, const ProfileLimits* limits, CLoggerDevice& device, CliContext& context,
+                int& outError) {
     const bool toStdout = options.output == "-" || IsSameFile(options.output, context.csvOutDescriptor);
     // Messages never share a stream with the CSV.
     std::ostream& messages = toStdout ? context.err : context.out;
@@ -82,11 +84,13 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         rest = [&](std::chrono::milliseconds pause, std::chrono::steady_clock::time_point) { context.sleeper(pause); };
     ProgressBar bar(context.err);
     const bool showProgress = context.errIsTerminal && !options.quiet;
+    RecordsToCheck records(limits);
     const FileDownloadResult streamed = StreamRecordsToFile(
         device, *writer, [&] { return signalled() != 0; }, rest,
         [&](int done, int total) {
             if (showProgress) bar.Update(done, total);
-        });
+        },
+        {}, records.Keeper());
     const DownloadResult& result = streamed.download;
     const std::optional<FileError>& writeError = streamed.writeError;
     bar.Finish();
@@ -117,8 +121,16 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         context.err << "Cannot write " << e.path() << ": " << e.reason() << "\n";
         return kExitWriteFailed;
     }
+    // A limit that fails changes nothing of what follows: the file is what the logger held, and
+    // the logger may be cleared of it.
+    bool limitsFailed = false;
     errno = 0;
-    messages << RecordsWrittenText(result.count) << "\n" << std::flush;
+    messages << RecordsWrittenText(result.count) << "\n";
+    if (const std::optional<measure::LimitCheck> check = records.Check()) {
+        limitsFailed = !check->Pass();
+        messages << measure::LimitsEventText(*check) << "\n";
+    }
+    messages << std::flush;
     if (!messages && outError == 0) outError = errno;
 
     // Only now, with every record on disk, may the logger's own copy go.
@@ -132,7 +144,7 @@ int RunDownload(const CliOptions& options, CLoggerDevice& device, CliContext& co
         }
         messages << kTextResetDone << "\n";
     }
-    return kExitSuccess;
+    return limitsFailed ? kExitLimitsFailed : kExitSuccess;
 }
 
 }  // namespace kx470::cli

@@ -40,8 +40,8 @@ struct RunningDownload {
 
 }  // namespace
 
-int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backend, CliContext& context,
-             int& outError) {
+int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::shared_ptr<IUsbBackend>& backend,
+             CliContext& context, int& outError) {
     const std::string& folder = options.into;
     const WatchFolder into(folder);
     if (const auto problem = into.Problem()) {
@@ -71,6 +71,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
                 << (watch.UsesHotplug() ? "(USB hotplug events)"
                                         : "(listing them every second: this system has no USB hotplug events)")
                 << "; files go into " << folder;
+    if (limits) context.err << "; each file is checked against the limits of " << limits->profile;
     if (options.reset) context.err << "; each logger is reset once its file is on disk";
     if (options.once) context.err << "; waiting " << options.waitSeconds << " s for loggers";
     context.err << "\n" << std::flush;
@@ -105,6 +106,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
     bool firstChanges = true;
     bool anyCame = false;
     int firstFailure = kExitSuccess;
+    bool limitsFailed = false;
     int signal = 0;
     std::size_t stoppedDownloads = 0;    // stopped before their file was written
     std::size_t stoppedBeforeReset = 0;  // written, but stopped before the reset
@@ -124,6 +126,7 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
             const bool detached = it->second.detached;
             running.erase(it);
             if (event.kind == WatchEventKind::Failed && firstFailure == kExitSuccess) firstFailure = event.exitCode;
+            if (event.kind == WatchEventKind::Written && event.limits && !event.limits->Pass()) limitsFailed = true;
             if (event.kind == WatchEventKind::Failed && event.exitCode > kExitSignalBase) {
                 ++(event.file ? stoppedBeforeReset : stoppedDownloads);
             }
@@ -159,7 +162,8 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
             taken.insert(key);
             anyCame = true;
             WatchDownloadJob job{change.logger,   &into,   options.reset, backend,
-                                 context.sleeper, stopped, wallClock(),   context.progressInterval};
+                                 context.sleeper, stopped, wallClock(),   context.progressInterval,
+                                 limits};
             running[key].thread = std::thread([job = std::move(job), &queue] { RunWatchDownload(job, queue); });
         }
         firstChanges = false;
@@ -194,7 +198,9 @@ int RunWatch(const CliOptions& options, const std::shared_ptr<IUsbBackend>& back
         context.err << "kx470-cli: no logger came within " << options.waitSeconds << " s\n";
         return kExitNoLogger;
     }
-    return firstFailure;
+    // A failed download says more than a file whose records failed a limit.
+    if (firstFailure != kExitSuccess) return firstFailure;
+    return limitsFailed ? kExitLimitsFailed : kExitSuccess;
 }
 
 }  // namespace kx470::cli

@@ -120,6 +120,7 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
         if (job.sleeper)
             rest = [&](std::chrono::milliseconds pause, std::chrono::steady_clock::time_point) { job.sleeper(pause); };
         auto lastProgress = started;
+        RecordsToCheck records(job.limits);
         const FileDownloadResult streamed = StreamRecordsToFile(
             device, *writer, stopRequested, rest,
             [&](int done, int total) {
@@ -140,7 +141,8 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
                 attached.bcdDevice = device.BcdDevice();
                 attached.records = count;
                 queue.Post(std::move(attached));
-            });
+            },
+            records.Keeper());
         const DownloadResult& result = streamed.download;
 
         // Stopped: before the file takes its name and before any reset, as download does.
@@ -154,6 +156,8 @@ void RunWatchDownload(const WatchDownloadJob& job, WatchQueue& queue) {
                 if (streamed.writeError) throw *streamed.writeError;
                 writer->Commit();
                 outcome.file = writer->path();
+                // Before the reset, which a failed limit does not hold back: the file is kept.
+                outcome.limits = records.Check();
             } catch (const FileError& e) {
                 fileFailure(e, "Cannot write ");
             }

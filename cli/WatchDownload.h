@@ -3,7 +3,7 @@
 // One download of `watch`: a logger that was plugged in, on a thread of its own, into a file
 // of its own in the folder, named after its port and the local date and time. It posts
 // "attached" once the record count is known, progress now and then, and ends with exactly one
-// "written" or "failed".
+// "written" (with the verdict on its records, given limits) or "failed".
 
 #include <chrono>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/CliFailures.h"
+#include "cli/ProfileLimits.h"
 #include "cli/WatchEvents.h"
 #include "logger/AttachedLoggers.h"
 #include "logger/LoggerDevice.h"
@@ -57,6 +58,8 @@ struct WatchDownloadJob {
     std::function<FailureReport()> stopped;
     std::chrono::system_clock::time_point arrival;
     std::chrono::milliseconds progressInterval{5000};
+    // --profile: the limits the file is checked against once written; none without it.
+    const ProfileLimits* limits = nullptr;
 };
 
 // Runs the download and posts its events.

@@ -5,6 +5,7 @@
 
 #include "cli/LoggerSummary.h"
 #include "measure/JsonWriter.h"
+#include "measure/Verdict.h"
 
 namespace kx470::cli {
 
@@ -12,9 +13,12 @@ using measure::JsonObject;
 
 namespace {
 
-// Bold white on green, bold white on red, and back to normal.
+// Bold white on green, bold white on red, bold black on yellow, and back to normal. A file whose
+// records fail a limit is neither: the download went well (unplug, do not plug in again), but
+// someone has to look at it.
 constexpr const char* kDoneColour = "\033[1;97;42m";
 constexpr const char* kFailedColour = "\033[1;97;41m";
+constexpr const char* kLimitsFailedColour = "\033[1;30;43m";
 constexpr const char* kNormal = "\033[0m";
 
 // "31.4": tenths of a second, without the C library's locale.
@@ -46,11 +50,15 @@ std::string WatchEventText(const WatchEvent& event, bool forTerminal) {
             return port + " progress: " + std::to_string(event.recordsRead) + " of " + std::to_string(event.records) +
                    " records";
         case WatchEventKind::Written: {
-            const std::string details = event.file.value_or("") + ", " + std::to_string(event.records) + " records, " +
-                                        Seconds(event.milliseconds) + " s" + (event.reset ? ", logger reset" : "");
+            const std::string records = std::to_string(event.records) + " records";
+            std::string details = event.file.value_or("") + ", " + records + ", " + Seconds(event.milliseconds) + " s";
+            if (event.limits) details += ", " + measure::LimitsEventText(*event.limits);
+            if (event.reset) details += ", logger reset";
             if (!forTerminal) return port + " written: " + details;
-            return kDoneColour + (" " + port + " written, " + std::to_string(event.records) + " records: unplug ") +
-                   kNormal + " " + details;
+            std::string outcome = " " + port + " written, " + records;
+            if (event.limits) outcome += ", " + measure::LimitsOutcomeText(*event.limits);
+            const bool limitsFailed = event.limits && !event.limits->Pass();
+            return (limitsFailed ? kLimitsFailedColour : kDoneColour) + outcome + ": unplug " + kNormal + " " + details;
         }
         case WatchEventKind::Failed: {
             std::string details = event.reason;
@@ -81,6 +89,7 @@ std::string WatchEventJson(const WatchEvent& event) {
                 .Number("records", event.records)
                 .Raw("seconds", Seconds(event.milliseconds))
                 .Boolean("reset", event.reset);
+            if (event.limits) measure::AddLimitsEventJson(json, *event.limits);
             break;
         case WatchEventKind::Failed:
             json.String("reason", event.reason).Number("exitCode", event.exitCode).StringOrNull("file", event.file);

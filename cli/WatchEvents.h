@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/Excursions.h"
 #include "usb/UsbBackend.h"
 
 namespace kx470::cli {
@@ -35,6 +36,10 @@ struct WatchEvent {
     std::int64_t milliseconds = 0;
     // Written: whether the logger was cleared afterwards.
     bool reset = false;
+    // Written, with --profile: the check of the file's records against the profile's limits (a
+    // failed event has none to tell: the logger keeps its records, and the next download is
+    // checked).
+    std::optional<measure::LimitCheck> limits{};
     // Failed: why, as `download` says it, and the exit code `download` gives for it.
     std::string reason{};
     int exitCode = 0;
@@ -45,8 +50,9 @@ struct WatchEvent {
 };
 
 // The event as a line of text, without its end: "1-4.2 written: DIR/1-4.2_...csv, 600 records,
-// 1.2 s". forTerminal picks out the outcome of a download ("1-4.2 written, 600 records:
-// unplug") in colour.
+// 1.2 s" (then ", limits: pass" or ", limits: FAIL (...)" with limits, ", logger reset" after
+// a reset). forTerminal picks out the outcome of a download ("1-4.2 written, 600 records:
+// unplug", "1-4.2 written, 600 records, limits FAIL: unplug") in colour.
 std::string WatchEventText(const WatchEvent& event, bool forTerminal);
 
 // The event as one JSON object on one line: "event", "port", "bus", "address", then the keys of

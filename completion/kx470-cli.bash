@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for kx470-cli                                  -*- shell-script -*-
 #
-# Completes the commands, each command's options, files for OUTPUT and --virtual-from, folders
-# for --into, and the USB port paths of the attached loggers for --device (the first field of
-# each line of `kx470-cli list`). Works with and without the bash-completion package.
+# Completes the commands, each command's options, files for OUTPUT, --virtual-from and
+# --profile, folders for --into, files and folders for import, and the USB port paths of the
+# attached loggers for --device (the first field of each line of `kx470-cli list`). Works with
+# and without the bash-completion package.
 
 _kx470_cli_files() {
     local IFS=$'\n'
@@ -36,11 +37,12 @@ _kx470_cli() {
         cur=""
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
         option=${COMP_WORDS[COMP_CWORD - 2]}
-    elif [[ $prev == --virtual-from || $prev == --device || $prev == --into || $prev == --wait ]]; then
+    elif [[ $prev == --virtual-from || $prev == --profile || $prev == --device || $prev == --into ||
+        $prev == --wait || $prev == --database ]]; then
         option=$prev
     fi
     case $option in
-        --virtual-from)
+        --virtual-from | --profile)
             _kx470_cli_files "$cur"
             return
             ;;
@@ -52,7 +54,7 @@ _kx470_cli() {
             _kx470_cli_folders "$cur"
             return
             ;;
-        ?*) return ;; # --virtual=N, --wait SECONDS: a number, nothing to offer
+        ?*) return ;; # --virtual=N, --wait SECONDS: a number; --database CONNINFO: nothing to offer
     esac
 
     # The command comes first: kx470-cli COMMAND [OPTION...] [OUTPUT].
@@ -65,14 +67,15 @@ _kx470_cli() {
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
             else
-                COMPREPLY=($(compgen -W "download info list watch" -- "$cur"))
+                COMPREPLY=($(compgen -W "download info list watch import" -- "$cur"))
             fi
             return
             ;;
-        download) options="--reset --force --quiet --device --virtual --virtual= --virtual-from --help" ;;
+        download) options="--reset --force --quiet --profile --device --virtual --virtual= --virtual-from --help" ;;
         info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
         list) options="--json --virtual --virtual= --virtual-from --help" ;;
-        watch) options="--into --reset --json --once --wait --virtual --virtual= --virtual-from --help" ;;
+        watch) options="--into --reset --json --profile --once --wait --virtual --virtual= --virtual-from --help" ;;
+        import) options="--database --database= --help" ;;
         *) return ;; # after --help or --version, or an unknown command
     esac
 
@@ -81,8 +84,8 @@ _kx470_cli() {
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
             compopt -o nospace 2>/dev/null
         fi
-    elif [[ $command == download ]]; then
-        _kx470_cli_files "$cur"
+    elif [[ $command == download || $command == import ]]; then
+        _kx470_cli_files "$cur" # files, and folders too
     fi
 } &&
     complete -F _kx470_cli kx470-cli

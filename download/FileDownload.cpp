@@ -32,7 +32,7 @@ CLoggerDevice::Sleeper PlainPause(const StopRequest& stop, const PauseRest& rest
 
 FileDownloadResult StreamRecordsToFile(CLoggerDevice& device, CsvFileWriter& writer, const StopRequest& stop,
                                        const PauseRest& rest, const DownloadProgress& progress,
-                                       const CountKnown& counted) {
+                                       const CountKnown& counted, const RecordsWritten& written) {
     FileDownloadResult result;
     std::array<LogRecord, kRecordsPerBlock> pending;
     std::size_t pendingCount = 0;
@@ -40,10 +40,12 @@ FileDownloadResult StreamRecordsToFile(CLoggerDevice& device, CsvFileWriter& wri
         if (pendingCount == 0) return;
         try {
             if (!result.writeError) {
-                writer.Append(std::span<const LogRecord>(pending.data(), pendingCount));
+                const std::span<const LogRecord> block(pending.data(), pendingCount);
+                writer.Append(block);
                 // On its way to the disk while the logger's pauses pass, so that the final
                 // flush has only the last block left to wait for.
                 writer.StartWriteOut();
+                if (written) written(block);
             }
         } catch (const FileError& e) {
             result.writeError = e;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "download/DownloadProcedure.h"
 #include "logfile/CsvWriter.h"
@@ -16,6 +17,9 @@ namespace kx470 {
 // Spends the rest of a pause once the block's lines are written: pause is the whole pause,
 // deadline when it ends.
 using PauseRest = std::function<void(std::chrono::milliseconds pause, std::chrono::steady_clock::time_point deadline)>;
+
+// Given the records whose lines were just handed to the file, block by block.
+using RecordsWritten = std::function<void(std::span<const LogRecord> records)>;
 
 struct FileDownloadResult {
     // Stopped when stop said so or the file could not be written.
@@ -27,9 +31,11 @@ struct FileDownloadResult {
 // Streams every record of the logger into writer, which it leaves uncommitted. stop is asked
 // between the logger's transfers. rest spends the pauses; without it they are slept, cut short
 // by stop. The device keeps a sleeper that pauses the same way, without writing, for what
-// follows (a reset).
+// follows (a reset). written, when given, sees each block's records once their lines are
+// written, within the same pause, so that what it does with them costs the download no time
+// either.
 FileDownloadResult StreamRecordsToFile(CLoggerDevice& device, CsvFileWriter& writer, const StopRequest& stop,
                                        const PauseRest& rest = {}, const DownloadProgress& progress = {},
-                                       const CountKnown& counted = {});
+                                       const CountKnown& counted = {}, const RecordsWritten& written = {});
 
 }  // namespace kx470

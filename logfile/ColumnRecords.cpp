@@ -35,6 +35,27 @@ LogRecord RecordOfColumns(const LogColumns& columns, std::size_t index) {
     return LogRecord::FromValues(v);
 }
 
+void AppendToColumns(LogColumns& columns, std::span<const LogRecord> records) {
+    for (const LogRecord& record : records) {
+        columns.runtime.push_back(record.runtime());
+        columns.channels[kTemperatureChannel].push_back(record.temperature());
+        columns.channels[kBatteryChannel].push_back(record.battery());
+        for (int i = 0; i < LogRecord::kAcChannels; ++i) {
+            const AcChannel ac = record.ac(i);
+            const std::size_t c = kFirstAcChannel + 3 * static_cast<std::size_t>(i);
+            columns.channels[c].push_back(ac.volts);
+            columns.channels[c + 1].push_back(ac.amps);
+            columns.channels[c + 2].push_back(ac.rpm);
+        }
+        for (int i = 0; i < LogRecord::kDcChannels; ++i) {
+            const DcChannel dc = record.dc(i);
+            const std::size_t c = kFirstDcChannel + 2 * static_cast<std::size_t>(i);
+            columns.channels[c].push_back(dc.volts);
+            columns.channels[c + 1].push_back(dc.amps);
+        }
+    }
+}
+
 void WriteCsvRange(const std::string& path, const LogColumns& columns, std::size_t first, std::size_t last) {
     CsvFileWriter writer(path);
     std::array<LogRecord, kBatch> batch;

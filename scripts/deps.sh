@@ -3,7 +3,8 @@
 # Installs the Debian packages the build and the tests need (libxkbcommon-dev, which Qt's CMake
 # files look for on every configure; the manual pages, the .deb and its checks, adduser for the
 # maintainer scripts' test, poppler-utils to read the reports' PDFs back, an X server and
-# accessibility bus of its own for the screen-reader test), and the German locale that the
+# accessibility bus of its own for the screen-reader test, libpq for kx470-cli import and
+# PostgreSQL's server for the tests that run one of their own), and the German locale that the
 # number-format tests switch to. Safe to run again: it does nothing when all is in place.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ packages=(
   scdoc man-db groff-base
   file dpkg-dev appstream lintian systemd adduser
   poppler-utils xvfb xauth dbus at-spi2-core python3-pyatspi
+  libpq-dev postgresql-15
 )
 
 as_root() {

@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include "plot/Decimate.h"
 #include "viewer/Channels.h"
 #include "viewer/ReportPdf.h"
 
@@ -30,12 +29,10 @@ QDateTime Modified(const std::string& path) {
 }  // namespace
 
 std::string WriteReport(const ReportRequest& request, const LogColumns& columns, RecordSpan span) {
-    const plot::DecimationCache cache(columns);
     viewer::ReportContent content;
     content.title = BaseName(request.input);
     content.modified = Modified(request.input);
     content.columns = &columns;
-    content.cache = &cache;
     content.first = span.first;
     content.last = span.last;
     content.view = viewer::RangeView(columns, span.first, span.last, plot::XAxis::RunTime,

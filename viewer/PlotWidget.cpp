@@ -132,8 +132,7 @@ void PlotWidget::SetView(const render::PlotView& view) {
 }
 
 void PlotWidget::ApplyView(const render::PlotView& view) {
-    if (view.x0 == m_view.x0 && view.x1 == m_view.x1 && view.shown == m_view.shown &&
-        view.quickLines == m_view.quickLines) {
+    if (view.x0 == m_view.x0 && view.x1 == m_view.x1 && view.shown == m_view.shown && view.dashes == m_view.dashes) {
         return;
     }
     m_view = view;
@@ -196,8 +195,9 @@ void PlotWidget::Invalidate() {
 }
 
 void PlotWidget::PrepareFrame() {
-    if (m_frameValid || !m_columns) return;
-    render::PreparePlot(m_frame, rect(), font(), *m_columns, m_view, m_cache);
+    // The lines are traced in the screen's own pixels, so a new pixel ratio needs a new frame.
+    if ((m_frameValid && m_frame.layout.pixelRatio == devicePixelRatioF()) || !m_columns) return;
+    render::PreparePlot(m_frame, rect(), font(), *m_columns, m_view, m_cache, devicePixelRatioF());
     m_frameValid = true;
 }
 
@@ -277,34 +277,17 @@ void PlotWidget::MoveCursorAByView(double shareOfView) {
     // left; at least one record either way.
     std::size_t to = from;
     if (shareOfView > 0) {
-        std::size_t lo = from + 1;
-        std::size_t hi = m_columns->size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (rx.At(mid) < wanted)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        to = std::min(lo, m_columns->size() - 1);
+        to = std::min(rx.FirstAtOrAfter(wanted, from + 1), m_columns->size() - 1);
     } else if (shareOfView < 0 && from > 0) {
-        std::size_t lo = 0;
-        std::size_t hi = from - 1;
-        while (lo < hi) {
-            const std::size_t mid = hi - (hi - lo) / 2;
-            if (rx.At(mid) > wanted)
-                hi = mid - 1;
-            else
-                lo = mid;
-        }
-        to = lo;
+        // The last at or before x is the one before the first beyond it.
+        const std::size_t beyond = rx.FirstAtOrAfter(std::nextafter(wanted, HUGE_VAL));
+        to = std::min(beyond, from) > 0 ? std::min(beyond, from) - 1 : 0;
     }
     SetCursorA(to);
 }
 
 render::PlotView PlotWidget::PictureView() const {
     render::PlotView v = m_view;
-    v.quickLines = false;
     v.theme = render::Theme::Light;
     v.highlighted.reset();
     return v;
@@ -371,16 +354,18 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    if (!m_plotValid || m_plot.size() != size() * dpr) {
+    const QSize pixels = size() * dpr;
+    if (!m_plotValid || m_plot.size() != pixels || m_frame.layout.pixelRatio != dpr) {
         PrepareFrame();
-        m_plot = QPixmap(size() * dpr);
+        // The pictures' memory is kept from frame to frame: a new one of a desktop-sized plot
+        // costs as much as painting it. The frame fills all of it.
+        if (m_plot.size() != pixels) m_plot = QPixmap(pixels);
         m_plot.setDevicePixelRatio(dpr);
-        m_plot.fill(render::ColorsFor(m_view.theme).background);
         QPainter pp(&m_plot);
         pp.setFont(font());
-        render::PaintPlot(pp, m_frame, *m_columns);
+        render::PaintPlot(pp, m_frame);
         m_plotValid = true;
-        m_shaded = QPixmap();
+        m_shadedValid = false;
     }
     // Between the cursors the panes come from a shaded copy of the picture, made once per frame:
     // copying pixels costs a strip what it covers, where blending the tint in again at every
@@ -392,12 +377,17 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         const int xb = CursorPixel(*m_b);
         shadeLeft = std::max(std::min(xa, xb), m_frame.layout.areaLeft);
         shadeRight = std::min(std::max(xa, xb), m_frame.layout.areaLeft + m_frame.layout.x.width() - 1);
-        if (m_shaded.isNull()) {
-            m_shaded = m_plot;
+        if (!m_shadedValid) {
+            if (m_shaded.size() != pixels) m_shaded = QPixmap(pixels);
+            m_shaded.setDevicePixelRatio(dpr);
             QPainter sp(&m_shaded);
+            sp.setCompositionMode(QPainter::CompositionMode_Source);
+            sp.drawPixmap(0, 0, m_plot);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceOver);
             // Light enough that every line keeps its contrast over it.
             for (const render::Pane& pane : m_frame.layout.panes)
                 sp.fillRect(pane.area, QColor(0x40, 0x80, 0xe0, 0x1c));
+            m_shadedValid = true;
         }
     }
     const auto copy = [&](const QPixmap& from, const QRect& r) {
@@ -484,9 +474,7 @@ void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
         // Still a click.
     } else if (m_drag == Drag::Pan) {
         const double perPixel = (m_dragView.x1 - m_dragView.x0) / std::max(1, Frame().layout.x.width());
-        render::PlotView v = Panned(m_dragView, (m_dragStart.x() - at.x()) * perPixel, m_limits);
-        v.quickLines = true;  // quick while the hand moves; faithful again on release
-        ApplyView(v);
+        ApplyView(Panned(m_dragView, (m_dragStart.x() - at.x()) * perPixel, m_limits));
     } else if (m_drag == Drag::Band) {
         const int left = std::min(m_dragStart.x(), at.x());
         const int right = std::max(m_dragStart.x(), at.x());
@@ -514,9 +502,6 @@ void PlotWidget::mouseReleaseEvent(QMouseEvent* event) {
         ZoomToPixels(m_dragStart.x(), at.x());
     } else {
         unsetCursor();
-        render::PlotView v = m_view;
-        v.quickLines = false;
-        ApplyView(v);
     }
 }
 

@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "viewer/ViewRange.h"
 
@@ -132,6 +132,7 @@ private:
     QPixmap m_plot;  // the painted frame, so that a moving cursor does not redraw the lines
     bool m_plotValid = false;
     QPixmap m_shaded;  // m_plot with the panes tinted, for the range between the cursors; made when needed
+    bool m_shadedValid = false;
     std::optional<std::size_t> m_a;
     std::optional<std::size_t> m_b;
     std::optional<std::size_t> m_hover;

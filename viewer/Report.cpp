@@ -241,9 +241,9 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
     render::PlotView view = content.view;
     view.theme = render::Theme::Light;
     view.highlighted.reset();
-    const render::PlotFrame frame =
-        render::PreparePlot(plotArea, painter.font(), *content.columns, view, content.cache);
-    render::PaintPlot(painter, frame, *content.columns);
+    const render::PlotFrame frame = render::PreparePlot(plotArea, painter.font(), *content.columns, view, content.cache,
+                                                        painter.device()->devicePixelRatioF());
+    render::PaintPlot(painter, frame);
     DrawCursors(painter, frame, content, smallBold);
     y = plotArea.bottom() + scale.Mm(6);
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 
 class QPainter;
@@ -40,7 +40,7 @@ render::PlotView RangeView(const LogColumns& columns, std::size_t first, std::si
 
 // Draws the page into page (in the painter's coordinates, the area to print on): always dark
 // text on white, whatever the theme. Sizes follow the device's resolution, so the plot is
-// decimated at the page's own resolution and the text keeps its size in points.
+// drawn at the page's own resolution and the text keeps its size in points.
 void DrawReport(QPainter& painter, const QRect& page, const ReportContent& content);
 
 }  // namespace kx470::viewer

@@ -15,7 +15,6 @@
 
 #include "render/ChannelStyle.h"
 #include "viewer/Channels.h"
-#include "viewer/PlainGlyphs.h"
 
 namespace kx470::viewer {
 
@@ -25,7 +24,7 @@ constexpr int kChannelRole = Qt::UserRole + 1;
 
 // A value cell: the panel the style draws for a selected cell, then the text alone,
 // right-aligned. The style's own item drawing lays the text out twice over (for its size, then
-// for eliding) and costs most of a cursor key when dozens of cells change (see PlainGlyphs).
+// for eliding) and costs most of a cursor key when dozens of cells change.
 class ValueCell : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -44,9 +43,7 @@ public:
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect box = option.rect.adjusted(margin, 0, -margin, 0);
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (!m_glyphs.Draw(*painter, QRectF(box).adjusted(0, 0, 1, 1), Qt::AlignRight, text, option.font)) {
-            painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
-        }
+        painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
@@ -55,9 +52,6 @@ public:
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
         }
     }
-
-private:
-    mutable PlainGlyphs m_glyphs;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "viewer/Channels.h"
 #include "viewer/FileLoader.h"

@@ -173,7 +173,6 @@ ReportContent ViewerWindow::ReportOfView() const {
     content.columns = m_columns.get();
     content.cache = m_cache.get();
     content.view = m_plot->View();
-    content.view.quickLines = false;
     std::tie(content.first, content.last) = RecordsInView(*m_columns, content.view);
     content.cursorA = m_plot->CursorA();
     content.cursorB = content.cursorA ? m_plot->CursorB() : std::nullopt;

@@ -109,6 +109,25 @@ TEST(CliOptions, Watch) {
     }
 }
 
+TEST(CliOptions, Profile) {
+    const struct {
+        std::vector<std::string> args;
+        Command command;
+        std::string profile;
+    } cases[] = {
+        {{"download", "o.csv"}, Command::Download, ""},
+        {{"download", "--profile", "pump.json", "o.csv"}, Command::Download, "pump.json"},
+        {{"download", "--reset", "--profile=lab/p.json", "-"}, Command::Download, "lab/p.json"},
+        {{"watch", "--into", "d", "--profile", "p.json", "--once"}, Command::Watch, "p.json"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << c.args[1];
+        EXPECT_EQ(std::get<CliOptions>(parsed).command, c.command);
+        EXPECT_EQ(std::get<CliOptions>(parsed).profile, c.profile);
+    }
+}
+
 TEST(CliOptions, RejectedCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -152,6 +171,11 @@ TEST(CliOptions, RejectedCommandLines) {
         {"watch", "--into", "d", "--force"},
         {"watch", "--into", "d", "file.csv"},
         {"download", "--once", "o"},
+        {"download", "o", "--profile"},
+        {"download", "--profile=", "o"},
+        {"download", "--profile", "a.json", "--profile", "b.json", "o"},
+        {"info", "--profile", "p.json"},
+        {"list", "--profile", "p.json"},
     };
     for (const auto& args : cases) {
         EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args)))

@@ -21,6 +21,7 @@
 #include "cli/WatchDownload.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
+#include "tests/cli/LimitRecords.h"
 #include "tests/cli/WatchRun.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/JsonReader.h"
@@ -66,6 +67,9 @@ public:
     SimDeviceId Plug(const std::string& port, int records, std::uint16_t bcdDevice = 0x0200) {
         return bus->AddLogger(
             std::make_shared<VirtualLogger>(VirtualLogger::GenerateRecords(records, records), bcdDevice), port);
+    }
+    SimDeviceId PlugRecords(const std::string& port, std::vector<LogRecord> records) {
+        return bus->AddLogger(std::make_shared<VirtualLogger>(std::move(records), 0x0200), port);
     }
     std::string CsvOf(SimDeviceId id) const { return test::ExpectedCsv(bus->Logger(id)->Records()); }
     std::string Read(const std::string& name) const { return test::ReadFileBytes((dir / name).string()); }
@@ -272,6 +276,83 @@ TEST_F(Watch, JsonLinesAndTheExitCodeOfTheFirstFailure) {
     EXPECT_EQ(bus->Logger(bad)->Records().size(), 300u);
     EXPECT_EQ(test::ResetPacketsReceived(*bus->Logger(bad)), 0);
     EXPECT_EQ(Names().size(), 1u);
+}
+
+// --profile: each "written" event gives the verdict on its file's records, as a line, on a
+// terminal and as JSON; a logger whose records fail a limit is reset all the same, and --once
+// exits with 8.
+TEST_F(Watch, WrittenEventsCarryTheVerdictAndOnceExitsWithEightForAFailedLimit) {
+    const test::ScratchDir profiles("kx470-watch-profile");
+    const std::string profile = (profiles.path() / "dc1.json").string();
+    std::ofstream(profile) << test::kDc1MinProfile;
+    const std::string failing = "1-1_" + kStamp + ".csv";
+    const std::string passing = "1-2_" + kStamp + ".csv";
+    const std::string failure = test::kDc1MinFailure;
+    const struct {
+        const char* name;
+        bool terminal;
+        bool json;
+        std::string failingLine, passingLine;  // or their verdicts as JSON gives them
+    } modes[] = {
+        {"lines", false, false, "1-1 written: DIR/" + failing + ", 600 records, S s, " + failure + ", logger reset",
+         "1-2 written: DIR/" + passing + ", 300 records, S s, limits: pass, logger reset"},
+        {"terminal", true, false,
+         "\033[1;30;43m 1-1 written, 600 records, limits FAIL: unplug \033[0m DIR/" + failing + ", 600 records, S s, " +
+             failure + ", logger reset",
+         "\033[1;97;42m 1-2 written, 300 records, limits pass: unplug \033[0m DIR/" + passing +
+             ", 300 records, S s, limits: pass, logger reset"},
+        {"json", false, true, "fail 2", "pass 0"},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        bus = SimBus::Create();
+        const SimDeviceId bad = PlugRecords("1-1", test::RecordsFailingDc1Min());
+        const SimDeviceId good = PlugRecords("1-2", test::RecordsWithDc1Low(300, {}));
+        const std::string badCsv = CsvOf(bad), goodCsv = CsvOf(good);
+        WatchRun::Settings settings;
+        settings.outIsTerminal = mode.terminal;
+        std::vector<std::string> options = {"--once", "--wait=0", "--reset", "--profile", profile};
+        if (mode.json) options.push_back("--json");
+        auto run = Start(options, settings);
+        EXPECT_EQ(run->Wait(), kExitLimitsFailed) << run->Err().Text();
+
+        if (mode.json) {
+            std::map<std::string, std::string> verdicts;  // by port
+            for (const std::string& line : run->Out().Lines()) {
+                const test::JsonValue event = test::ParseJson(line);
+                if (event.At("event").string != "written") continue;
+                EXPECT_EQ(event.Keys(), (std::vector<std::string>{"event", "port", "bus", "address", "file", "records",
+                                                                  "seconds", "reset", "verdict", "excursions"}));
+                verdicts[event.At("port").string] =
+                    event.At("verdict").string + " " + std::to_string(static_cast<int>(event.At("excursions").number));
+            }
+            EXPECT_EQ(verdicts,
+                      (std::map<std::string, std::string>{{"1-1", mode.failingLine}, {"1-2", mode.passingLine}}));
+        } else {
+            EXPECT_EQ(LinesOf(run->Out().Lines(), "1-1", dir).back(), mode.failingLine) << run->Out().Text();
+            EXPECT_EQ(LinesOf(run->Out().Lines(), "1-2", dir).back(), mode.passingLine) << run->Out().Text();
+        }
+        EXPECT_EQ(Read(failing), badCsv);
+        EXPECT_EQ(Read(passing), goodCsv);
+        for (const SimDeviceId id : {bad, good}) {
+            EXPECT_EQ(test::ResetPacketsReceived(*bus->Logger(id)), 1);
+            EXPECT_TRUE(bus->Logger(id)->Records().empty());
+        }
+        for (const std::string& name : Names()) fs::remove(dir / name);
+    }
+}
+
+// A failed download says more than a failed limit: --once exits with its code.
+TEST_F(Watch, OnceGivesTheCodeOfAFailedDownloadOverAFailedLimit) {
+    const test::ScratchDir profiles("kx470-watch-profile");
+    const std::string profile = (profiles.path() / "dc1.json").string();
+    std::ofstream(profile) << test::kDc1MinProfile;
+    PlugRecords("1-1", test::RecordsFailingDc1Min());
+    bus->InjectReadFailure(Plug("1-2", 300), FaultTrigger::Once(1), USBIO_ERR_IO, 16384);
+    auto run = Start({"--once", "--wait=0", "--profile", profile});
+    EXPECT_EQ(run->Wait(), kExitReadFailed) << run->Err().Text();
+    EXPECT_EQ(LinesOf(run->Out().Lines(), "1-1", dir).back(),
+              "1-1 written: DIR/1-1_" + kStamp + ".csv, 600 records, S s, " + test::kDc1MinFailure);
 }
 
 // Loggers this user may not open: each fails, and the udev rule is pointed at once.

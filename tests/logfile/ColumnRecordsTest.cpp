@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A range of a file's columns written again: the header and the very lines of the file that
-// was read, and a file the reader reads back to those records.
+// was read, and a file the reader reads back to those records. Records turned into columns as
+// the reader reads their file.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "logfile/CsvWriter.h"
 #include "sim/VirtualLogger.h"
 #include "tests/support/CsvExpectations.h"
+#include "tests/support/RecordColumns.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ScratchDir.h"
 
@@ -77,6 +81,24 @@ TEST(ColumnRecords, ARangeIsWrittenAsTheVeryLinesOfTheFileItWasReadFrom) {
                 EXPECT_EQ(back.channels[ch][i - c.first], columns.channels[ch][i]) << kChannels[ch].name;
         }
     }
+}
+
+// Random bytes reach every sign and size of every field; the records come in spans of uneven
+// lengths, as a download's blocks do, onto columns that already hold some.
+TEST(ColumnRecords, RecordsAppendedToColumnsAreWhatTheReaderReadsOfTheirFile) {
+    const test::ScratchDir dir("kx470-append");
+    const auto records = test::VariedRecords(700);
+    const std::string path = (dir.path() / "varied.csv").string();
+    WriteCsvFile(path, records);
+    const LogColumns read = Read(path);
+
+    LogColumns appended;
+    const std::span<const LogRecord> all(records);
+    for (std::size_t at = 0, length = 1; at < all.size(); at += length, length = length * 3 % 257 + 1)
+        AppendToColumns(appended, all.subspan(at, std::min(length, all.size() - at)));
+    EXPECT_EQ(test::ColumnsDifference(appended, read), "");
+    AppendToColumns(appended, {});
+    EXPECT_EQ(test::ColumnsDifference(appended, read), "") << "no records append nothing";
 }
 
 }  // namespace

@@ -25,19 +25,27 @@ options_of() {
     grep -o -- '--[a-z][a-z-]*' <<<"$line" | grep -vx -- '--help\|--version' | sort -u | tr '\n' ' '
 }
 
+# A build without the database has no import (and no exit code 9): the page and the
+# completion have them all the same (they are the same files), so they are left out of their
+# lists there.
+without=${KX470_WITHOUT_COMMANDS:-}
+
 help_text=$("$cli" --help)
 page_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
 synopsis=$(sed -n '/^SYNOPSIS/,/^DESCRIPTION/p' <<<"$page_text")
 usage=$(sed -n '/^Usage:/,/^$/p' <<<"$help_text")
 
-commands_in() { grep -oE '^ *kx470-cli [a-z]+' <<<"$1" | awk '{ print $2 }' | sort -u | tr '\n' ' '; }
+commands_in() {
+    grep -oE '^ *kx470-cli [a-z]+' <<<"$1" | awk '{ print $2 }' | grep -vxF -e "${without:-kx470-none}" | sort -u |
+        tr '\n' ' '
+}
 help_commands=$(commands_in "$usage")
 page_commands=$(commands_in "$synopsis")
 COMP_WORDS=(kx470-cli "")
 COMP_CWORD=1
 COMPREPLY=()
 _kx470_cli "$cli"
-completed_commands=$(printf '%s\n' "${COMPREPLY[@]}" | sort -u | tr '\n' ' ')
+completed_commands=$(printf '%s\n' "${COMPREPLY[@]}" | grep -vxF -e "${without:-kx470-none}" | sort -u | tr '\n' ' ')
 [[ -n $help_commands ]] || fail "$cli --help names no command"
 [[ $help_commands == "$page_commands" ]] || fail "commands: --help has '$help_commands', the page '$page_commands'"
 [[ $help_commands == "$completed_commands" ]] ||
@@ -60,7 +68,7 @@ done
 help_codes=$(sed -n '/^Exit codes:/,$p' <<<"$help_text" | grep -oE '(^|[ ,:])[0-9]+(\+n)?' |
     grep -oE '[0-9]+(\+n)?' | sort -u | tr '\n' ' ')
 page_codes=$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$page_text" | grep -E '^ {7}[0-9]' |
-    sed -E 's/^ +//; s/ \+ n$/+n/' | sort -u | tr '\n' ' ')
+    sed -E 's/^ +//; s/ \+ n$/+n/' | grep -vxF -e "${KX470_WITHOUT_CODES:-kx470-none}" | sort -u | tr '\n' ' ')
 [[ -n $help_codes ]] || fail "$cli --help gives no exit code"
 [[ $help_codes == "$page_codes" ]] || fail "exit codes: --help has '$help_codes', the page '$page_codes'"
 

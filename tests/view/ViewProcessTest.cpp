@@ -27,6 +27,7 @@
 
 #include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
+#include "sim/VirtualLogger.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/RunCommand.h"
@@ -71,6 +72,17 @@ TEST_F(ViewProgram, WritesAPngOfTheAskedSize) {
     EXPECT_GT(QImage(QString::fromStdString(Path("b.png"))).pixelColor(1, 1).lightnessF(), 0.9);
     EXPECT_EQ(RunView("--render " + Path("c.png") + " --size 640x360 --theme dark " + Path("log.csv")), 0);
     EXPECT_LT(QImage(QString::fromStdString(Path("c.png"))).pixelColor(1, 1).lightnessF(), 0.2);
+}
+
+// The busiest picture, a full logger of noise in every channel, still compressed: a PNG whose
+// encoder stored the image uncompressed would be ten times larger.
+TEST_F(ViewProgram, APngIsCompressed) {
+    ASSERT_NO_THROW(WriteCsvFile(Path("full.csv"), VirtualLogger::GenerateRecords(65535)));
+    ASSERT_EQ(RunView("--render " + Path("full.png") + " " + Path("full.csv")), 0);
+    const QImage picture(QString::fromStdString(Path("full.png")));
+    ASSERT_EQ(picture.size(), QSize(1920, 1080));
+    const auto raw = static_cast<std::uintmax_t>(1920 * 1080 * 3);  // 8-bit RGB
+    EXPECT_LT(fs::file_size(m_dir / "full.png"), raw / 10);
 }
 
 TEST_F(ViewProgram, WritesAnSvgThatParses) {

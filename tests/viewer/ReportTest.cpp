@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "sim/VirtualLogger.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/RecordColumns.h"

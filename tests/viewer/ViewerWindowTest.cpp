@@ -62,6 +62,7 @@
 #include "logfile/CsvWriter.h"
 #include "sim/VirtualLogger.h"
 #include "tests/app/ModalScript.h"
+#include "tests/support/DarkPalette.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/ScratchDir.h"
@@ -373,9 +374,7 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
     const int grab = left + 50;  // the view moves right by 50 pixels' worth, not to the end
     SendMouse(Plot(), QEvent::MouseButtonPress, {grab, y}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(Plot(), QEvent::MouseMove, {left, y}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(Plot()->View().quickLines) << "quick while dragging";
     SendMouse(Plot(), QEvent::MouseButtonRelease, {left, y}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(Plot()->View().quickLines);
     const double span = zoomed.x1 - zoomed.x0;
     EXPECT_NEAR(Plot()->View().x0 - zoomed.x0, (grab - left) * span / Plot()->Frame().layout.x.width(), 1e-9 * span);
     EXPECT_DOUBLE_EQ(Plot()->View().x1 - Plot()->View().x0, span);
@@ -1399,16 +1398,7 @@ TEST_F(ViewerTest, APipeIsRefusedAndCtrlQEndsTheEventLoop) {
     EXPECT_TRUE(held.SawCancel());
 }
 
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
-    return dark;
-}
+using test::DarkPalette;
 
 double Lightness(QRgb pixel) { return QColor(pixel).lightnessF(); }
 
