@@ -74,6 +74,8 @@
 #include "viewer/PlotWidget.h"
 #include "viewer/Report.h"
 #include "viewer/ScreenFit.h"
+#include "viewer/ValueColumns.h"
+#include "viewer/ValuesTable.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
@@ -240,7 +242,7 @@ protected:
         return path;
     }
     PlotWidget* Plot() const { return m_window->Plot(); }
-    QTableWidget* Table() const { return m_window->findChild<QTableWidget*>(QStringLiteral("values")); }
+    ValuesTable* Table() const { return m_window->findChild<ValuesTable*>(QStringLiteral("values")); }
     QTreeWidget* Tree() const { return m_window->findChild<QTreeWidget*>(QStringLiteral("channels")); }
     std::string Title() const { return m_window->windowTitle().toStdString(); }
     std::string CursorText() const {
@@ -345,7 +347,10 @@ TEST_F(ViewerTest, ChannelsToggleInTheListAndByGroup) {
     Item("AC 1")->setCheckState(0, Qt::Unchecked);
     EXPECT_FALSE(m_window->Shown().test(ac1Volts) || m_window->Shown().test(ac1Amps) || m_window->Shown().test(ac1Rpm));
     EXPECT_EQ(Item("AC 2")->checkState(0), Qt::PartiallyChecked);  // volts only
-    EXPECT_EQ(Item("DC 1")->checkState(0), Qt::Checked);           // volts and amps
+    EXPECT_EQ(Item("DC 1")->checkState(0), Qt::PartiallyChecked);  // volts and amps, not the power
+    Item("DC 1", "Power")->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(Item("DC 1")->checkState(0), Qt::Checked);
+    EXPECT_TRUE(m_window->Shown().test(measure::PowerChannel(2)));
     Item("DC 1", "Volts")->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(Item("DC 1")->checkState(0), Qt::PartiallyChecked);
     EXPECT_EQ(Plot()->View().shown, m_window->Shown());
@@ -369,8 +374,16 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
     const auto [first, last] = RecordsInView(*m_window->Columns(), zoomed);
     EXPECT_GT(first, 0u);
     EXPECT_LT(last, 2000u);
-    EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("range"))->text().toStdString(),
+    // The records in view, their span and the time base it is in.
+    const std::string range = m_window->findChild<QLabel*>(QStringLiteral("range"))->text().toStdString();
+    EXPECT_EQ(range.substr(0, range.find(',')),
               "Records " + std::to_string(first + 1) + " to " + std::to_string(last) + " of 2000 in view");
+    const std::int64_t counts =
+        std::int64_t{m_window->Columns()->runtime[last - 1]} - m_window->Columns()->runtime[first];
+    EXPECT_NE(range.find(", run time " + std::to_string(counts) + " (" + std::to_string(counts) + " s, "),
+              std::string::npos)
+        << range;
+    EXPECT_TRUE(range.ends_with("; 1 count = 1 s (the default)")) << range;
 
     // A left drag pans by what the mouse moved.
     const int grab = left + 50;  // the view moves right by 50 pixels' worth, not to the end
@@ -434,14 +447,20 @@ TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
 
         const std::vector<std::string>& line = csv[record + 1];
         EXPECT_EQ(CursorText(), "A: record " + std::to_string(record + 1) + ", run time " + line[0]);
-        ASSERT_EQ(Table()->rowCount(), 28);
-        for (int row = 0; row < 28; ++row) {
+        ASSERT_EQ(Table()->rowCount(), 40);
+        for (int row = 0; row < 40; ++row) {
             const std::string name = Table()->verticalHeaderItem(row)->text().toStdString();
-            const auto c = static_cast<std::size_t>(
-                std::find_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& i) { return i.name == name; }) -
-                kChannels.begin());
-            ASSERT_LT(c, kChannelCount) << name;
-            EXPECT_EQ(Table()->item(row, 0)->text().toStdString(), ShownFromCsv(line[c + 1], c)) << name;
+            const std::optional<std::size_t> c = measure::ChannelByName(name);
+            ASSERT_TRUE(c) << name;
+            if (measure::IsPower(*c)) {
+                // Its input's volts times its amps, as the file holds them.
+                const measure::InputInfo& in = measure::kInputs[*c - kChannelCount];
+                const auto hundredths = [](const std::string& f) { return std::llround(std::stod(f) * 100); };
+                const std::int64_t power = hundredths(line[in.volts + 1]) * hundredths(line[in.amps + 1]);
+                EXPECT_EQ(Table()->item(row, 0)->text().toStdString(), measure::FormatValueWithUnit(*c, power)) << name;
+                continue;
+            }
+            EXPECT_EQ(Table()->item(row, 0)->text().toStdString(), ShownFromCsv(line[*c + 1], *c)) << name;
         }
     }
     // Cursor A and its readout stay where they were put; the pointer's own line goes.
@@ -588,7 +607,8 @@ TEST_F(CursorTest, InsertPutsBWhereAIsEscapeClearsItAndTheRangeIsShaded) {
     EXPECT_NE(inside(), outside());
     EXPECT_TRUE(columnsShown());
     EXPECT_EQ(CursorText(),
-              "A: record 9, run time 80\nB: record 4, run time 30\nA to B: 6 records, run time B \u2212 A: -50");
+              "A: record 9, run time 80\nB: record 4, run time 30\nA to B: 6 records, run time B \u2212 A: -50 (-50 s, "
+              "-0:00:50); 1 count = 1 s");
     QTest::keyClick(Plot(), Qt::Key_Escape);
     EXPECT_FALSE(Plot()->CursorB().has_value());
     EXPECT_EQ(Plot()->CursorA(), 8u);
@@ -641,6 +661,8 @@ TEST_F(ViewerTest, EveryValueFitsItsColumnWhereverTheCursorsGo) {
             for (int column = 0; column < Table()->columnCount(); ++column) {
                 const QString text = Table()->item(row, column)->text();
                 SCOPED_TRACE(text.toStdString());
+                const bool integral = IsIntegral(static_cast<ValueColumn>(column));
+                if (integral && !measure::HasIntegral(*Table()->ChannelOfRow(row))) continue;  // volts have none
                 ASSERT_FALSE(text.isEmpty());
                 EXPECT_LE(Table()->fontMetrics().horizontalAdvance(text) + margins, Table()->columnWidth(column));
             }
@@ -673,15 +695,16 @@ TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
     };
     const Case cases[] = {
         {"A before B", 0, 3, "12.00 V", "9.90 V", "-2.10 V", "9.90 V", "13.10 V", "11.625 V",
-         "A to B: 4 records, run time B \u2212 A: 30"},
+         "A to B: 4 records, run time B \u2212 A: 30 (30 s, 0:00:30); 1 count = 1 s"},
         {"A after B", 3, 1, "9.90 V", "11.50 V", "+1.60 V", "9.90 V", "13.10 V", "11.500 V",
-         "A to B: 3 records, run time B \u2212 A: -20"},
+         "A to B: 3 records, run time B \u2212 A: -20 (-20 s, -0:00:20); 1 count = 1 s"},
         {"A = B", 2, 2, "13.10 V", "13.10 V", "0.00 V", "13.10 V", "13.10 V", "13.100 V",
-         "A to B: 1 record, run time B \u2212 A: 0"},
+         "A to B: 1 record, run time B \u2212 A: 0 (0 s, 0:00:00); 1 count = 1 s"},
         {"two neighbours", 4, 5, "12.34 V", "12.01 V", "-0.33 V", "12.01 V", "12.34 V", "12.175 V",
-         "A to B: 2 records, run time B \u2212 A: 10"},
+         "A to B: 2 records, run time B \u2212 A: 10 (10 s, 0:00:10); 1 count = 1 s"},
         {"across the run time going backwards", 2, 4, "13.10 V", "12.34 V", "-0.76 V", "9.90 V", "13.10 V", "11.780 V",
-         "A to B: 3 records, run time B \u2212 A: -115"},
+         "A to B: 3 records, run time B \u2212 A: -115 (-115 s, -0:01:55), 1 break in the run time; "
+         "1 count = 1 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -696,6 +719,55 @@ TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
         const std::string text = CursorText();
         EXPECT_EQ(text.substr(text.rfind('\n') + 1), c.between);
     }
+}
+
+// The charge of an amps channel and the energy of a power channel between the cursors and in
+// view are measure's integrals of those records, in the time base set for the file, across a
+// break in the run time too; the readout says the span in that time base.
+TEST_F(ViewerTest, TheTableGivesTheChargeAndEnergyOfARange) {
+    LogColumns six;
+    six.runtime = {100, 110, 120, 130, 5, 15};
+    for (auto& channel : six.channels) channel.assign(6, 0);
+    constexpr std::size_t kDc1Amps = 9;
+    six.channels[kDc1Volts] = {1200, 1150, 1310, 990, 1234, 1201};
+    six.channels[kDc1Amps] = {250, -120, 3000, 410, 0, 775};
+    const std::size_t power = measure::PowerChannel(2);
+    m_window->SetShown(render::ChannelSet().set(kDc1Volts).set(kDc1Amps).set(power));
+    m_window->ShowColumns(six, QStringLiteral("six"));
+    const auto timeBase = measure::TimeBase::FromNanoseconds(2'500'000'000);
+    ASSERT_TRUE(timeBase);
+    EXPECT_EQ(m_window->SetFileTimeBase(timeBase).toStdString(),
+              "These records come from no file: what was set is not kept.");
+    EXPECT_EQ(m_window->Facts().timeBase.timeBase, *timeBase);
+    const auto cell = [&](std::size_t channel, ValueColumn column) {
+        for (int row = 0; row < Table()->rowCount(); ++row) {
+            if (Table()->ChannelOfRow(row) == channel) return Table()->item(row, ValuesTable::ColumnOf(column))->text();
+        }
+        return QStringLiteral("no row");
+    };
+    const measure::RangeIntegrals whole = measure::Integrate(six, 0, 6, *timeBase);
+    EXPECT_EQ(cell(kDc1Amps, ValueColumn::IntegralInView), FormatIntegral(kDc1Amps, *whole.Of(kDc1Amps)));
+    EXPECT_EQ(cell(power, ValueColumn::IntegralInView).toStdString(), measure::FormatIntegral(*whole.Of(power)) + " Wh");
+    EXPECT_TRUE(cell(kDc1Volts, ValueColumn::IntegralInView).isEmpty()) << "volts have no integral";
+    const std::pair<std::size_t, std::size_t> cursors[] = {{0, 3}, {5, 1}, {2, 2}, {3, 4}};
+    for (const auto& [a, b] : cursors) {
+        SCOPED_TRACE(testing::Message() << a << ":" << b);
+        Plot()->SetCursorA(a);
+        Plot()->SetCursorB(b);
+        const measure::RangeIntegrals exact = measure::Integrate(six, std::min(a, b), std::max(a, b) + 1, *timeBase);
+        EXPECT_EQ(cell(kDc1Amps, ValueColumn::IntegralAB), FormatIntegral(kDc1Amps, *exact.Of(kDc1Amps)));
+        EXPECT_EQ(cell(power, ValueColumn::IntegralAB), FormatIntegral(power, *exact.Of(power)));
+        const std::string text = CursorText();
+        EXPECT_TRUE(text.ends_with("; 1 count = 2.5 s")) << text;
+    }
+    // Typed out: A = record 1, B = record 4, 30 counts of 2.5 s; dc1 amps 2.5, -1.2, 30, 4.1 A.
+    Plot()->SetCursorA(0);
+    Plot()->SetCursorB(3);
+    // (2.5 - 1.2 + -1.2 + 30 + 30 + 4.1) / 2 x 25 s = 802.5 As
+    EXPECT_EQ(cell(kDc1Amps, ValueColumn::IntegralAB).toStdString(), "0.223 Ah");
+    const std::string text = CursorText();
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1),
+              "A to B: 4 records, run time B \u2212 A: 30 (75 s, 0:01:15); 1 count = 2.5 s");
 }
 
 // Copy Values gives the table to a spreadsheet: a column per channel with its unit, the numbers
@@ -720,13 +792,15 @@ TEST_F(ViewerTest, CopyValuesGivesTheTableAsNumbersForASpreadsheet) {
     // Above the numbers, which records they are of: the file, then each record number and run
     // time in a cell of its own.
     EXPECT_EQ(copied(),
-              "File\tsix\n\tRecord\tRun time\nFirst in view\t1\t100\nLast in view\t6\t15\n\n"
+              "File\tsix\n\tRecord\tRun time\nFirst in view\t1\t100\nLast in view\t6\t15\n"
+              "Time base (s)\t1\nDuration in view (s)\t40\tbreaks\t1\n\n"
               "\tac1 rpm (rpm)\tdc1 volts (V)\n"
               "Min in view\t1400\t9,90\nMax in view\t1600\t13,10\nMean in view\t1500,0\t11,808\n");
     Plot()->SetCursorA(3);
     Plot()->SetCursorB(0);
     EXPECT_EQ(copied(),
-              "File\tsix\n\tRecord\tRun time\nA\t4\t130\nB\t1\t100\nFirst in view\t1\t100\nLast in view\t6\t15\n\n"
+              "File\tsix\n\tRecord\tRun time\nA\t4\t130\nB\t1\t100\nFirst in view\t1\t100\nLast in view\t6\t15\n"
+              "Time base (s)\t1\nDuration A..B (s)\t30\tbreaks\t0\nDuration in view (s)\t40\tbreaks\t1\n\n"
               "\tac1 rpm (rpm)\tdc1 volts (V)\n"
               "At A\t1400\t9,90\nAt B\t1500\t12,00\nB \u2212 A\t100\t2,10\n"
               "Min A..B\t1400\t9,90\nMax A..B\t1600\t13,10\nMean A..B\t1500,0\t11,625\n"
