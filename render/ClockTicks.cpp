@@ -74,14 +74,15 @@ ClockTicks MakeClockTicks(const ClockAxis& clock, double x0, double x1, int maxI
     const int firstOffset = OffsetAt(first);
     std::int64_t local = (first + firstOffset) / step * step;
     if (local - firstOffset < first) local += step;
-    int previousOffset = 0;
+    // A change of offset since the view's left edge is said at the first tick after it.
+    int previousOffset = firstOffset;
     QDate previousDay;
     for (int guard = 0; guard < 10000; ++guard, local += step) {
         // The offset of the instant this local time stands for: at a change the wall clock
         // jumps, and a tick stands where it falls after it.
-        int offset = OffsetAt(local - firstOffset);
-        offset = OffsetAt(local - offset);
-        const std::int64_t at = local - offset;
+        const std::int64_t at = local - OffsetAt(local - OffsetAt(local - firstOffset));
+        // A wall-clock time the change skips stands for the instant after it: labelled as that.
+        const int offset = OffsetAt(at);
         if (at >= last) break;
         if (at < first) continue;
         const double x = RunTimeOf(clock, at);
@@ -91,7 +92,7 @@ ClockTicks MakeClockTicks(const ClockAxis& clock, double x0, double x1, int maxI
         QString label = t.toString(step < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
         if (step >= 86400) label = t.toString(QStringLiteral("MM-dd"));
         else if (t.date() != previousDay) label = t.toString(QStringLiteral("MM-dd ")) + label;
-        if (!out.ticks.values.empty() && offset != previousOffset) label += QLatin1Char(' ') + OffsetText(offset);
+        if (offset != previousOffset) label += QLatin1Char(' ') + OffsetText(offset);
         out.ticks.values.push_back(x);
         out.labels.push_back(label);
         previousOffset = offset;

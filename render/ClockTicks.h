@@ -15,7 +15,8 @@ namespace kx470::render {
 // steps of 1, 2, 5, 10, 15 and 30 seconds or minutes, 1, 2, 3, 6 and 12 hours or whole days,
 // at most maxIntervals of them; labels "14:05" (with seconds below a minute's step), the date
 // before the first and where the day changes ("03-29 00:00"), and the offset where it differs
-// from the previous tick's ("03:00 +02:00"). ticks.values are run times.
+// from the previous tick's or, at the first, from the view's left edge's ("03:00 +02:00").
+// ticks.values are run times.
 struct ClockTicks {
     AxisTicks ticks;
     QStringList labels;

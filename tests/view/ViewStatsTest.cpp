@@ -10,12 +10,14 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -231,6 +233,48 @@ TEST_F(ViewStats, AProfileNamesTheInputsAndABadOneIsRefused) {
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.output.substr(0, c.message.size()), c.message) << r.output;
     }
+}
+
+// --x clock: the run-time axis as local times, a record every 30 s from 01:00 on the night
+// Berlin's clocks go forward: the tick after 01:30 is 03:00, said with its new offset; an hour
+// that did not happen has no tick.
+TEST_F(ViewStats, TheClockAxisLabelsLocalTimesAcrossADaylightSavingChange) {
+    {
+        std::ofstream out(Path("steady.csv"), std::ios::binary);
+        out << kCsvHeaderText.data();
+        std::array<std::int16_t, kChannelCount> stored{};
+        for (int i = 0; i < 200; ++i) {
+            stored[kDc1Volts] = static_cast<std::int16_t>(1200 + i % 7);
+            out << CsvLine(30 * i, stored);
+        }
+    }
+    const auto labels = [&](const std::string& options) {
+        const CommandResult r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY TZ=Europe/Berlin " +
+                                           std::string(KX470_VIEW_PATH) + " --render " + Path("clock.svg") +
+                                           " --size 1200x400 --channels dc1-volts " + options + " " +
+                                           Path("steady.csv") + " 2>&1");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::ifstream in(Path("clock.svg"));
+        const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> texts;
+        const std::regex text(">([^<>]+)</text>");
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
+            texts.push_back((*it)[1]);
+        return texts;
+    };
+    const std::vector<std::string> texts = labels("--x clock --clock 1=2026-03-29T01:00:00+01:00");
+    const auto at = std::find(texts.begin(), texts.end(), "03-29 01:00");
+    ASSERT_NE(at, texts.end()) << "no first tick with its date";
+    EXPECT_EQ(std::vector<std::string>(at, texts.end()),
+              (std::vector<std::string>{"03-29 01:00", "01:30", "03:00 +02:00", "03:30",
+                                        "Clock, local time +01:00 to +02:00 from 2026-03-29 (set by hand)"}));
+    // The same instants given in UTC, and the clock from the last record back.
+    EXPECT_EQ(labels("--x clock --clock 1=2026-03-29T00:00:00Z"), texts);
+    EXPECT_EQ(labels("--x clock --clock 200=2026-03-29T01:39:30Z"), texts);
+    // Without a clock the axis cannot show one.
+    const CommandResult none = RunView("--render " + Path("none.svg") + " --x clock " + Path("steady.csv"), false);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.output.substr(0, 36), "kx470-view: --x clock needs the file");
 }
 
 TEST_F(ViewStats, AFileWithoutRecords) {

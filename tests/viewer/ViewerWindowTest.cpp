@@ -43,12 +43,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -768,6 +770,103 @@ TEST_F(ViewerTest, TheTableGivesTheChargeAndEnergyOfARange) {
     const std::string text = CursorText();
     EXPECT_EQ(text.substr(text.rfind('\n') + 1),
               "A to B: 4 records, run time B \u2212 A: 30 (75 s, 0:01:15); 1 count = 2.5 s");
+}
+
+// The time base and the clock set for a file are kept beside it, NAME.csv.kx470.json, replaced
+// whole (a link to the earlier settings keeps its bytes, no temporary file stays), and come back
+// when the file is opened again; once the file is another download, they are not used and the
+// status bar says so.
+TEST_F(ViewerTest, WhatIsSetForAFileIsKeptBesideItAndRestored) {
+    const QString path = WriteLog(QStringLiteral("kept.csv"), 300);
+    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string beside = file + ".kx470.json";
+    ASSERT_TRUE(Load(*m_window, path));
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::Default);
+    const auto timeBase = measure::TimeBase::FromNanoseconds(2'500'000'000);
+    EXPECT_EQ(m_window->SetFileTimeBase(timeBase).toStdString(), "Kept in kept.csv.kx470.json");
+    ASSERT_TRUE(std::filesystem::exists(beside));
+    std::filesystem::create_hard_link(beside, m_dir.filePath(QStringLiteral("before.json")).toStdString());
+    const auto bytes = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string first = bytes(beside);
+
+    // The clock: record 1 at a time set by hand; every clock time says where it came from.
+    const measure::InstantParse when = measure::ParseIsoInstant("2026-03-29T00:00:00+01:00");
+    ASSERT_TRUE(when.value);
+    m_window->SetFileClock(measure::ClockAnchor{0, *when.value, measure::ClockSource::Hand});
+    EXPECT_EQ(bytes(m_dir.filePath(QStringLiteral("before.json")).toStdString()), first) << "written in place";
+    EXPECT_NE(bytes(beside), first);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path().toStdString()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"before.json", "kept.csv", "kept.csv.kx470.json"}));
+    // Records 30 counts of 2.5 s apart: record 3 is 150 s after record 1.
+    Plot()->SetCursorA(2);
+    const std::string third = measure::FormatLocal(*when.value + std::chrono::seconds(150));
+    EXPECT_TRUE(CursorText().ends_with("; " + third + " (set by hand)")) << CursorText();
+    ASSERT_TRUE(m_window->GoToTime(QStringLiteral("2026-03-28T23:04:59Z")));
+    EXPECT_EQ(Plot()->CursorA(), 3u) << "the last record at or before it";
+    ASSERT_TRUE(m_window->GoToTime(QStringLiteral("2026-03-29T00:05:00+01:00")));
+    EXPECT_EQ(Plot()->CursorA(), 4u);
+    EXPECT_FALSE(m_window->GoToTime(QStringLiteral("2026-03-28T22:59:59Z")));
+
+    // Opened again: as it was set.
+    m_window.reset();
+    m_window = std::make_unique<ViewerWindow>();
+    m_window->show();
+    ASSERT_TRUE(Load(*m_window, path));
+    EXPECT_EQ(m_window->Facts().timeBase.timeBase, *timeBase);
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::FileSettings);
+    ASSERT_TRUE(m_window->Facts().clock.has_value());
+    EXPECT_EQ(m_window->Facts().clock->anchor().instant, *when.value);
+    QAction* byClock = m_window->findChild<QAction*>(QStringLiteral("xByClock"));
+    ASSERT_NE(byClock, nullptr);
+    EXPECT_TRUE(byClock->isEnabled());
+    byClock->trigger();
+    EXPECT_TRUE(Plot()->ClockShown());
+    EXPECT_TRUE(Plot()->Frame().layout.xTitle.startsWith(QStringLiteral("Clock, local time")))
+        << Plot()->Frame().layout.xTitle.toStdString();
+
+    // A later download under the same name: the settings are of another file.
+    WriteLog(QStringLiteral("kept.csv"), 200);
+    ASSERT_TRUE(Load(*m_window, path));
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::Default);
+    EXPECT_FALSE(m_window->Facts().clock.has_value());
+    EXPECT_FALSE(byClock->isEnabled());
+    EXPECT_NE(m_window->statusBar()->currentMessage().toStdString().find("kept.csv"), std::string::npos)
+        << m_window->statusBar()->currentMessage().toStdString();
+}
+
+// A profile names the inputs in the list, the table and the legend and sets the time base,
+// which then wins over the file's; one that cannot be used is refused with the reader's message
+// and the window goes on with what it had.
+TEST_F(ViewerTest, AProfileNamesTheInputsAndABadOneIsRefused) {
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("log.csv"), 300)));
+    m_window->SetShown(render::ChannelSet().set(12).set(measure::PowerChannel(4)));  // dc3 volts and power
+    const std::string good = m_dir.filePath(QStringLiteral("site.json")).toStdString();
+    std::ofstream(good) << R"({"time_base_s": 2, "names": {"dc3": "Pump 3 feed"}})";
+    EXPECT_TRUE(m_window->UseProfile(good).isEmpty());
+    EXPECT_NE(Item("DC 3 (Pump 3 feed)"), nullptr);
+    EXPECT_EQ(Table()->verticalHeaderItem(0)->text().toStdString(), "dc3 volts (Pump 3 feed)");
+    EXPECT_EQ(Table()->verticalHeaderItem(1)->text().toStdString(), "dc3 power (Pump 3 feed)");
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::Profile);
+    EXPECT_EQ(Plot()->View().inputNames[4].toStdString(), "Pump 3 feed");
+    EXPECT_NE(m_window->SetFileTimeBase(measure::TimeBase::FromNanoseconds(5'000'000'000))
+                  .toStdString()
+                  .find("The profile's time base is in force (1 count = 2 s (the profile))"),
+              std::string::npos);
+
+    const std::string bad = m_dir.filePath(QStringLiteral("bad.json")).toStdString();
+    std::ofstream(bad) << R"({"names": {"dc3": 5}})";
+    EXPECT_EQ(m_window->UseProfile(bad).toStdString(), bad + ": names.dc3: must be text");
+    EXPECT_EQ(m_window->ProfilePath(), good) << "the profile in use stays";
+    EXPECT_EQ(Table()->verticalHeaderItem(0)->text().toStdString(), "dc3 volts (Pump 3 feed)");
+    EXPECT_TRUE(m_window->UseProfile(std::string()).isEmpty());
+    EXPECT_EQ(Table()->verticalHeaderItem(0)->text().toStdString(), "dc3 volts");
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::FileSettings);
 }
 
 // Copy Values gives the table to a spreadsheet: a column per channel with its unit, the numbers
