@@ -289,13 +289,14 @@ StoreOutcome FileStore::StoreFile(const StoreRequest& request, const std::functi
     // Name, size and modification time as a row has them: nothing to read, unless the file's
     // settings have changed since.
     Result known = m_connection.Query(
-        "SELECT id, sha256, settings_modified IS NOT DISTINCT FROM $4::timestamptz FROM downloads "
+        "SELECT id, sha256, settings_modified IS NOT DISTINCT FROM $4::timestamptz, records FROM downloads "
         "WHERE file_name = $1 AND file_size = $2 AND file_modified = $3::timestamptz",
         {name, std::to_string(size), modified, settingsTime});
     std::optional<std::int64_t> knownId;
     std::string knownSha;
     if (known.rows() > 0) {
         outcome.downloadId = known.integer(0, 0);
+        outcome.records = static_cast<std::size_t>(known.integer(0, 3));
         if (known.text(0, 2) == "t") {
             outcome.status = StoreStatus::Unchanged;
             return outcome;
@@ -424,9 +425,15 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
          storedAtText});
     if (row.rows() == 0) {
         outcome.status = StoreStatus::AlreadyStored;
+        outcome.records = count;
         Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});
         if (stored.rows() > 0) outcome.downloadId = stored.integer(0, 0);
         return outcome;  // the records roll back
+    }
+    // The last moment a stop can still keep the file out.
+    if (Asked(stop)) {
+        outcome.status = StoreStatus::Stopped;
+        return outcome;
     }
     transaction.Commit();
 
@@ -450,6 +457,7 @@ StoreOutcome FileStore::UpdateSettings(const StoreRequest& request, const FileFa
     CsvReadResult read = ParseCsv(bytes, path);
     if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
     const LogColumns& columns = std::get<LogColumns>(read);
+    outcome.records = columns.size();
     measure::FileSettings settings;
     if (measure::SettingsLoad loaded = m_settings.Load(path, {bytes.size(), sha256});
         loaded.status == measure::SettingsStatus::Loaded) {
