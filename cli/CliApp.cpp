@@ -85,12 +85,9 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         return kExitSuccess;
     }
 
-#if KX470_DATABASE
-    if (options.command == Command::Import) return RunImport(options, context);
-#endif
-
     std::string error;
-    // A profile is read before anything else is touched: one that is refused costs no download.
+    // A profile is read before anything else is touched: one that is refused costs no download
+    // and stores nothing.
     std::optional<ProfileLimits> limits;
     if (!options.profile.empty()) {
         limits = LoadProfileLimits(options.profile, error);
@@ -100,6 +97,9 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         }
     }
     const ProfileLimits* check = limits ? &*limits : nullptr;
+#if KX470_DATABASE
+    if (options.command == Command::Import) return RunImport(options, check, context);
+#endif
     auto backend = MakeBackend(options.source, context, error);
     if (!backend) {
         context.err << "kx470-cli: " << error << "\n";

@@ -74,8 +74,8 @@ _kx470_cli() {
         download) options="--reset --force --quiet --profile --device --virtual --virtual= --virtual-from --help" ;;
         info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
         list) options="--json --virtual --virtual= --virtual-from --help" ;;
-        watch) options="--into --reset --json --profile --once --wait --virtual --virtual= --virtual-from --help" ;;
-        import) options="--database --database= --help" ;;
+        watch) options="--into --reset --json --profile --database --database= --once --wait --virtual --virtual= --virtual-from --help" ;;
+        import) options="--database --database= --profile --help" ;;
         *) return ;; # after --help or --version, or an unknown command
     esac
 

@@ -76,6 +76,8 @@ struct WatchSettings {
     std::function<std::chrono::system_clock::time_point()> wallClock;
     std::chrono::milliseconds progressInterval{5000};
     bool outIsTerminal = false;
+    // --database: the wait before the database is tried again after a failure.
+    std::chrono::milliseconds storeRetry{10000};
 };
 
 class WatchRun {
@@ -84,15 +86,14 @@ public:
 
     WatchRun(std::vector<std::string> args, std::function<std::shared_ptr<IUsbBackend>()> bus, Settings settings = {})
         : m_settings(std::move(settings)) {
-        m_context = std::make_unique<cli::CliContext>(cli::CliContext{m_out, m_err, std::move(bus),
-                                                                      [this](std::chrono::milliseconds pause) {
-                                                                          ++m_pauses;
-                                                                          if (m_settings.onPause)
-                                                                              m_settings.onPause(pause);
-                                                                      },
-                                                                      false, 1, [this] { return m_signal.load(); },
-                                                                      m_settings.outIsTerminal, m_settings.wallClock,
-                                                                      m_settings.progressInterval});
+        m_context = std::make_unique<cli::CliContext>(
+            cli::CliContext{m_out, m_err, std::move(bus),
+                            [this](std::chrono::milliseconds pause) {
+                                ++m_pauses;
+                                if (m_settings.onPause) m_settings.onPause(pause);
+                            },
+                            false, 1, [this] { return m_signal.load(); }, m_settings.outIsTerminal,
+                            m_settings.wallClock, m_settings.progressInterval, m_settings.storeRetry});
         m_thread = std::thread([this, args = std::move(args)] { m_exitCode = cli::RunCli(args, *m_context); });
     }
     ~WatchRun() {
