@@ -8,9 +8,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -21,6 +24,33 @@
 #include "usb/UsbBackend.h"
 
 namespace kx470::test {
+
+// 2026-12-15 14:03:27 UTC, the plug-in time watch's tests give their loggers; with UtcZone in
+// force it is the local time of the files' names too.
+inline constexpr std::time_t kWatchPlugInTime = 1797343407;
+inline const std::string kWatchStamp = "2026-12-15T14-03-27";
+
+// TZ=UTC0 for as long as it lives: watch names its files in local time.
+class UtcZone {
+public:
+    UtcZone() {
+        if (const char* tz = std::getenv("TZ")) m_oldTz = tz;
+        ::setenv("TZ", "UTC0", 1);
+        ::tzset();
+    }
+    ~UtcZone() {
+        if (m_oldTz)
+            ::setenv("TZ", m_oldTz->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    std::optional<std::string> m_oldTz;
+};
 
 // An output stream that a watching thread writes and the test reads, waiting for what it
 // expects.

@@ -19,11 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ImportFixtures.h"
@@ -34,6 +31,7 @@
 #include "sim/VirtualLogger.h"
 #include "tests/cli/LimitRecords.h"
 #include "tests/cli/WatchRun.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/JsonReader.h"
 #include "tests/support/Packets.h"
@@ -45,31 +43,19 @@ namespace {
 namespace fs = std::filesystem;
 using test::WatchRun;
 
-// 2026-12-15 14:03:27 UTC; the tests run with TZ=UTC0, so it is the local time too.
-constexpr std::time_t kPlugInTime = 1797343407;
-const std::string kStamp = "2026-12-15T14-03-27";
+const std::string kStamp = test::kWatchStamp;
 
 class WatchDatabase : public ::testing::Test {
 public:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) m_oldTz = tz;
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
         fs::create_directory(dir);
         std::ofstream(profile) << test::kDc1MinProfile;
-    }
-    void TearDown() override {
-        if (m_oldTz)
-            ::setenv("TZ", m_oldTz->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
     }
 
     std::unique_ptr<WatchRun> Start(std::vector<std::string> options, WatchRun::Settings settings = {}) {
         std::vector<std::string> args = {"watch", "--into", dir.string()};
         args.insert(args.end(), options.begin(), options.end());
-        settings.wallClock = [] { return std::chrono::system_clock::from_time_t(kPlugInTime); };
+        settings.wallClock = [] { return std::chrono::system_clock::from_time_t(test::kWatchPlugInTime); };
         return std::make_unique<WatchRun>(
             args, [this] { return std::static_pointer_cast<IUsbBackend>(bus); }, std::move(settings));
     }
@@ -95,7 +81,7 @@ public:
     std::shared_ptr<SimBus> bus = SimBus::Create();
 
 private:
-    std::optional<std::string> m_oldTz;
+    test::UtcZone m_zone;
 };
 
 // The server goes away during a download: the file is written and the logger reset all the
@@ -253,38 +239,20 @@ TEST_F(WatchDatabase, EndsSoonAfterASignalWhileTheDatabaseDoesNotAnswer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path out = scratch.path() / "stdout";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {KX470_CLI_PATH,    "watch",      "--into",  dir.string(),
-                                         "--virtual=65535", "--database", c.conninfo};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        ASSERT_EQ(::posix_spawn(&pid, KX470_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = test::StartProgram(
+            {KX470_CLI_PATH, "watch", "--into", dir.string(), "--virtual=65535", "--database", c.conninfo},
+            out.string(), "/dev/null");
+        ASSERT_NE(pid, -1);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (test::ReadFileBytes(out.string()).find("1-1 attached") == std::string::npos &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_NE(test::ReadFileBytes(out.string()).find("1-1 attached"), std::string::npos);
 
-        const auto signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() - signalled < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-        if (ended == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        EXPECT_LT(seconds, 10.0) << "watch held on after the signal";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << "status " << status;
+        const test::ProgramEnd end = test::WaitForEnd(pid, std::chrono::seconds(30));
+        EXPECT_LT(end.seconds, 10.0) << "watch held on after the signal";
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 143) << "status " << end.status;
         EXPECT_TRUE(fs::is_empty(dir)) << "the download under way left nothing";
     }
 }
