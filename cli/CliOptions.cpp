@@ -37,8 +37,11 @@ const char kUsageText[] =
     "                    list: an array of them)\n"
     "watch     downloads every logger as it is plugged in (and those attached already), each\n"
     "          into DIR/PORTPATH_DATE-TIME.csv, several side by side; one line on standard\n"
-    "          output per event (attached, progress, written, failed, detached;\n"
-    "          with --database also stored, storeFailed).\n"
+    "          output per event (attached, progress, written, failed, detached"
+#if KX470_DATABASE
+    ";\n          with --database also stored, storeFailed"
+#endif
+    ").\n"
     "          --into DIR      the folder for the files\n"
     "          --reset         clear each logger once its file is written and on disk\n"
     "          --json          each event as a JSON object on a line of its own\n"
