@@ -27,22 +27,22 @@ struct SummaryProfile {
 };
 
 struct FileSummary {
-    std::string file;               // the path as named, or the folder's path and the name
-    measure::DownloadOrigin origin; // from watch's name for the file; empty for any other name
-    std::string error;              // the reader's message; empty when the file was read
+    std::string file;                // the path as named, or the folder's path and the name
+    measure::DownloadOrigin origin;  // from watch's name for the file; empty for any other name
+    std::string error;               // the reader's message; empty when the file was read
 
     // The rest only for a file that was read.
     std::size_t records = 0;
     std::optional<std::int32_t> firstRuntime;  // none without records
     std::optional<std::int32_t> lastRuntime;
     measure::TimeBase timeBase;
-    std::int64_t durationCounts = 0;  // the run time's rise, summed over the steps where it rose
-    std::size_t timeBreaks = 0;       // steps where it did not rise
-    std::optional<std::int64_t> batteryMin;      // hundredths of a volt; none without records
-    std::optional<std::int64_t> temperatureMax;  // hundredths of a degree
+    std::int64_t durationCounts = 0;                        // the run time's rise, summed over the steps where it rose
+    std::size_t timeBreaks = 0;                             // steps where it did not rise
+    std::optional<std::int64_t> batteryMin;                 // hundredths of a volt; none without records
+    std::optional<std::int64_t> temperatureMax;             // hundredths of a degree
     std::array<double, measure::kDcInputCount> energyWh{};  // dc1 ... dc10
-    std::optional<bool> pass;     // the verdict, with limits
-    std::size_t excursions = 0;   // those that count against it
+    std::optional<bool> pass;                               // the verdict, with limits
+    std::size_t excursions = 0;                             // those that count against it
     // The file of the set (its index) whose records this file's begin with, if any.
     std::optional<std::size_t> repeats;
 

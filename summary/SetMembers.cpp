@@ -38,7 +38,8 @@ std::vector<SetMember> MembersOf(const std::vector<std::string>& named) {
         std::error_code ec;
         if (fs::is_directory(fs::path(path), ec)) {
             const LogFolderListing listing = ListLogFolder(path);
-            if (!listing.error.empty()) members.push_back({path, true, path + ": cannot read the folder: " + listing.error});
+            if (!listing.error.empty())
+                members.push_back({path, true, path + ": cannot read the folder: " + listing.error});
             for (const std::string& name : listing.names) members.push_back({PathInFolder(path, name), false, {}});
         } else if (!IsSettingsOrTemporaryName(fs::path(path).filename().string())) {
             members.push_back({path, true, {}});

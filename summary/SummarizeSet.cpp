@@ -121,8 +121,7 @@ unsigned ThreadsFor(std::size_t files, unsigned asked) {
     return threads;
 }
 
-SetSummary SummarizeSet(const std::vector<SetMember>& members, const SummaryProfile& profile,
-                        const SummaryRun& run) {
+SetSummary SummarizeSet(const std::vector<SetMember>& members, const SummaryProfile& profile, const SummaryRun& run) {
     namespace fs = std::filesystem;
     SetSummary set;
     set.rows.resize(members.size());
@@ -145,8 +144,7 @@ SetSummary SummarizeSet(const std::vector<SetMember>& members, const SummaryProf
         const std::uintmax_t size = fs::file_size(fs::path(members[i].path), ec);
         bySize.emplace_back(ec ? 0 : size, i);
     }
-    std::stable_sort(bySize.begin(), bySize.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::stable_sort(bySize.begin(), bySize.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
 
     const unsigned threads = ThreadsFor(bySize.size(), run.threads);
     CountsSeen seen;

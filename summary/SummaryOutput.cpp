@@ -22,8 +22,8 @@ std::string Number(std::size_t value) { return std::to_string(value); }
 
 // Characters, not bytes: the degree sign and names in UTF-8 take one column.
 std::size_t Width(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The values of a read row, each as text, or none for an unknown one; shared by the table (for
@@ -66,7 +66,8 @@ std::string SummaryTable(const std::vector<FileSummary>& rows, const SummaryForm
         return row.temperatureMax ? measure::FormatValueWithUnit(kTemperatureChannel, *row.temperatureMax) : "-";
     });
     for (std::size_t dc = 0; dc < kDcInputCount; ++dc) {
-        column(DcName(dc) + " Wh", true, [dc](const FileSummary& row) { return measure::FormatIntegral(row.energyWh[dc]); });
+        column(DcName(dc) + " Wh", true,
+               [dc](const FileSummary& row) { return measure::FormatIntegral(row.energyWh[dc]); });
     }
     if (form.verdict) {
         column("verdict", false, [](const FileSummary& row) {
@@ -104,7 +105,8 @@ std::string SummaryTable(const std::vector<FileSummary>& rows, const SummaryForm
         out += text + "\n";
     };
     line([](const Cell& cell) -> const std::string& { return cell.header; });
-    for (std::size_t r = 0; r < rows.size(); ++r) line([r](const Cell& cell) -> const std::string& { return cell.values[r]; });
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        line([r](const Cell& cell) -> const std::string& { return cell.values[r]; });
     out += "time base: " + form.timeBase.Statement() + "\n";
     return out;
 }
@@ -153,13 +155,17 @@ std::vector<Field> FieldsOf(const std::vector<FileSummary>& rows, const FileSumm
     fields.push_back(std::move(energy));
     if (form.verdict) {
         const bool checked = read && row.pass;
-        fields.push_back({"verdict", checked ? std::optional<std::string>(measure::VerdictWord(*row.pass)) : std::nullopt,
-                          true, {}});
+        fields.push_back({"verdict",
+                          checked ? std::optional<std::string>(measure::VerdictWord(*row.pass)) : std::nullopt,
+                          true,
+                          {}});
         fields.push_back(
             {"excursions", checked ? std::optional<std::string>(Number(row.excursions)) : std::nullopt, false, {}});
     }
-    fields.push_back({"repeats", read && row.repeats ? std::optional<std::string>(RepeatedFile(rows, row)) : std::nullopt,
-                      true, {}});
+    fields.push_back({"repeats",
+                      read && row.repeats ? std::optional<std::string>(RepeatedFile(rows, row)) : std::nullopt,
+                      true,
+                      {}});
     fields.push_back({"error", given(row.error), true, {}});
     return fields;
 }

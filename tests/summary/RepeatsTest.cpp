@@ -137,8 +137,8 @@ TEST(RecordHash, EveryValueOfARecordCounts) {
 }
 
 TEST(SetMembers, LeaveOutSettingsAndTemporaryFiles) {
-    for (const char* name : {"a.csv.kx470.json", "a.csv.kx470.json.bad", "a.csv.kx470.json.bad.12",
-                             ".a.csv.Ab3dE6gH.part"}) {
+    for (const char* name :
+         {"a.csv.kx470.json", "a.csv.kx470.json.bad", "a.csv.kx470.json.bad.12", ".a.csv.Ab3dE6gH.part"}) {
         EXPECT_TRUE(IsSettingsOrTemporaryName(name)) << name;
     }
     for (const char* name : {"a.csv", "a.part", "a.csv.kx470.json.bad.x", "a.kx470.json.csv", "notes.txt"}) {
