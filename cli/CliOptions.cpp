@@ -93,57 +93,6 @@ std::optional<int> ParseRecordCount(const std::string& text) { return ParseWhole
 
 constexpr int kMaxJobs = 1024;
 
-// summary's command line, after the command's name.
-std::variant<CliOptions, UsageError> ParseSummary(const std::vector<std::string>& args) {
-    CliOptions options;
-    options.command = Command::Summary;
-    bool profileGiven = false;
-    bool jobsGiven = false;
-    std::vector<std::string> positional;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        // An option's value, from "--name=VALUE" or the argument after "--name"; none when missing.
-        const auto valueOf = [&](const std::string& name) -> std::optional<std::string> {
-            if (arg != name) return arg.substr(name.size() + 1);
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
-        const auto isOption = [&arg](const std::string& name) { return arg == name || arg.rfind(name + "=", 0) == 0; };
-        if (arg == "--help" || arg == "-h") {
-            options.command = Command::Help;
-            return options;
-        } else if (arg == "--") {
-            positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-            break;
-        } else if (isOption("--profile")) {
-            if (profileGiven) return UsageError{"give --profile once"};
-            profileGiven = true;
-            const auto file = valueOf("--profile");
-            if (!file || file->empty()) return UsageError{"--profile needs a file"};
-            options.profile = *file;
-        } else if (isOption("--jobs")) {
-            if (jobsGiven) return UsageError{"give --jobs once"};
-            jobsGiven = true;
-            const auto text = valueOf("--jobs");
-            const auto jobs = text ? ParseWholeNumber(*text, kMaxJobs) : std::nullopt;
-            if (!jobs || *jobs == 0) return UsageError{"--jobs takes a number of files from 1 to 1024"};
-            options.jobs = static_cast<unsigned>(*jobs);
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--csv") {
-            options.csv = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError{"summary takes no option '" + arg.substr(0, arg.find('=')) + "'"};
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (options.json && options.csv) return UsageError{"give one of --json and --csv"};
-    if (positional.empty()) return UsageError{"summary needs a FILE or DIR to summarise"};
-    options.inputs = std::move(positional);
-    return options;
-}
-
 }  // namespace
 
 std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::string>& args) {
@@ -172,7 +121,7 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         if (!KX470_DATABASE) return UsageError{"this kx470-cli was built without PostgreSQL's libpq: no import"};
         options.command = Command::Import;
     } else if (first == "summary") {
-        return ParseSummary(args);
+        options.command = Command::Summary;
     } else {
         return UsageError{"unknown command '" + first + "'"};
     }
@@ -184,6 +133,7 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     bool waitGiven = false;
     bool databaseGiven = false;
     bool profileGiven = false;
+    bool jobsGiven = false;
     std::vector<std::string> positional;
     // An option's value, from "--name=VALUE" or the argument after "--name"; false when missing.
     const auto valueOf = [&](const std::string& arg, const std::string& name, std::string& value) {
@@ -204,12 +154,29 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         const bool isList = options.command == Command::List;
         const bool isWatch = options.command == Command::Watch;
         const bool isImport = options.command == Command::Import;
+        const bool isSummary = options.command == Command::Summary;
         if (arg == "--help" || arg == "-h") {
             options.command = Command::Help;
             return options;
         } else if (arg == "--") {
             positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
+        } else if (isSummary && isOption(arg, "--profile")) {
+            if (profileGiven) return UsageError{"give --profile once"};
+            profileGiven = true;
+            if (!valueOf(arg, "--profile", options.profile) || options.profile.empty())
+                return UsageError{"--profile needs a file"};
+        } else if (isSummary && isOption(arg, "--jobs")) {
+            if (jobsGiven) return UsageError{"give --jobs once"};
+            jobsGiven = true;
+            std::string jobs;
+            const auto value = valueOf(arg, "--jobs", jobs) ? ParseWholeNumber(jobs, kMaxJobs) : std::nullopt;
+            if (!value || *value == 0) return UsageError{"--jobs takes a number of files from 1 to 1024"};
+            options.jobs = static_cast<unsigned>(*value);
+        } else if (isSummary && arg == "--csv") {
+            options.csv = true;
+        } else if (isSummary && arg != "--json" && arg.size() > 1 && arg[0] == '-') {
+            return UsageError{"summary takes no option '" + arg.substr(0, arg.find('=')) + "'"};
         } else if ((isDownload || isWatch) && arg == "--reset") {
             options.reset = true;
         } else if (isWatch && isOption(arg, "--into")) {
@@ -295,6 +262,12 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     if (options.command == Command::Watch) {
         if (!intoGiven) return UsageError{"watch needs --into DIR, the folder for the files"};
         if (waitGiven && !options.once) return UsageError{"--wait goes with --once"};
+    }
+    if (options.command == Command::Summary) {
+        if (options.json && options.csv) return UsageError{"give one of --json and --csv"};
+        if (positional.empty()) return UsageError{"summary needs a FILE or DIR to summarise"};
+        options.inputs = std::move(positional);
+        return options;
     }
     if (options.command == Command::Import) {
         if (!databaseGiven) return UsageError{"import needs --database CONNINFO, the database to store into"};

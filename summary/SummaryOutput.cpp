@@ -26,8 +26,7 @@ std::size_t Width(std::string_view text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// The values of a read row, each as text, or none for an unknown one; shared by the table (for
-// people) and by CSV and JSON (for scripts), which differ in a few of them.
+// A column of the table: its header and each row's text.
 struct Cell {
     std::string header;
     bool right = false;  // numbers line up on the right
