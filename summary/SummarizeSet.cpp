@@ -19,6 +19,8 @@
 namespace kx470::summary {
 namespace {
 
+constexpr std::size_t kSummaryReadBlock = std::size_t{128} << 10;
+
 // The record counts of the files read so far, by their first record's digest: what a file
 // being read takes its prefixes for.
 class CountsSeen {
@@ -72,6 +74,9 @@ CsvReadResult Read(const SetMember& member) {
     CsvReadOptions options;
     options.refusePipes = true;  // never wait for a pipe's writer
     options.followLinks = member.followLink;
+    // Smaller blocks than the reader's own keep a thread's memory to little more than its
+    // file's columns, at the same speed (bench/README.md).
+    options.blockSize = kSummaryReadBlock;
     return ReadCsvFile(member.path, options);
 }
 
