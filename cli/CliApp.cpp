@@ -12,6 +12,7 @@
 #include "cli/ProfileLimits.h"
 #include "cli/VirtualSource.h"
 #include "kx470/Version.h"
+#include "logfile/FileError.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
 #include "usb/LibusbBackend.h"
@@ -62,7 +63,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
     }
     if (!failed) return exitCode;
     context.err << "kx470-cli: cannot write to standard output";
-    if (error != 0) context.err << ": " << std::strerror(error);
+    if (error != 0) context.err << ": " << SystemErrorText(error);
     context.err << "\n";
     return exitCode == kExitSuccess || exitCode == kExitLimitsFailed ? kExitStdoutFailed : exitCode;
 }

@@ -90,7 +90,12 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     const std::size_t first = rx.FirstAtOrAfter(x.x0);
     const std::size_t end = rx.FirstAtOrAfter(x.x1, first);
     const int tickLabelWidth = FitValueAxes(frame.layout, columns, first, end, cache, metrics);
-    PlaceAreas(frame.layout, x, tickLabelWidth, legendWidth, metrics, pixelRatio > 0.0 ? pixelRatio : 1.0);
+    const double ratio = pixelRatio > 0.0 ? pixelRatio : 1.0;
+    PlaceAreas(frame.layout, x, tickLabelWidth, legendWidth, metrics, ratio);
+    if (legendWidth > 0 && 3 * frame.layout.x.width() < bounds.width()) {
+        frame.layout.legendShown = false;
+        PlaceAreas(frame.layout, x, tickLabelWidth, 0, metrics, ratio);
+    }
     TraceLines(frame, columns, view, cache);
     NameLines(frame, columns, metrics);
 }

@@ -48,6 +48,9 @@ struct PlotView {
     // Dashed channels (ChannelDash) are drawn dashed where records lie 2 pixels apart or more;
     // false draws every line solid.
     bool dashes = true;
+    // The number the record axis gives the columns' first record: 1, as the viewer's readout
+    // counts, or FROM for columns cut from a file at record FROM.
+    double firstRecordNumber = 1.0;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
@@ -75,9 +78,13 @@ struct PlotLayout {
     plot::XAxis axis = plot::XAxis::Record;
     plot::XMapping x;  // pixel positions relative to areaLeft
     int areaLeft = 0;
-    AxisTicks xTicks;
+    AxisTicks xTicks;           // in the numbers the axis shows: x + xLabelOffset
+    double xLabelOffset = 0.0;  // the record axis numbers records from firstRecordNumber
     QString xTitle;
-    QRect legend;                   // right of the panes and their line names
+    QRect legend;  // right of the panes and their line names
+    // A plot too narrow for its lines and a legend beside them leaves the legend out: the
+    // lines' names beside the panes, and the viewer's lists, still name them.
+    bool legendShown = true;
     bool legendBesidePanes = true;  // each pane's entries beside it, else one list down the legend
     int legendRows = 1;             // entries a legend column holds
     int legendColumnWidth = 0;
@@ -92,6 +99,8 @@ struct PlotLayout {
 
     double PixelX(double xValue) const { return areaLeft + x.ToPixel(xValue); }
     double XAt(double pixelX) const { return x.ToX(pixelX - areaLeft); }
+    // Where a tick of xTicks stands.
+    double TickPixelX(double tick) const { return PixelX(tick - xLabelOffset); }
     // The pane under a point, or null between and outside the panes.
     const Pane* PaneAt(QPoint pixel) const;
     // Where the legend shows entry `index` of panes[pane].channels.

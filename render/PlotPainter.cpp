@@ -28,7 +28,7 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh, 
     const QRect& a = pane.area;
     p.setPen(QPen(colors.grid, 0));
     for (const double v : l.xTicks.values) {
-        const int x = static_cast<int>(std::floor(l.PixelX(v)));
+        const int x = static_cast<int>(std::floor(l.TickPixelX(v)));
         if (x >= a.left() && x <= a.right()) p.drawLine(x, a.top(), x, a.bottom());
     }
     for (const double v : pane.ticks.values) {
@@ -60,6 +60,7 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh, 
 // The swatch shows the line's dash pattern where the lines are drawn with it.
 void PaintLegend(QPainter& p, const PlotFrame& frame, const PlotColors& colors) {
     const PlotLayout& l = frame.layout;
+    if (!l.legendShown) return;
     for (std::size_t i = 0; i < l.panes.size(); ++i) {
         const Pane& pane = l.panes[i];
         for (std::size_t k = 0; k < pane.channels.size(); ++k) {
@@ -84,7 +85,7 @@ void PaintXAxis(QPainter& p, const PlotLayout& l, int lh, const PlotColors& colo
     const QRect& bottom = l.panes.back().area;
     p.setPen(colors.text);
     for (const double v : l.xTicks.values) {
-        const int x = static_cast<int>(std::floor(l.PixelX(v)));
+        const int x = static_cast<int>(std::floor(l.TickPixelX(v)));
         if (x < bottom.left() || x > bottom.right()) continue;
         p.drawLine(x, bottom.bottom() + 2, x, bottom.bottom() + 5);
         p.drawText(QRect(x - 100, bottom.bottom() + 6, 200, lh), Qt::AlignHCenter | Qt::AlignTop,

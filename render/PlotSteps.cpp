@@ -49,6 +49,7 @@ XAxisChoice ChooseXAxis(const LogColumns& columns, const PlotView& view, const p
     else
         x.title = x.axis == plot::XAxis::Record ? QStringLiteral("Record") : QStringLiteral("Run time");
     if (!(x.x1 > x.x0)) x.x1 = x.x0 + 1.0;
+    if (x.axis == plot::XAxis::Record) x.labelOffset = view.firstRecordNumber;
     return x;
 }
 
@@ -141,16 +142,19 @@ void PlaceAreas(PlotLayout& l, const XAxisChoice& x, int tickLabelWidth, int leg
     l.x = {x.x0, x.x1, areaWidth};
     l.axis = x.axis;
     l.xTitle = x.title;
+    l.xLabelOffset = x.labelOffset;
     for (Pane& p : l.panes) p.area = QRect(l.areaLeft, p.area.top(), areaWidth, p.area.height());
     const int top = TopOf(b, lh);
     const int bottom = l.panes.empty() ? top : l.panes.back().area.bottom() + 1;
     l.legend = QRect(l.areaLeft + areaWidth + l.labelsWidth + 8, top, legendWidth, bottom - top);
 
+    const double lo = x.x0 + x.labelOffset;
+    const double hi = x.x1 + x.labelOffset;
     const int xLabelWidth =
-        std::max(metrics.horizontalAdvance(TickLabel(x.x0, 1.0)), metrics.horizontalAdvance(TickLabel(x.x1, 1.0)));
+        std::max(metrics.horizontalAdvance(TickLabel(lo, 1.0)), metrics.horizontalAdvance(TickLabel(hi, 1.0)));
     // Labels at least a line height apart: a narrow plot (the viewer beside its lists) still
     // gets a few ticks to read positions by.
-    l.xTicks = NiceTicks(x.x0, x.x1, std::max(2, areaWidth / (xLabelWidth + lh)), 1.0);
+    l.xTicks = NiceTicks(lo, hi, std::max(2, areaWidth / (xLabelWidth + lh)), 1.0);
 
     // The device's pixels: edges where the layout's edges fall, rounded.
     l.pixelRatio = pixelRatio;

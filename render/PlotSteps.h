@@ -23,6 +23,7 @@ struct XAxisChoice {
     double x0;
     double x1;
     QString title;
+    double labelOffset = 0.0;  // what the axis shows for x is x + labelOffset
 };
 XAxisChoice ChooseXAxis(const LogColumns& columns, const PlotView& view, const plot::DecimationCache* cache);
 

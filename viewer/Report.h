@@ -2,9 +2,9 @@
 #pragma once
 // A report of a range of a log file on one page: the file's name and modification time, the
 // records and their run times, the plot of the range with its legend and the cursors, and a
-// table of each shown channel's minimum, maximum and mean (with cursors, the values at A and B
-// and B - A), in the words of the window's values table. Drawn with any QPainter: a PDF, a
-// printer's page, an image.
+// table of each shown channel's values at the cursors and its minimum, maximum and mean, of the
+// records from A to B with cursor B, else of the records in view, with the window's headings. Drawn with any QPainter:
+// a PDF, a printer's page, an image.
 
 #include <QDateTime>
 #include <QRect>
