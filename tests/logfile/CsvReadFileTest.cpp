@@ -310,6 +310,9 @@ TEST_F(CsvReadFile, RefusingPipesNeverWaitsForAWriter) {
 
 // An entry met in a folder others may write to is read only where it is a file of its own.
 TEST_F(CsvReadFile, LinksAreFollowedUnlessRefused) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links need rights a test does not have there (and wine makes none)";
+#endif
     const std::string file = (dir / "file.csv").string();
     ASSERT_NO_THROW(WriteCsvFile(file, test::VariedRecords(3)));
     const fs::path link = dir / "link.csv";
