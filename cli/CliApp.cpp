@@ -78,7 +78,10 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
     }
     const CliOptions& options = std::get<CliOptions>(parsed);
     if (options.command == Command::Help) {
+        // Longer than a stream's buffer: a write that fails says why only now.
+        errno = 0;
         context.out << kUsageText;
+        if (!context.out) outError = errno;
         return kExitSuccess;
     }
     if (options.command == Command::Version) {
@@ -89,6 +92,8 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
 #if KX470_DATABASE
     if (options.command == Command::Import) return RunImport(options, context);
 #endif
+    // Touches no logger; its profile is of use without limits too.
+    if (options.command == Command::Summary) return RunSummary(options, context, outError);
 
     std::string error;
     // A profile is read before anything else is touched: one that is refused costs no download.

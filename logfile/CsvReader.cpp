@@ -434,9 +434,16 @@ CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options
     if (fd.get() < 0) return SystemFailure(path, errno == EISDIR ? "cannot read" : "cannot open", errno);
 #else
     // With O_NONBLOCK, opening a pipe that has no writer returns at once instead of waiting for one.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (options.refusePipes ? O_NONBLOCK : 0);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (options.refusePipes ? O_NONBLOCK : 0) |
+                      (options.followLinks ? 0 : O_NOFOLLOW);
     const Descriptor fd(::open(path.c_str(), flags));
-    if (fd.get() < 0) return SystemFailure(path, "cannot open", errno);
+    if (fd.get() < 0) {
+        const int openError = errno;
+        struct stat link {};
+        if (openError == ELOOP && !options.followLinks && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return FileFailure(path, "is a symbolic link, not followed", openError);
+        return SystemFailure(path, "cannot open", openError);
+    }
 #endif
 
     struct stat st {};
