@@ -29,6 +29,8 @@ class QRubberBand;
 
 namespace kx470::viewer {
 
+class CursorSpeech;
+
 class PlotWidget : public QWidget {
     Q_OBJECT
 public:
@@ -143,6 +145,7 @@ private:
     bool m_bandForB = false;   // pressed with Shift and the left button: a click sets cursor B
     render::PlotView m_dragView;
     QRubberBand* m_band = nullptr;
+    CursorSpeech* m_speech = nullptr;  // a screen reader's words for a cursor move
 };
 
 }  // namespace kx470::viewer
