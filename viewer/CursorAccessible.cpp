@@ -12,7 +12,8 @@ namespace {
 // after its child widgets.
 class PlotAccessible : public QAccessibleWidget {
 public:
-    PlotAccessible(QWidget* plot, CursorSpeech* speech) : QAccessibleWidget(plot, QAccessible::Canvas), m_speech(speech) {}
+    PlotAccessible(QWidget* plot, CursorSpeech* speech)
+        : QAccessibleWidget(plot, QAccessible::Canvas), m_speech(speech) {}
 
     int childCount() const override { return QAccessibleWidget::childCount() + (Cursor() ? 1 : 0); }
     QAccessibleInterface* child(int index) const override {

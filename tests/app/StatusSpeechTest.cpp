@@ -93,8 +93,8 @@ TEST_F(StatusSpeech, ProgressIsSpokenAtMostEveryFiveSecondsAndEachOutcomeAtOnce)
                 continue;
             }
             if (lastSpokenProgress != nullptr) {
-                EXPECT_GE(t.at - changeOfLastSpoken->at, 5000) << t.text << " spoken too soon after "
-                                                               << lastSpokenProgress->text;
+                EXPECT_GE(t.at - changeOfLastSpoken->at, 5000)
+                    << t.text << " spoken too soon after " << lastSpokenProgress->text;
             }
             lastSpokenProgress = &t;
             changeOfLastSpoken = &told[i - 1];

@@ -10,6 +10,7 @@
 #   orca_program TITLE CMD...     # starts CMD, gives the focus to its window named TITLE
 #   orca_key KEY...               # keys as xdotool names them (Tab, Right, space, Return)
 #   line=$(orca_wait_for TEXT)    # the first utterance since the last key that holds TEXT
+#   orca_quit KEY                 # Orca stopped, the program quit with KEY: it must exit 0
 #
 # Everything started here is stopped when the test's shell exits. Orca allows one Orca per
 # user: CTest runs these tests one at a time (RESOURCE_LOCK orca), and where another Orca of
@@ -149,6 +150,21 @@ orca_program() {
   window=$(timeout 120 xdotool search --sync --name "$title" | head -1)
   [ -n "$window" ] || orca_fail "no window named '$title': $(cat "$orca_dir/program.log")"
   xdotool windowfocus --sync "$window" || orca_fail "could not give the window '$title' the focus"
+}
+
+# orca_quit KEY...: stops Orca, then quits the program with KEY (its window has the focus)
+# and waits for it to end; fails unless it exits with 0.
+orca_quit() {
+  local status
+  orca_stop "${orca_pids[3]}"
+  orca_pids[3]=
+  xdotool key "$@"
+  for _ in $(seq 600); do kill -0 "$orca_program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$orca_program_pid" 2>/dev/null && orca_fail "the program did not end on $*"
+  wait "$orca_program_pid"
+  status=$?
+  orca_program_pid=
+  [ "$status" -eq 0 ] || orca_fail "the program ended with $status: $(tail -20 "$orca_dir/program.log")"
 }
 
 # orca_key KEY...: each key pressed and released, as xdotool names it; what Orca speaks from

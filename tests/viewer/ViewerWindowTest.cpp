@@ -919,8 +919,9 @@ TEST_F(CursorTest, EachCursorMoveFocusesAnotherChildOfThePlotNamedWithTheCursor)
         {Qt::Key_Home, "Cursor A at record 1, run time 0: dc1 volts 12.00 V."},
         {Qt::Key_Right, "Cursor A at record 2, run time 10: dc1 volts 12.01 V."},
         {Qt::Key_Insert, "Cursor B at record 2, run time 10, 1 records from A; B minus A: dc1 volts 0.00 V."},
-        {Qt::Key_Right, "Cursor A at record 3, run time 20: dc1 volts 12.02 V. Cursor B at record 2, run time 10, "
-                        "2 records from A; B minus A: dc1 volts -0.01 V."},
+        {Qt::Key_Right,
+         "Cursor A at record 3, run time 20: dc1 volts 12.02 V. Cursor B at record 2, run time 10, "
+         "2 records from A; B minus A: dc1 volts -0.01 V."},
         {Qt::Key_Escape, "Cursor A at record 3, run time 20: dc1 volts 12.02 V."},
     };
     QAccessibleInterface* before = nullptr;

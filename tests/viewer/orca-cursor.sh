@@ -40,4 +40,6 @@ for step in "Right 1" "Right 2" "Left 1"; do
     [ "$value" = "$expected" ] || { echo "FAIL: record $2: $channel $unit spoken $value, the file has $expected"; status=1; }
   done <<<"$values"
 done
+# The plot's accessible children go with the window, the accessibility bus still there.
+orca_quit ctrl+q
 exit $status
