@@ -62,6 +62,8 @@ orca_session_end() {
   exit "$status"
 }
 trap orca_session_end EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 orca_fail() {
   echo "FAIL: $*" >&2
