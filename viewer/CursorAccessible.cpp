@@ -67,6 +67,7 @@ CursorSpeech::CursorSpeech(QWidget* plot) : QObject(plot), m_plot(plot) {
 }
 
 CursorSpeech::~CursorSpeech() {
+    m_current = nullptr;  // the plot's accessible lists it no more
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i]) QAccessible::deleteAccessibleInterface(m_ids[i]);
     }
