@@ -31,6 +31,8 @@ class QRubberBand;
 
 namespace kx470::viewer {
 
+class CursorSpeech;
+
 class PlotWidget : public QWidget {
     Q_OBJECT
 public:
@@ -182,6 +184,7 @@ private:
     ViewHistory m_history;
     bool m_wheeling = false;  // the last step was a wheel's: a turn of the wheel is one step
     plot::XAxis m_wantedAxis = plot::XAxis::RunTime;
+    CursorSpeech* m_speech = nullptr;  // a screen reader's words for a cursor move
 };
 
 }  // namespace kx470::viewer
