@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a frame of the plot costs: decimating a full logger (a scan of every visible record
-// against the min/max pyramid), and decimating plus drawing 28 channels into a 1920 x 1080
-// image for a full logger, for 1,920 records, for a full logger drawn through every record, and
-// for a zoom where dense and sparse pixel columns alternate.
+// What a frame of the plot costs, the same drawing the window does, here into a 1920 x 1080 image
+// (kx470-viewer-bench measures the window itself): the columns' extremes of a full logger from
+// the min/max pyramids or by a scan, and a frame of 28 channels for a full logger, for 1,920
+// records and for a zoom where columns with records and columns without alternate.
 // Smooth (random-walk) and jumpy data: drawing jumpy data costs filling pixels, not segments.
-// BM_RenderPlotParts splits a frame into preparing it (decimation) and painting it, with and
-// without the lines.
+// BM_RenderPlotParts splits a frame into preparing it (the columns' extremes included) and
+// painting it, with and without the lines.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
+#include "plot/PixelColumns.h"
+#include "render/ChannelLine.h"
 #include "render/PlotPainter.h"
 #include "tests/support/ColumnFixtures.h"
 
@@ -37,26 +39,33 @@ const LogColumns& Columns(int kind, std::size_t count) {
 
 const char* KindName(int kind) { return kind == kSmooth ? "random walk" : "jumpy"; }
 
-// Decimation alone: range(0) records in view, range(1) width, range(2) 0 = channel by channel
-// from the columns, 1 = all channels of a bucket together from the cache.
-void BM_Decimate(benchmark::State& state) {
+// The lines of 28 channels traced alone: range(0) records in view, range(1) width, range(2)
+// 0 = the columns' records scanned (a single picture), 1 = their extremes from the pyramids.
+void BM_TraceLines(benchmark::State& state) {
     const LogColumns& c = Columns(kSmooth, kFullLogger);
     const plot::DecimationCache cache(c);
-    const bool fromCache = state.range(2) != 0;
+    const bool fromPyramids = state.range(2) != 0;
     const double shown = static_cast<double>(state.range(0));
     const plot::XMapping mapping{1000.5, 1000.5 + shown, static_cast<int>(state.range(1))};
-    plot::DecimatedLines lines;  // kept from frame to frame, as a viewer keeps them
+    const plot::RecordX x(c, plot::XAxis::Record);
+    const render::YMapping y(-32768.0, 32767.0, 0, 150);
+    plot::LinePlan plan;  // kept from frame to frame, as a window keeps them
+    std::vector<plot::StrokeSpan> spans;
+    std::vector<render::StrokeRows> rows;
+    render::ChannelLine line;
     for (auto _ : state) {
-        if (fromCache)
-            plot::Decimate(cache, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
-        else
-            plot::Decimate(c, std::bitset<kChannelCount>().set(), plot::XAxis::Record, mapping, lines);
-        benchmark::DoNotOptimize(lines);
+        plot::PlanLines(x, mapping, plan);
+        for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+            const render::LineGeometry g{QRect(0, 0, mapping.width(), 150), &x, mapping, 0, y, 1.0};
+            render::StrokeRowsOf(c.channels[ch], fromPyramids ? &cache.pyramid(ch) : nullptr, plan, g, spans, rows);
+            render::TraceChannelLine(c.channels[ch], rows, plan, g, false, line);
+            benchmark::DoNotOptimize(line.strokes.data());
+        }
     }
     state.SetLabel(std::to_string(state.range(0)) + " records in view, width " + std::to_string(state.range(1)) +
-                   (fromCache ? ", cache" : ", columns"));
+                   (fromPyramids ? ", pyramids" : ", scan"));
 }
-BENCHMARK(BM_Decimate)->ArgsProduct({{64535, 8192}, {1920, 300}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceLines)->ArgsProduct({{64535, 8192}, {1920, 300}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The extremes of 28 channels over a view: the value axes' range. range(0) 1 = pyramid.
 void BM_ValueRange(benchmark::State& state) {
@@ -65,8 +74,8 @@ void BM_ValueRange(benchmark::State& state) {
     const bool pyramid = state.range(0) != 0;
     for (auto _ : state) {
         for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
-            benchmark::DoNotOptimize(pyramid ? cache.pyramid(ch).Query(1000, 65000)
-                                             : plot::ScanExtremes(c.channels[ch].data(), 1000, 65000));
+            benchmark::DoNotOptimize(pyramid ? cache.pyramid(ch).Span(1000, 65000)
+                                             : plot::ScanMinMax(c.channels[ch].data(), 1000, 65000));
         }
     }
     state.SetLabel(pyramid ? "pyramid" : "scan");
@@ -79,39 +88,24 @@ void BM_BuildDecimationCache(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDecimationCache)->Unit(benchmark::kMillisecond);
 
-// Decimate and draw all 28 channels fitted to a 1920 x 1080 image: range(0) records,
-// range(1) data kind, range(2) 0 = draw through every record, 1 = decimated (faithful lines),
-// 2 = decimated, quick lines.
+// All 28 channels fitted to a 1920 x 1080 image, prepared and painted: range(0) records,
+// range(1) data kind.
 void BM_RenderPlot(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
     const LogColumns& c = Columns(kind, count);
     const plot::DecimationCache cache(c);
-    render::PlotView view = render::FitView(c, plot::XAxis::Record);
-    view.decimate = state.range(2) != 0;
-    view.quickLines = state.range(2) == 2;
+    const render::PlotView view = render::FitView(c, plot::XAxis::Record);
     QImage image(1920, 1080, QImage::Format_RGB32);
     render::PlotFrame frame;  // kept from frame to frame, as a viewer keeps it
     for (auto _ : state) {
         QPainter p(&image);
         render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
-        render::PaintPlot(p, frame, c);
+        render::PaintPlot(p, frame);
     }
-    const char* how = !view.decimate ? ", every record" : view.quickLines ? ", decimated, quick lines" : ", decimated";
-    state.SetLabel(std::to_string(count) + " records, " + KindName(kind) + how);
+    state.SetLabel(std::to_string(count) + " records, " + KindName(kind));
 }
-BENCHMARK(BM_RenderPlot)
-    ->Args({1920, kSmooth, 1})
-    ->Args({65535, kSmooth, 1})
-    ->Args({1920, kSmooth, 2})
-    ->Args({65535, kSmooth, 2})
-    ->Args({65535, kSmooth, 0})
-    ->Args({1920, kJumpy, 1})
-    ->Args({65535, kJumpy, 1})
-    ->Args({1920, kJumpy, 2})
-    ->Args({65535, kJumpy, 2})
-    ->Args({65535, kJumpy, 0})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPlot)->ArgsProduct({{1920, 65535}, {kSmooth, kJumpy}})->Unit(benchmark::kMillisecond);
 
 // One find over a full logger, a channel of range(0) data: the next drop below the channel's
 // middle value after a record (range(1) 0; the mean over 64 starting records spread over the
@@ -144,10 +138,9 @@ void BM_Find(benchmark::State& state) {
 }
 BENCHMARK(BM_Find)->ArgsProduct({{kSmooth, kJumpy}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
-// A full logger zoomed to range(0) records from record 1000, decimated and drawn (faithful
-// lines) into a 1920 x 1080 image; range(1) data kind. At 13,000 records the plot area's columns
-// hold 7 or 8 records: dense columns (written into the image) and sparse ones (the painter's
-// polylines) alternate, so the line writer and the painter take turns most often.
+// A full logger zoomed to range(0) records from record 1000, prepared and drawn into a
+// 1920 x 1080 image; range(1) data kind. At 1,300 records most of the plot area's columns hold
+// one record or none: strokes and polylines alternate.
 void BM_RenderZoomed(benchmark::State& state) {
     const auto shown = static_cast<double>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
@@ -161,16 +154,16 @@ void BM_RenderZoomed(benchmark::State& state) {
     for (auto _ : state) {
         QPainter p(&image);
         render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
-        render::PaintPlot(p, frame, c);
+        render::PaintPlot(p, frame);
     }
     state.SetLabel(std::to_string(state.range(0)) + " records in view, " + KindName(kind) + ", plot area " +
                    std::to_string(frame.layout.x.width()) + " px wide");
 }
-BENCHMARK(BM_RenderZoomed)->ArgsProduct({{13000}, {kSmooth, kJumpy}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderZoomed)->ArgsProduct({{1300}, {kSmooth, kJumpy}})->Unit(benchmark::kMillisecond);
 
-// The parts of a decimated frame, smooth data: range(0) records, range(1) 0 = preparing it
-// (value ranges, ticks, decimation), 1 = painting it (frame, text, legend, lines), 2 = painting
-// only the frame, text and legend, no lines.
+// The parts of a frame, smooth data: range(0) records, range(1) 0 = preparing it (value ranges,
+// ticks, the lines traced), 1 = painting it (frame, text, legend, lines), 2 = painting only the
+// frame, text and legend, no lines.
 void BM_RenderPlotParts(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const int part = static_cast<int>(state.range(1));
@@ -184,16 +177,16 @@ void BM_RenderPlotParts(benchmark::State& state) {
         render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
     }
     if (part == 2) {
-        for (auto& line : frame.lines) line.clear();
+        for (render::ChannelLine& line : frame.lines) line.clear();
     }
     for (auto _ : state) {
         QPainter p(&image);
         if (part == 0)
             render::PreparePlot(frame, image.rect(), p.font(), c, view, &cache);
         else
-            render::PaintPlot(p, frame, c);
+            render::PaintPlot(p, frame);
     }
-    const char* what[] = {", preparing (decimation included)", ", painting", ", painting without lines"};
+    const char* what[] = {", preparing (the lines traced)", ", painting", ", painting without lines"};
     state.SetLabel(std::to_string(count) + " records" + what[part]);
 }
 BENCHMARK(BM_RenderPlotParts)->ArgsProduct({{1920, 65535}, {0, 1, 2}})->Unit(benchmark::kMillisecond);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Frame times of the viewer while zooming: a full logger (65,535 generated records, written to
 // a CSV file and opened as a user would), zoomed in step by step from the whole file to about
-// 100 records and back out, the plot widget rendered at every step (grab(): prepare, decimate,
+// 100 records and back out, the plot widget rendered at every step (grab(): prepare, trace,
 // paint). Prints the median and the slowest frame for the default channels and for all 28.
 // Then cursor A moved record by record with the Right key over the whole file, cursor B set:
 // from the key press to the readout, the table (with the statistics of A to B) and the plot
 // repainted, where only the columns the cursor left and entered are drawn again; and, for
-// comparison, the plot's whole cursor layer over the kept picture of the lines.
+// comparison, the plot's whole cursor layer over the kept picture of the lines. Last, with all
+// 28 channels, the full view's frame of the full logger against that of a file of 1,920
+// records in a second window of the same size, taking turns.
 //
 //   kx470-viewer-bench [WIDTHxHEIGHT]   (window size, default 1000x600)
 
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "logfile/CsvWriter.h"
@@ -44,6 +47,15 @@ double RecordsInView(const kx470::viewer::ViewerWindow& w) {
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// A frame of the plot's view drawn anew: prepared, painted into the kept picture, shown.
+double Frame(kx470::viewer::PlotWidget* plot) {
+    plot->ZoomIn();
+    plot->ZoomOut();
+    const auto start = Clock::now();
+    plot->repaint();
+    return Ms(Clock::now() - start);
 }
 
 // Cursor A stepped with the Right key, cursor B a quarter of the file before it.
@@ -70,20 +82,33 @@ void CursorKeys(kx470::viewer::ViewerWindow& window, const char* what) {
     }
     // A full frame of the same view for the ratio: the plot prepared and painted anew.
     std::vector<double> frames;
-    for (int i = 0; i < 21; ++i) {
-        plot->SetView(plot->View());
-        plot->ZoomIn();
-        plot->ZoomOut();
-        const auto start = Clock::now();
-        plot->repaint();
-        frames.push_back(Ms(Clock::now() - start));
-    }
+    for (int i = 0; i < 21; ++i) frames.push_back(Frame(plot));
     std::printf(
         "%-26s cursor key: median %6.3f ms (200 keys); the plot's whole cursor layer %6.3f ms; full frame: median "
         "%6.2f "
         "ms; ratios %.3f and %.3f\n",
         what, Median(keys), Median(layers), Median(frames), Median(keys) / Median(frames),
         Median(layers) / Median(frames));
+}
+
+// The full view's frame of both windows' files, all channels, taking turns.
+void FullAgainstSmall(kx470::viewer::ViewerWindow& full, kx470::viewer::ViewerWindow& small) {
+    for (kx470::viewer::ViewerWindow* w : {&full, &small}) {
+        w->SetShown(kx470::render::ChannelSet().set());
+        w->Plot()->Fit();
+        w->Plot()->repaint();
+    }
+    std::vector<double> fullFrames;
+    std::vector<double> smallFrames;
+    for (int i = 0; i < 21; ++i) {
+        fullFrames.push_back(Frame(full.Plot()));
+        smallFrames.push_back(Frame(small.Plot()));
+    }
+    std::printf(
+        "all 28 channels, full view: %zu records %6.2f ms, %zu records %6.2f ms (medians of 21, taking turns); "
+        "ratio %.2f\n",
+        full.Columns()->size(), Median(fullFrames), small.Columns()->size(), Median(smallFrames),
+        Median(fullFrames) / Median(smallFrames));
 }
 
 void Sweep(kx470::viewer::ViewerWindow& window, const char* what) {
@@ -147,23 +172,26 @@ int main(int argc, char** argv) {
     const QString path = dir.filePath(QStringLiteral("full.csv"));
     kx470::WriteCsvFile(QFile::encodeName(path).toStdString(), kx470::VirtualLogger::GenerateRecords(65535));
 
+    // A file is read on a thread of its own; the window says when it is shown.
+    const auto open = [](kx470::viewer::ViewerWindow& window, const QString& file) {
+        QEventLoop loaded;
+        bool shown = false;
+        QObject::connect(&window, &kx470::viewer::ViewerWindow::fileLoaded, &loaded, [&](bool ok) {
+            shown = ok;
+            loaded.quit();
+        });
+        if (!window.OpenFile(file)) return false;
+        loaded.exec();
+        QApplication::processEvents();
+        return shown;
+    };
     kx470::viewer::ViewerWindow window;
     window.resize(width, height);
     window.show();
     QApplication::processEvents();
     const auto openStart = Clock::now();
-    // The file is read on a thread of its own; the window says when it is shown.
-    QEventLoop loaded;
-    bool shown = false;
-    QObject::connect(&window, &kx470::viewer::ViewerWindow::fileLoaded, &loaded, [&](bool ok) {
-        shown = ok;
-        loaded.quit();
-    });
-    if (!window.OpenFile(path)) return 2;
-    loaded.exec();
-    if (!shown) return 2;
+    if (!open(window, path)) return 2;
     const double openMs = Ms(Clock::now() - openStart);
-    QApplication::processEvents();
     std::printf("window %dx%d, plot %dx%d; opening the file (read, decimation cache): %.1f ms\n", width, height,
                 window.Plot()->width(), window.Plot()->height(), openMs);
 
@@ -172,5 +200,15 @@ int main(int argc, char** argv) {
     window.SetShown(kx470::render::ChannelSet().set());
     Sweep(window, "all 28 channels");
     CursorKeys(window, "all 28 channels");
+
+    const QString smallPath = dir.filePath(QStringLiteral("small.csv"));
+    kx470::WriteCsvFile(QFile::encodeName(smallPath).toStdString(), kx470::VirtualLogger::GenerateRecords(1920));
+    kx470::viewer::ViewerWindow small;
+    small.resize(width, height);
+    small.show();
+    QApplication::processEvents();
+    if (!open(small, smallPath)) return 2;
+    window.Plot()->SetCursorB(std::nullopt);
+    FullAgainstSmall(window, small);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "cli/ProfileLimits.h"
 #include "cli/VirtualSource.h"
 #include "kx470/Version.h"
+#include "logfile/FileError.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
 #include "usb/LibusbBackend.h"
@@ -62,7 +63,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& context) {
     }
     if (!failed) return exitCode;
     context.err << "kx470-cli: cannot write to standard output";
-    if (error != 0) context.err << ": " << std::strerror(error);
+    if (error != 0) context.err << ": " << SystemErrorText(error);
     context.err << "\n";
     return exitCode == kExitSuccess || exitCode == kExitLimitsFailed ? kExitStdoutFailed : exitCode;
 }
@@ -77,13 +78,22 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
     }
     const CliOptions& options = std::get<CliOptions>(parsed);
     if (options.command == Command::Help) {
+        // Longer than a stream's buffer: a write that fails says why only now.
+        errno = 0;
         context.out << kUsageText;
+        if (!context.out) outError = errno;
         return kExitSuccess;
     }
     if (options.command == Command::Version) {
         context.out << "kx470-cli " << kVersion << "\n";
         return kExitSuccess;
     }
+
+#if KX470_DATABASE
+    if (options.command == Command::Import) return RunImport(options, context);
+#endif
+    // Touches no logger; its profile is of use without limits too.
+    if (options.command == Command::Summary) return RunSummary(options, context, outError);
 
     std::string error;
     // A profile is read before anything else is touched: one that is refused costs no download

@@ -32,7 +32,9 @@ const char* SignalName(int signal) {
     switch (signal) {
         case SIGINT: return "SIGINT";
         case SIGTERM: return "SIGTERM";
+#if defined(SIGHUP)
         case SIGHUP: return "SIGHUP";
+#endif
         default: return "a signal";
     }
 }

@@ -13,6 +13,7 @@ const char kUsageText[] =
     "Usage:\n"
     "  kx470-cli download [--reset] [--force] [--quiet] [--profile FILE] [LOGGER] OUTPUT\n"
     "  kx470-cli info [--json] [LOGGER]\n"
+    "  kx470-cli summary [--profile FILE] [--json | --csv] [--jobs N] FILE|DIR...\n"
     "  kx470-cli list [--json] [--virtual[=N] | --virtual-from FILE]\n"
     "  kx470-cli watch --into DIR [--reset] [--json] [--profile FILE] "
 #if KX470_DATABASE
@@ -35,6 +36,14 @@ const char kUsageText[] =
     "          record count or why it cannot be opened.\n"
     "          --json    one JSON document on standard output instead (info: an object;\n"
     "                    list: an array of them)\n"
+    "summary   a row for each log file named and each *.csv file in each DIR (not its\n"
+    "          subfolders): port and plug-in time from watch's name, records, run time,\n"
+    "          duration, battery minimum, temperature maximum, each DC input's energy, and\n"
+    "          which other file's records its own begin with (\"repeats FILE\").\n"
+    "          --profile FILE  the profile's time base, and its limits' verdict per file\n"
+    "          --json          a JSON array of one object a file instead of the table\n"
+    "          --csv           CSV instead of the table\n"
+    "          --jobs N        read at most N files at a time (default: one a core)\n"
     "watch     downloads every logger as it is plugged in (and those attached already), each\n"
     "          into DIR/PORTPATH_DATE-TIME.csv, several side by side; one line on standard\n"
     "          output per event (attached, progress, written, failed, detached"
@@ -79,7 +88,8 @@ const char kUsageText[] =
     "import: 2 a file or folder could not be read or is no log file, 9 the database could not\n"
     "be reached or refused to store.\n"
 #endif
-    ;
+    "summary: 2 a file or folder could not be read or is no log file (its row says why), 8 every\n"
+    "file read, and one failed a limit of --profile.\n";
 
 namespace {
 
@@ -94,6 +104,8 @@ std::optional<int> ParseWholeNumber(const std::string& text, int max) {
 }
 
 std::optional<int> ParseRecordCount(const std::string& text) { return ParseWholeNumber(text, kMaxRecordCount); }
+
+constexpr int kMaxJobs = 1024;
 
 }  // namespace
 
@@ -122,6 +134,8 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     } else if (first == "import") {
         if (!KX470_DATABASE) return UsageError{"this kx470-cli was built without PostgreSQL's libpq: no import"};
         options.command = Command::Import;
+    } else if (first == "summary") {
+        options.command = Command::Summary;
     } else {
         return UsageError{"unknown command '" + first + "'"};
     }
@@ -133,6 +147,7 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     bool waitGiven = false;
     bool databaseGiven = false;
     bool profileGiven = false;
+    bool jobsGiven = false;
     std::vector<std::string> positional;
     // An option's value, from "--name=VALUE" or the argument after "--name"; false when missing.
     const auto valueOf = [&](const std::string& arg, const std::string& name, std::string& value) {
@@ -153,12 +168,29 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         const bool isList = options.command == Command::List;
         const bool isWatch = options.command == Command::Watch;
         const bool isImport = options.command == Command::Import;
+        const bool isSummary = options.command == Command::Summary;
         if (arg == "--help" || arg == "-h") {
             options.command = Command::Help;
             return options;
         } else if (arg == "--") {
             positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
+        } else if (isSummary && isOption(arg, "--profile")) {
+            if (profileGiven) return UsageError{"give --profile once"};
+            profileGiven = true;
+            if (!valueOf(arg, "--profile", options.profile) || options.profile.empty())
+                return UsageError{"--profile needs a file"};
+        } else if (isSummary && isOption(arg, "--jobs")) {
+            if (jobsGiven) return UsageError{"give --jobs once"};
+            jobsGiven = true;
+            std::string jobs;
+            const auto value = valueOf(arg, "--jobs", jobs) ? ParseWholeNumber(jobs, kMaxJobs) : std::nullopt;
+            if (!value || *value == 0) return UsageError{"--jobs takes a number of files from 1 to 1024"};
+            options.jobs = static_cast<unsigned>(*value);
+        } else if (isSummary && arg == "--csv") {
+            options.csv = true;
+        } else if (isSummary && arg != "--json" && arg.size() > 1 && arg[0] == '-') {
+            return UsageError{"summary takes no option '" + arg.substr(0, arg.find('=')) + "'"};
         } else if ((isDownload || isWatch) && arg == "--reset") {
             options.reset = true;
         } else if (isWatch && isOption(arg, "--into")) {
@@ -246,6 +278,12 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     if (options.command == Command::Watch) {
         if (!intoGiven) return UsageError{"watch needs --into DIR, the folder for the files"};
         if (waitGiven && !options.once) return UsageError{"--wait goes with --once"};
+    }
+    if (options.command == Command::Summary) {
+        if (options.json && options.csv) return UsageError{"give one of --json and --csv"};
+        if (positional.empty()) return UsageError{"summary needs a FILE or DIR to summarise"};
+        options.inputs = std::move(positional);
+        return options;
     }
     if (options.command == Command::Import) {
         if (!databaseGiven) return UsageError{"import needs --database CONNINFO, the database to store into"};

@@ -11,7 +11,7 @@
 
 namespace kx470::cli {
 
-enum class Command { Download, Info, List, Watch, Import, Help, Version };
+enum class Command { Download, Info, List, Watch, Import, Summary, Help, Version };
 
 // Which logger to talk to: the real one on USB, or the built-in virtual logger.
 struct RealLogger {};
@@ -45,6 +45,10 @@ struct CliOptions {
     // folders to store.
     std::string database;
     std::vector<std::string> inputs;
+    // summary: its FILE|DIR... in inputs, --profile and --json as above, --csv, and --jobs N
+    // (0: a thread a core).
+    bool csv = false;
+    unsigned jobs = 0;
 };
 
 struct UsageError {

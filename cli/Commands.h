@@ -33,6 +33,11 @@ int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backe
 int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::shared_ptr<IUsbBackend>& backend,
              CliContext& context, int& outError);
 
+// summary: a row for each file of the set named (each FILE, each log file of each DIR), as a
+// table, CSV or JSON; with --profile its time base and the verdict of its limits. outError as
+// for RunDownload.
+int RunSummary(const CliOptions& options, CliContext& context, int& outError);
+
 // import: each FILE, and each log file of each DIR, into the database of --database, those not
 // stored yet, each new one with the verdict of limits when given (--profile). Only in a build
 // with the database (KX470_DATABASE).

@@ -15,16 +15,25 @@
 #include "logfile/CsvWriter.h"
 #include "measure/Verdict.h"
 
+#if defined(_WIN32)
+#include "logfile/WindowsFiles.h"
+#endif
+
 namespace kx470::cli {
 namespace {
 
 // Whether path names the file that descriptor writes to (for instance /dev/stdout, or the
 // file standard output was sent to).
 bool IsSameFile(const std::string& path, int descriptor) {
+#if defined(_WIN32)
+    // msvcrt's stat has no inode numbers: the volume and the file index tell instead.
+    return IsSameFileAs(path, descriptor);
+#else
     struct stat a {};
     struct stat b {};
     return ::stat(path.c_str(), &a) == 0 && ::fstat(descriptor, &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+#endif
 }
 
 }  // namespace

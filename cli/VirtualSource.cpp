@@ -8,7 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "logfile/FileError.h"
 #include "logger/ProtocolConstants.h"
+
+#if defined(_WIN32)
+#include "logfile/WindowsFiles.h"
+#endif
 
 namespace kx470::cli {
 
@@ -16,7 +21,7 @@ namespace {
 constexpr std::uintmax_t kMaxRecords = kMaxRecordCount;
 
 std::string CannotRead(const std::string& path, int error) {
-    return "cannot read " + path + ": " + std::strerror(error);
+    return "cannot read " + path + ": " + SystemErrorText(error);
 }
 
 // Only a regular file has a size that means anything: a directory reports a huge one, a device
@@ -25,7 +30,9 @@ const char* NotRegularKind(mode_t mode) {
     if (S_ISDIR(mode)) return "a directory";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISFIFO(mode)) return "a pipe";
+#if defined(S_ISSOCK)
     if (S_ISSOCK(mode)) return "a socket";
+#endif
     return "not a regular file";
 }
 
@@ -46,7 +53,15 @@ private:
 
 std::variant<std::vector<LogRecord>, LoadError> LoadRawRecords(const std::string& path) {
     // Non-blocking, so that a pipe or FIFO with no writer is refused instead of waited on.
+#if defined(_WIN32)
+    // A folder cannot be opened there at all.
+    const Descriptor file(OpenToRead(path));
+    if (file.get() < 0 && errno == EISDIR) {
+        return LoadError{"cannot read " + path + ": a directory, not a file of raw 64-byte records"};
+    }
+#else
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+#endif
     if (file.get() < 0) return LoadError{CannotRead(path, errno)};
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return LoadError{CannotRead(path, errno)};

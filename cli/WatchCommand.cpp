@@ -72,7 +72,9 @@ int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::
     // A reader of the event lines that goes away (a pipe closed) must not end the program in the
     // middle of downloads, leaving their temporary files: the write fails with EPIPE instead and
     // watching goes on, to report it at the end as any failed standard output.
+#if defined(SIGPIPE)
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     WatchQueue queue;
     LoggerWatch watch(backend, [&queue] { queue.Wake(); });

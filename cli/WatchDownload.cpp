@@ -2,13 +2,14 @@
 #include "cli/WatchDownload.h"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "download/DownloadProcedure.h"
 #include "download/FileDownload.h"
@@ -16,8 +17,36 @@
 #include "logfile/CsvWriter.h"
 #include "logfile/ReplacingFile.h"
 
+#if defined(_WIN32)
+#include "logfile/WindowsFiles.h"
+#endif
+
 namespace kx470::cli {
 
+#if defined(_WIN32)
+// Through the wide-character API, so that any name is found, whatever the ANSI code page.
+// Windows has no mode bits: who may write into the folder is its access list's matter, and
+// whether this user may is found out by the download that tries.
+WatchFolder::WatchFolder(std::string path) : m_path(std::move(path)) {
+    PathIdentity identity;
+    if (IdentifyPath(m_path, identity) && identity.isFolder) {
+        m_known = true;
+        m_device = identity.volume;
+        m_inode = identity.index;
+    }
+}
+
+std::optional<std::string> WatchFolder::Problem() const {
+    PathIdentity identity;
+    if (!IdentifyPath(m_path, identity)) return SystemErrorText(errno);
+    if (!identity.isFolder) return std::string("not a folder");
+    if (m_known && (identity.volume != m_device || identity.index != m_inode))
+        return std::string("another folder than when watching began (the first was moved or removed)");
+    return std::nullopt;
+}
+
+bool WatchFolder::OpenToOthers() const { return false; }
+#else
 WatchFolder::WatchFolder(std::string path) : m_path(std::move(path)) {
     struct stat st {};
     if (::stat(m_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -30,15 +59,16 @@ WatchFolder::WatchFolder(std::string path) : m_path(std::move(path)) {
 
 std::optional<std::string> WatchFolder::Problem() const {
     struct stat st {};
-    if (::stat(m_path.c_str(), &st) != 0) return std::string(std::strerror(errno));
+    if (::stat(m_path.c_str(), &st) != 0) return SystemErrorText(errno);
     if (!S_ISDIR(st.st_mode)) return std::string("not a folder");
     if (m_known && (st.st_dev != m_device || st.st_ino != m_inode))
         return std::string("another folder than when watching began (the first was moved or removed)");
-    if (::access(m_path.c_str(), W_OK | X_OK) != 0) return std::string(std::strerror(errno));
+    if (::access(m_path.c_str(), W_OK | X_OK) != 0) return SystemErrorText(errno);
     return std::nullopt;
 }
 
 bool WatchFolder::OpenToOthers() const { return m_known && (m_mode & (S_IWGRP | S_IWOTH)) && !(m_mode & S_ISVTX); }
+#endif
 
 std::string WatchFileName(const std::string& portPath, std::chrono::system_clock::time_point time, int n) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);

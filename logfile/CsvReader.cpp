@@ -12,7 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(_WIN32)
+#include "logfile/WindowsFiles.h"
+#endif
+
 #include "logfile/CsvNumber.h"
+#include "logfile/FileError.h"
 
 namespace kx470 {
 namespace {
@@ -399,7 +404,7 @@ CsvReadError FileFailure(const std::string& path, std::string what, int errorNum
 }
 
 CsvReadError SystemFailure(const std::string& path, const char* operation, int errorNumber) {
-    return FileFailure(path, std::string(operation) + ": " + std::strerror(errorNumber), errorNumber);
+    return FileFailure(path, std::string(operation) + ": " + SystemErrorText(errorNumber), errorNumber);
 }
 
 }  // namespace
@@ -428,10 +433,23 @@ CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessage
 }
 
 CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options) {
+#if defined(_WIN32)
+    // A folder cannot be opened there at all: said as reading one says it on Linux.
+    const Descriptor fd(OpenToRead(path));
+    if (fd.get() < 0) return SystemFailure(path, errno == EISDIR ? "cannot read" : "cannot open", errno);
+#else
     // With O_NONBLOCK, opening a pipe that has no writer returns at once instead of waiting for one.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (options.refusePipes ? O_NONBLOCK : 0);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (options.refusePipes ? O_NONBLOCK : 0) |
+                      (options.followLinks ? 0 : O_NOFOLLOW);
     const Descriptor fd(::open(path.c_str(), flags));
-    if (fd.get() < 0) return SystemFailure(path, "cannot open", errno);
+    if (fd.get() < 0) {
+        const int openError = errno;
+        struct stat link {};
+        if (openError == ELOOP && !options.followLinks && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return FileFailure(path, "is a symbolic link, not followed", openError);
+        return SystemFailure(path, "cannot open", openError);
+    }
+#endif
 
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return SystemFailure(path, "cannot read", errno);
@@ -444,11 +462,13 @@ CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options
     }
     // A device such as /dev/zero would never end; only files and pipes hold a finished log.
     if (!regular && !S_ISFIFO(st.st_mode)) return FileFailure(path, "is neither a regular file nor a pipe");
+#if !defined(_WIN32)
     if (options.refusePipes) {
         const int status = ::fcntl(fd.get(), F_GETFL);
         if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) < 0)
             return SystemFailure(path, "cannot read", errno);
     }
+#endif
 
     const std::uint64_t fileBytes = regular ? static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) : 0;
     Parser parser(path, options.maxRecords, static_cast<std::size_t>(fileBytes));

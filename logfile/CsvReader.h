@@ -55,6 +55,9 @@ struct CsvReadOptions {
     // would otherwise block opening it. The error says "is a pipe, not a file" or "is not a
     // regular file".
     bool refusePipes = false;
+    // Whether a symbolic link at path is followed: a file the user named is, an entry met in a
+    // folder is not ("is a symbolic link, not followed").
+    bool followLinks = true;
     std::size_t blockSize = kCsvReadBlockSize;  // bytes asked for in each read; tests use small blocks
     std::size_t maxRecords = kCsvMaxRecords;    // a file with more records is an error
 };

@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(_WIN32)
+#include "logfile/WindowsFiles.h"
+#endif
+
 namespace kx470 {
 namespace {
 
@@ -22,7 +26,7 @@ std::string ReasonText(FileStep step, int errorNumber) {
     if (step == FileStep::Create && (errorNumber == EWOULDBLOCK || errorNumber == EAGAIN)) {
         return "another program is writing to it";
     }
-    return std::strerror(errorNumber);
+    return SystemErrorText(errorNumber);
 }
 
 }  // namespace
@@ -32,6 +36,14 @@ FileError::FileError(std::string path, FileStep step, int errorNumber)
       m_path(std::move(path)),
       m_step(step),
       m_errno(errorNumber) {}
+
+std::string SystemErrorText(int errorNumber) {
+#if defined(_WIN32)
+    return PosixErrorText(errorNumber);
+#else
+    return std::strerror(errorNumber);
+#endif
+}
 
 FileError::FileError(std::string path, FileStep step, int errorNumber, std::string reason)
     : std::runtime_error(std::string(StepText(step)) + " " + path + ": " + reason),

@@ -38,4 +38,8 @@ private:
     std::string m_reason;  // empty: the system's wording of m_errno
 };
 
+// The system's wording of an errno value ("No space left on device"), the same on every system
+// the programs run on.
+std::string SystemErrorText(int errorNumber);
+
 }  // namespace kx470

@@ -77,7 +77,7 @@ public:
     // Whether the content goes straight to an open descriptor (standard output).
     bool InPlace() const;
 
-    // The platform's writer (ReplacingFilePosix.cpp).
+    // The platform's writer (ReplacingFilePosix.cpp, ReplacingFileWindows.cpp).
     struct State;
 
 private:
@@ -93,9 +93,10 @@ void ReplaceFileWith(const std::string& path, std::string_view bytes);
 // it was sent to), which a ReplacingFile of that path writes to in place.
 bool NamesStandardOutput(const std::string& path);
 
-// Has SIGTERM, SIGINT and SIGHUP remove the temporary files of the writers under way before they
-// end the process as they would have, for a program that does not stop its writers on a signal
-// itself.
+// Has SIGTERM, SIGINT and SIGHUP (on Windows the console's events: Ctrl+C, Ctrl+Break, closing
+// the console, logging off, shutting down) remove the temporary files of the writers under way
+// before they end the process as they would have, for a program that does not stop its writers
+// on a signal itself.
 void RemoveTemporaryFilesOnTerminationSignals();
 
 // Faults a test can give every writer, as a disk or a file system would: each an errno value
@@ -103,9 +104,10 @@ void RemoveTemporaryFilesOnTerminationSignals();
 struct FileWriterFaults {
     int unnamedFiles = 0;  // creating an unnamed file (EOPNOTSUPP: a file system without them)
     int renameFlags = 0;   // a rename that must not replace, or that swaps (EINVAL: vfat, exFAT)
-    int naming = 0;        // the link or rename that gives the finished file its name
-    int syncFile = 0;      // the file's fsync
-    int syncFolder = 0;    // the folder's fsync
+    int naming = 0;        // the link or rename that gives the finished file its name (MoveFileExW)
+    int syncFile = 0;      // the file's fsync (FlushFileBuffers)
+    int syncFolder = 0;    // the folder's fsync (none on Windows)
+    int attributes = 0;    // Windows: clearing the temporary file's hidden attribute before the move
 };
 void SetFileWriterFaultsForTests(const FileWriterFaults& faults);
 

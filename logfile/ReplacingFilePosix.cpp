@@ -5,12 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
-#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,69 +16,25 @@
 #include <unistd.h>
 
 #include "logfile/ReplacingFile.h"
-#include "logfile/ReplacingFileNames.h"
+#include "logfile/ReplacingFileShared.h"
 
 namespace kx470 {
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of links
-// A temporary file left by a process that was killed is removed once it has been left alone
-// this long; one being written changes at every block.
-constexpr std::time_t kStaleSeconds = 10 * 60;
-constexpr int kTemporaryAttempts = 100;
-
-// ---- Faults for tests ------------------------------------------------------------------------
-
-struct Faults {
-    std::atomic<int> unnamedFiles{0}, renameFlags{0}, naming{0}, syncFile{0}, syncFolder{0};
-};
-Faults g_faults;
-
-// 0, or the errno value a test has the call fail with.
-int Injected(const std::atomic<int>& fault) { return fault.load(std::memory_order_relaxed); }
 
 int Failed(int error) {
     errno = error;
     return -1;
 }
 
-// ---- The temporary files a signal removes ----------------------------------------------------
-
-// A fixed table, so that a signal handler may read it: a slot is free (0), being filled (1) or
-// names a temporary file (2).
-struct TemporarySlot {
-    std::atomic<int> state{0};
-    int folder = -1;
-    char name[NAME_MAX + 1] = {};
-};
-constexpr int kSlots = 64;
-TemporarySlot g_temporaries[kSlots];
-
-int NoteTemporary(int folder, const std::string& name) {
-    if (name.size() > NAME_MAX) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int expected = 0;
-        if (!g_temporaries[i].state.compare_exchange_strong(expected, 1)) continue;
-        g_temporaries[i].folder = folder;
-        name.copy(g_temporaries[i].name, name.size());
-        g_temporaries[i].name[name.size()] = '\0';
-        g_temporaries[i].state.store(2, std::memory_order_release);
-        return i;
-    }
-    return -1;  // more writers than slots: only a signal would miss this one
-}
-
-void ForgetTemporary(int& slot) {
-    if (slot >= 0) g_temporaries[slot].state.store(0, std::memory_order_release);
-    slot = -1;
-}
-
+// A signal's ending: the temporary files of the writers under way removed through their
+// folders' descriptors, then the process ended as the signal would have ended it.
 void RemoveTemporariesAndEnd(int signal) {
     const int saved = errno;
-    for (TemporarySlot& slot : g_temporaries) {
-        if (slot.state.load(std::memory_order_acquire) == 2) ::unlinkat(slot.folder, slot.name, 0);
-    }
-    // Ended as the signal would have ended the process: a shell sees 128 + n.
+    RemoveNotedTemporaries(
+        [](std::intptr_t folder, const char* name) { ::unlinkat(static_cast<int>(folder), name, 0); });
+    // A shell sees 128 + n.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
     errno = saved;
@@ -108,7 +61,7 @@ void RemoveStaleTemporaries(int folder) {
         struct stat st {};
         if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) continue;
-        if (now - st.st_mtime <= kStaleSeconds) continue;
+        if (now - st.st_mtime <= kStaleTemporarySeconds) continue;
         ::unlinkat(folder, entry->d_name, 0);
     }
     ::closedir(dir);
@@ -132,7 +85,7 @@ bool CannotDo(int error) { return error == EINVAL || error == ENOSYS || error ==
 // A rename that never replaces (exchange false) or that swaps the two names (exchange true);
 // EINVAL where the file system has neither.
 int RenameWithFlag(int folder, const std::string& from, const std::string& to, bool exchange) {
-    if (const int fault = Injected(g_faults.renameFlags)) return Failed(fault);
+    if (const int fault = InjectedFault(&FileWriterFaults::renameFlags)) return Failed(fault);
 #if defined(RENAME_NOREPLACE) && defined(RENAME_EXCHANGE)
     return ::renameat2(folder, from.c_str(), folder, to.c_str(), exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE);
 #else
@@ -140,64 +93,6 @@ int RenameWithFlag(int folder, const std::string& from, const std::string& to, b
     return Failed(EINVAL);
 #endif
 }
-
-// The content brought towards the disk while the writer goes on: the pages written so far are
-// handed to the disk's queue, which may take a while when the disk is busy, so it is done on a
-// thread of its own.
-class WriteOut {
-public:
-    ~WriteOut() { Stop(); }
-
-    void Request(int fd, off_t upTo) {
-#if defined(SYNC_FILE_RANGE_WRITE)
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (upTo <= m_requested) return;
-            m_requested = upTo;
-            if (!m_thread.joinable()) m_thread = std::thread([this, fd] { Run(fd); });
-        }
-        m_wake.notify_one();
-#else
-        (void)fd, (void)upTo;
-#endif
-    }
-
-    // Waits for a write-out under way; what is left is for the final fsync.
-    void Stop() {
-        if (!m_thread.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-
-private:
-    void Run(int fd) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [&] { return m_stopping || m_requested > m_done; });
-            if (m_stopping) return;
-            const off_t from = m_done;
-            const off_t to = m_requested;
-            lock.unlock();
-#if defined(SYNC_FILE_RANGE_WRITE)
-            // Errors show again, and count, at the final fsync.
-            (void)::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
-#endif
-            lock.lock();
-            m_done = to;
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    off_t m_requested = 0;
-    off_t m_done = 0;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
 
 }  // namespace
 
@@ -321,7 +216,7 @@ void ReplacingFile::State::CreateContent(const std::string& stem) {
 #if defined(O_TMPFILE)
     static const bool haveProc = ::access("/proc/self/fd", X_OK) == 0;
     if (haveProc) {
-        const int fault = Injected(g_faults.unnamedFiles);
+        const int fault = InjectedFault(&FileWriterFaults::unnamedFiles);
         // 0666 lets the process's umask (and a default ACL) decide, as for any new file.
         fd = fault ? Failed(fault) : ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -347,7 +242,7 @@ void ReplacingFile::State::CreateContent(const std::string& stem) {
 
 // Names the content without replacing anything: EEXIST when the name is taken.
 int ReplacingFile::State::NameNew(const std::string& newName) {
-    if (const int fault = Injected(g_faults.naming)) return fault;
+    if (const int fault = InjectedFault(&FileWriterFaults::naming)) return fault;
     if (unnamed && temporary.empty()) {
         if (LinkUnnamed(*this, newName) != 0) return errno;
     } else if (RenameWithFlag(folder, temporary, newName, /*exchange=*/false) == 0) {
@@ -376,7 +271,7 @@ int ReplacingFile::State::NameNew(const std::string& newName) {
 // Puts the content in the place of the file at name: swapped with it where the file system can,
 // so that the earlier file is still at hand until the folder is synced.
 int ReplacingFile::State::ReplaceExisting(const std::string& existing) {
-    if (const int fault = Injected(g_faults.naming)) return fault;
+    if (const int fault = InjectedFault(&FileWriterFaults::naming)) return fault;
     if (temporary.empty()) {
         // An unnamed file needs a name to be renamed by.
         int attempt = 0;
@@ -520,7 +415,15 @@ void ReplacingFile::Write(const char* data, std::size_t length) {
 
 void ReplacingFile::StartWriteOut() {
     State& s = *m_state;
-    if (s.kind != State::Kind::Descriptor && s.fd >= 0) s.writeOut.Request(s.fd, s.written);
+#if defined(SYNC_FILE_RANGE_WRITE)
+    if (s.kind == State::Kind::Descriptor || s.fd < 0) return;
+    const int fd = s.fd;
+    s.writeOut.Request(s.written, [fd](std::int64_t from, std::int64_t to) {
+        (void)::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+    });
+#else
+    (void)s;
+#endif
 }
 
 void ReplacingFile::Commit() {
@@ -551,7 +454,7 @@ void CommitContent(ReplacingFile::State& s) {
     // The saved file is what allows the logger's storage to be erased, so it must be on stable
     // storage before it is reported as written; a sync that fails, for whatever reason, fails
     // the write.
-    if (const int fault = Injected(g_faults.syncFile); fault || ::fsync(s.fd) != 0)
+    if (const int fault = InjectedFault(&FileWriterFaults::syncFile); fault || ::fsync(s.fd) != 0)
         throw FileError(s.path, FileStep::Flush, fault ? fault : errno);
     if (::fstat(s.fd, &s.content) != 0) throw FileError(s.path, FileStep::Flush, errno);
 
@@ -586,7 +489,7 @@ void CommitContent(ReplacingFile::State& s) {
     }
 
     // The name itself must reach the disk too, or a power cut could bring the old file back.
-    if (const int fault = Injected(g_faults.syncFolder); fault || ::fsync(s.folder) != 0) {
+    if (const int fault = InjectedFault(&FileWriterFaults::syncFolder); fault || ::fsync(s.folder) != 0) {
         const int error = fault ? fault : errno;
         s.UndoNaming();
         throw FileError(s.path, FileStep::Flush, error);
@@ -623,14 +526,6 @@ void RemoveTemporaryFilesOnTerminationSignals() {
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
-}
-
-void SetFileWriterFaultsForTests(const FileWriterFaults& faults) {
-    g_faults.unnamedFiles = faults.unnamedFiles;
-    g_faults.renameFlags = faults.renameFlags;
-    g_faults.naming = faults.naming;
-    g_faults.syncFile = faults.syncFile;
-    g_faults.syncFolder = faults.syncFolder;
 }
 
 }  // namespace kx470

@@ -7,6 +7,7 @@
 // never seen arriving; the watch keeps the attachments present, so each arrives once and
 // leaves once.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -47,8 +48,12 @@ public:
     // The changes since the last call, in the order they happened. Without hotplug events the
     // bus is listed first when kListingInterval has passed since the last listing.
     std::vector<LoggerChange> TakeChanges(Clock::time_point now = Clock::now());
-    // When the next listing is due; never with hotplug events.
-    Clock::time_point NextListing() const { return UsesHotplug() ? Clock::time_point::max() : m_nextListing; }
+    // When the next listing is due; never with hotplug events. Never before the clock's epoch:
+    // a wait until time_point::min() overflows where the C++ library waits on another clock
+    // (mingw-w64's libstdc++ converts to the system clock) and would never end.
+    Clock::time_point NextListing() const {
+        return UsesHotplug() ? Clock::time_point::max() : std::max(m_nextListing, Clock::time_point{});
+    }
 
 private:
     using Key = std::tuple<int, int, std::string>;  // bus, address, port path

@@ -310,7 +310,7 @@ SettingsSave SettingsStore::Save(const std::string& csvPath, const FileIdentity&
     save.path = DataFolderPath(csvPath);
     if (save.path.empty()) {
         AddTo(save.message, notSaved + "its folder cannot be written (" + beside.refusal +
-                                ") and there is no data folder (HOME is not set)");
+                                ") and there is no data folder (" + kUserDataVariable + " is not set)");
         return save;
     }
     std::error_code ec;

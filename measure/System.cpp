@@ -6,12 +6,18 @@
 #include <cstdlib>
 #include <ctime>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "measure/CivilTime.h"
+
+#ifdef _WIN32
+#include "logfile/WindowsFiles.h"
+#endif
 
 namespace kx470::measure {
 
@@ -32,10 +38,17 @@ std::optional<int> LocalOffsetSeconds(std::int64_t unixSeconds) {
     return static_cast<int>(SecondsOfCivil(fields) - unixSeconds);
 }
 
+#ifdef _WIN32
+const char* const kUserDataVariable = "LOCALAPPDATA";
+#else
+const char* const kUserDataVariable = "HOME";
+#endif
+
 std::string UserDataFolder() {
 #ifdef _WIN32
-    const char* local = std::getenv("LOCALAPPDATA");
-    return local != nullptr ? std::string(local) : std::string();
+    // Wide, as every name on Windows: a user's name outside the ANSI code page is in the path.
+    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+    return local != nullptr ? ToUtf8(local) : std::string();
 #else
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') return xdg;
@@ -47,8 +60,11 @@ std::string UserDataFolder() {
 
 int MoveWithoutReplacing(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-    // The C library's rename refuses a name that is taken here.
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    // A move without MOVEFILE_REPLACE_EXISTING refuses a name that is taken, whatever appears
+    // there meanwhile; wide names, as the C library's rename would go through the ANSI code page.
+    std::wstring wideFrom, wideTo;
+    if (!ToWide(from, wideFrom) || !ToWide(to, wideTo)) return EILSEQ;
+    return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ErrnoOfWin32(::GetLastError());
 #else
     // A second name for the file, which link() refuses to take when it exists, then the first
     // name removed: the file is never without a name.

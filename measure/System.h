@@ -18,6 +18,8 @@ std::optional<int> LocalOffsetSeconds(std::int64_t unixSeconds);
 // Where this user's programs keep their data: $XDG_DATA_HOME when it is an absolute path,
 // else ~/.local/share ($HOME); on Windows %LOCALAPPDATA%. Empty when none can be found.
 std::string UserDataFolder();
+// The environment variable UserDataFolder starts from, for messages: HOME (LOCALAPPDATA).
+extern const char* const kUserDataVariable;
 
 // Gives the file at `from` the name `to` in the same folder, unless `to` exists: 0 when done,
 // else the system's error number (EEXIST when the name is taken, ENOENT when there is no file

@@ -2,6 +2,7 @@
 #include "plot/MinMaxPyramid.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace kx470::plot {
 
@@ -18,7 +19,7 @@ MinMaxPyramid::MinMaxPyramid(const std::vector<std::int16_t>& values) : m_values
     }
 }
 
-MinMaxPyramid::MinMax MinMaxPyramid::Run(std::size_t level, std::size_t index) const {
+MinMax MinMaxPyramid::Run(std::size_t level, std::size_t index) const {
     if (level == 0) {
         const std::int16_t v = (*m_values)[index];
         return {v, v};
@@ -62,6 +63,34 @@ Extremes MinMaxPyramid::Query(std::size_t begin, std::size_t end) const {
         at += std::size_t{1} << k;
     }
     return {Descend(lo.level, lo.index, true), Descend(hi.level, hi.index, false)};
+}
+
+MinMax MinMaxPyramid::Span(std::size_t begin, std::size_t end) const {
+    // Whole runs of kScanned records or more from the levels, the records at either end that
+    // no such run holds by a scan: a few values cost less to look at than to look up (a pixel
+    // column of a full logger holds a few dozen).
+    constexpr std::size_t kScanned = 8;
+    const std::int16_t* v = m_values->data();
+    const std::size_t head = std::min(end, (begin + kScanned - 1) / kScanned * kScanned);
+    MinMax m = ScanMinMax(v, begin, head);
+    const std::size_t tail = std::max(head, end / kScanned * kScanned);
+    for (std::size_t at = head; at < tail;) {
+        // The longest aligned run that starts here and fits: as long as at's alignment and the
+        // rest of the range allow, and the levels hold.
+        const std::size_t aligned = at == 0 ? m_levels.size() : static_cast<std::size_t>(std::countr_zero(at));
+        const std::size_t fits = static_cast<std::size_t>(std::bit_width(tail - at)) - 1;
+        const std::size_t k = std::min({aligned, fits, m_levels.size()});
+        const MinMax run = Run(k, at >> k);
+        m.min = std::min(m.min, run.min);
+        m.max = std::max(m.max, run.max);
+        at += std::size_t{1} << k;
+    }
+    if (tail < end) {
+        const MinMax last = ScanMinMax(v, tail, end);
+        m.min = std::min(m.min, last.min);
+        m.max = std::max(m.max, last.max);
+    }
+    return m;
 }
 
 bool MinMaxPyramid::Holds(std::size_t level, std::size_t index, Side side, int bound) const {

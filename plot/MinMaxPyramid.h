@@ -3,8 +3,12 @@
 // Where one channel is lowest and highest over a range of records. The pyramid keeps the
 // minimum and maximum of every aligned power-of-two run of records, so a long range (a whole
 // view, for the value axis) costs a few look-ups and a descent to the record instead of a pass
-// over its records. Memory: about two values per record over all levels together.
+// over its records. Memory: about two values per record over all levels together. The plot takes
+// each pixel column's extremes from it, the value axes a whole view's, and the viewer's find its
+// extremes and crossings.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,13 +16,50 @@
 
 namespace kx470::plot {
 
+// The lowest and the highest value of a range of records.
+struct MinMax {
+    std::int16_t min;
+    std::int16_t max;
+};
+
+// By looking at every value of [begin, end); an empty range gives the neutral {INT16_MAX,
+// INT16_MIN}. Sixteen values at a time in lanes of their own, a loop of fixed length that the
+// compiler does with vector instructions: a single picture scans every record in view.
+inline MinMax ScanMinMax(const std::int16_t* values, std::size_t begin, std::size_t end) {
+    constexpr std::size_t kLanes = 16;
+    std::array<std::int16_t, kLanes> lo;
+    std::array<std::int16_t, kLanes> hi;
+    lo.fill(INT16_MAX);
+    hi.fill(INT16_MIN);
+    const std::size_t count = end > begin ? end - begin : 0;
+    const std::int16_t* v = values + begin;
+    for (std::size_t block = 0; block < count / kLanes; ++block, v += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            // Values, not std::min's references, which the compiler must take for possible aliases.
+            const std::int16_t x = v[k];
+            lo[k] = x < lo[k] ? x : lo[k];
+            hi[k] = x > hi[k] ? x : hi[k];
+        }
+    }
+    MinMax m{INT16_MAX, INT16_MIN};
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        m.min = std::min(m.min, lo[k]);
+        m.max = std::max(m.max, hi[k]);
+    }
+    for (std::size_t k = 0; k < count % kLanes; ++k) {
+        m.min = std::min(m.min, v[k]);
+        m.max = std::max(m.max, v[k]);
+    }
+    return m;
+}
+
 // Records of the lowest and the highest value; the first such record when there are several.
 struct Extremes {
     std::size_t minAt;
     std::size_t maxAt;
 };
 
-// By looking at every record of [begin, end); begin < end. Inline: it runs once per bucket.
+// By looking at every record of [begin, end); begin < end.
 inline Extremes ScanExtremes(const std::int16_t* values, std::size_t begin, std::size_t end) {
     // Written for conditional moves: on noisy data a branch per record mispredicts often.
     std::int16_t lo = values[begin];
@@ -44,6 +85,9 @@ public:
 
     // The same answer as ScanExtremes over [begin, end); begin < end <= size.
     Extremes Query(std::size_t begin, std::size_t end) const;
+    // The same answer as ScanMinMax over [begin, end), without finding the records: a few
+    // look-ups whatever the range's length. begin < end <= size.
+    MinMax Span(std::size_t begin, std::size_t end) const;
 
     // The first or the last record of [begin, end) whose value is below `bound` or at or above
     // it; none when no record is (or the range is empty). Runs whose minimum or maximum rules
@@ -53,10 +97,6 @@ public:
     std::optional<std::size_t> Last(std::size_t begin, std::size_t end, Side side, int bound) const;
 
 private:
-    struct MinMax {
-        std::int16_t min;
-        std::int16_t max;
-    };
     MinMax Run(std::size_t level, std::size_t index) const;
     std::size_t Descend(std::size_t level, std::size_t index, bool lowest) const;
     bool Holds(std::size_t level, std::size_t index, Side side, int bound) const;

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The horizontal mapping of a plot: a view [x0, x1) spread over `width` pixel columns.
-// The aliased rasterizer puts a point at pixel position p into column floor(p), so the
-// decimation buckets records with this very expression and the drawing places points with it:
-// any other rounding (or a second formula that differs in the last bit) moves points between
-// columns and the decimated lines stop matching the full ones. Needs x1 > x0 and width >= 1.
+// The horizontal mapping of a plot: a view [x0, x1) spread over `width` pixel columns. Column c
+// holds the x values from ToX(c) up to ToX(c + 1); a point at pixel position p is drawn in
+// column floor(p). Needs x1 > x0 and width >= 1.
 
 namespace kx470::plot {
 

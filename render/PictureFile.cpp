@@ -17,6 +17,12 @@ namespace kx470::render {
 
 namespace {
 
+// zlib's fastest level: a full logger's picture encodes in about three quarters of the default
+// level's time, at about one and a half times its bytes (bench/README.md). Qt maps the
+// writer's 0 to 100 onto zlib's levels as value * 9 / 91, so 1 to 10 would store the image
+// uncompressed; 11 is level 1.
+constexpr int kPngCompression = 11;
+
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
     if (text.size() < tail.size()) return false;
     return std::equal(
@@ -41,6 +47,7 @@ std::optional<QByteArray> EncodePng(QSize size, const DrawPicture& draw, std::st
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    writer.setCompression(kPngCompression);
     if (!writer.write(image)) {
         failure = "the PNG encoder failed: " + writer.errorString().toStdString();
         return std::nullopt;
@@ -56,6 +63,11 @@ std::optional<QByteArray> GenerateSvg(QSize size, const QString& title, const Dr
     svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
+    // The resolution of the PNG's image (the screen's), not the generator's 72 dpi: a font's
+    // points make as many units as the PNG's pixels, so the text fits the layout as it does
+    // there, and a viewer at that resolution shows a unit as a pixel, each column's stroke on
+    // its own pixels.
+    svg.setResolution(QImage(1, 1, QImage::Format_RGB32).logicalDpiY());
     svg.setTitle(title);
     QPainter painter;
     if (!painter.begin(&svg)) {

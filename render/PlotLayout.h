@@ -1,25 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a plot shows and where: the view (x range, axis, channels), the panes with their
-// rectangles and value ranges, and the mappings between data and pixels. A viewer window keeps
-// the PlotFrame of its last paint to map the mouse back to a record or a value.
+// rectangles and value ranges, the mappings between data and pixels, and the lines to draw. A
+// viewer window keeps the PlotFrame of its last paint to map the mouse back to a record or a
+// value.
 
 #include <QFont>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
+#include "plot/PixelColumns.h"
+#include "plot/RecordX.h"
+#include "plot/XMapping.h"
 #include "render/AxisTicks.h"
+#include "render/ChannelLine.h"
 #include "render/ChannelStyle.h"
 #include "render/DirectLabels.h"
 #include "render/Theme.h"
+#include "render/YMapping.h"
 
 namespace kx470::render {
 
@@ -33,17 +41,16 @@ struct PlotView {
     // the axis title says why.
     bool runTimeBackwards = false;
     ChannelSet shown = ChannelSet().set();
-    // false draws a line through every record in the view: only for comparing with the
-    // decimated drawing, it is much slower on a full logger.
-    bool decimate = true;
-    // Quick draws dense columns as single QPainter strokes, with steps between columns possibly
-    // one pixel off; for a window while the user drags. Quicker than faithful lines only where
-    // those cannot be written straight into a 32-bit image.
-    bool quickLines = false;
     Theme theme = Theme::Light;
     // Drawn last, 2 pixels wide, the other lines dimmed towards the background; for a window
     // to point one line out among many.
     std::optional<std::size_t> highlighted;
+    // Dashed channels (ChannelDash) are drawn dashed where records lie 2 pixels apart or more;
+    // false draws every line solid.
+    bool dashes = true;
+    // The number the record axis gives the columns' first record: 1, as the viewer's readout
+    // counts, or FROM for columns cut from a file at record FROM.
+    double firstRecordNumber = 1.0;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
@@ -51,29 +58,6 @@ PlotView FitView(const LogColumns& columns, plot::XAxis axis, ChannelSet shown =
 
 // The axis a view can really use: the run time only while it never goes backwards.
 plot::XAxis UsableAxis(const LogColumns& columns, plot::XAxis wanted, const plot::DecimationCache* cache);
-
-// Vertical mapping of shown values (volts, not hundredths) to pixel rows of a pane. The aliased
-// rasterizer puts a point at y into row floor(y), so lo lands on the pane's bottom row.
-class YMapping {
-public:
-    YMapping() = default;
-    YMapping(double lo, double hi, int top, int height)
-        : m_lo(lo), m_hi(hi), m_top(top), m_height(height), m_scale((height - 1) / (hi - lo)) {}
-
-    double lo() const { return m_lo; }
-    double hi() const { return m_hi; }
-    int top() const { return m_top; }
-    int height() const { return m_height; }
-    double ToPixel(double value) const { return m_top + (m_hi - value) * m_scale; }
-    double ToValue(double pixel) const { return m_hi - (pixel - m_top) / m_scale; }
-
-private:
-    double m_lo = 0.0;
-    double m_hi = 1.0;
-    int m_top = 0;
-    int m_height = 2;
-    double m_scale = 1.0;
-};
 
 // One pane of each kind that has a shown channel, its value axis fitted to those channels'
 // values in view.
@@ -83,6 +67,10 @@ struct Pane {
     YMapping y;
     AxisTicks ticks;
     std::vector<std::size_t> channels;  // shown channels drawn in this pane, in file order
+    // The same area and mapping in the device's own pixels, where the lines are drawn (the same
+    // as area and y at a device pixel ratio of 1).
+    QRect deviceArea;
+    YMapping deviceY;
 };
 
 struct PlotLayout {
@@ -90,17 +78,29 @@ struct PlotLayout {
     plot::XAxis axis = plot::XAxis::Record;
     plot::XMapping x;  // pixel positions relative to areaLeft
     int areaLeft = 0;
-    AxisTicks xTicks;
+    AxisTicks xTicks;           // in the numbers the axis shows: x + xLabelOffset
+    double xLabelOffset = 0.0;  // the record axis numbers records from firstRecordNumber
     QString xTitle;
-    QRect legend;                   // right of the panes
+    QRect legend;  // right of the panes and their line names
+    // A plot too narrow for its lines and a legend beside them leaves the legend out: the
+    // lines' names beside the panes, and the viewer's lists, still name them.
+    bool legendShown = true;
     bool legendBesidePanes = true;  // each pane's entries beside it, else one list down the legend
     int legendRows = 1;             // entries a legend column holds
     int legendColumnWidth = 0;
     int legendEntryHeight = 0;
+    int labelsWidth = 0;  // the margin right of the panes for the lines' names (DirectLabels.h)
     std::vector<Pane> panes;
+    // The x mapping in the device's own pixels, relative to deviceLeft, and the device pixels a
+    // layout pixel stands for.
+    double pixelRatio = 1.0;
+    plot::XMapping deviceX;
+    int deviceLeft = 0;
 
     double PixelX(double xValue) const { return areaLeft + x.ToPixel(xValue); }
     double XAt(double pixelX) const { return x.ToX(pixelX - areaLeft); }
+    // Where a tick of xTicks stands.
+    double TickPixelX(double tick) const { return PixelX(tick - xLabelOffset); }
     // The pane under a point, or null between and outside the panes.
     const Pane* PaneAt(QPoint pixel) const;
     // Where the legend shows entry `index` of panes[pane].channels.
@@ -109,28 +109,32 @@ struct PlotLayout {
     std::optional<std::size_t> RecordAt(const LogColumns& columns, int pixelX) const;
 };
 
-// The layout and the lines to draw: the decimated lines of the shown channels.
+// The layout and the lines to draw.
 struct PlotFrame {
     PlotLayout layout;
-    plot::DecimatedLines lines;
-    bool decimated = true;  // lines are decimated (else every record in view)
-    bool quickLines = false;
+    std::array<ChannelLine, kChannelCount> lines;  // of the shown channels; the others empty
     bool noRecords = false;
     Theme theme = Theme::Light;
     std::optional<std::size_t> highlighted;
-    // Records in view lie 2 pixels apart or more, so dashed channels (ChannelDash) are drawn
-    // dashed: a dash's gap is then never all there is between two records, and each record's own
-    // pixel is inked. In denser views every line is solid, with the pixels of the line through
-    // every record, and named by direct labels instead.
+    // Records in view, and their neighbours beyond its edges, lie 2 pixels apart or more, so
+    // dashed channels (ChannelDash) are drawn dashed: a dash's gap is then never all there is
+    // between two records, and each record's own pixel is inked. In denser views every line is
+    // solid.
     bool dashes = false;
-    std::vector<DirectLabel> labels;  // of all panes; none where dashes are drawn
+    std::vector<DirectLabel> labels;  // of all panes
+    // What the lines were traced with, kept for the next frame's memory.
+    plot::LinePlan plan;
+    std::vector<plot::StrokeSpan> spans;
+    std::array<std::vector<StrokeRows>, kChannelCount> rows;
 };
 
-// cache may be null; then the value ranges take a scan of the records in view.
+// cache may be null; then the value ranges and the columns' extremes take a scan of the records
+// in view. pixelRatio: device pixels a layout pixel stands for on the device painted on (the
+// window's screen); the lines are traced in device pixels.
 PlotFrame PreparePlot(const QRect& bounds, const QFont& font, const LogColumns& columns, const PlotView& view,
-                      const plot::DecimationCache* cache);
-// The same into an existing frame, reusing its lines' memory (for a window that repaints).
+                      const plot::DecimationCache* cache, double pixelRatio = 1.0);
+// The same into an existing frame, reusing its memory (for a window that repaints).
 void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const LogColumns& columns,
-                 const PlotView& view, const plot::DecimationCache* cache);
+                 const PlotView& view, const plot::DecimationCache* cache, double pixelRatio = 1.0);
 
 }  // namespace kx470::render

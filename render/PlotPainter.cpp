@@ -5,10 +5,12 @@
 #include <QPen>
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "render/ChannelLine.h"
 #include "render/ChannelStyle.h"
-#include "render/LineDrawing.h"
 #include "render/Theme.h"
 
 namespace kx470::render {
@@ -26,7 +28,7 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh, 
     const QRect& a = pane.area;
     p.setPen(QPen(colors.grid, 0));
     for (const double v : l.xTicks.values) {
-        const int x = static_cast<int>(std::floor(l.PixelX(v)));
+        const int x = static_cast<int>(std::floor(l.TickPixelX(v)));
         if (x >= a.left() && x <= a.right()) p.drawLine(x, a.top(), x, a.bottom());
     }
     for (const double v : pane.ticks.values) {
@@ -58,6 +60,7 @@ void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh, 
 // The swatch shows the line's dash pattern where the lines are drawn with it.
 void PaintLegend(QPainter& p, const PlotFrame& frame, const PlotColors& colors) {
     const PlotLayout& l = frame.layout;
+    if (!l.legendShown) return;
     for (std::size_t i = 0; i < l.panes.size(); ++i) {
         const Pane& pane = l.panes[i];
         for (std::size_t k = 0; k < pane.channels.size(); ++k) {
@@ -82,7 +85,7 @@ void PaintXAxis(QPainter& p, const PlotLayout& l, int lh, const PlotColors& colo
     const QRect& bottom = l.panes.back().area;
     p.setPen(colors.text);
     for (const double v : l.xTicks.values) {
-        const int x = static_cast<int>(std::floor(l.PixelX(v)));
+        const int x = static_cast<int>(std::floor(l.TickPixelX(v)));
         if (x < bottom.left() || x > bottom.right()) continue;
         p.drawLine(x, bottom.bottom() + 2, x, bottom.bottom() + 5);
         p.drawText(QRect(x - 100, bottom.bottom() + 6, 200, lh), Qt::AlignHCenter | Qt::AlignTop,
@@ -91,39 +94,42 @@ void PaintXAxis(QPainter& p, const PlotLayout& l, int lh, const PlotColors& colo
     p.drawText(QRect(bottom.left(), bottom.bottom() + 8 + lh, bottom.width(), lh), Qt::AlignCenter, l.xTitle);
 }
 
-void DrawLine(QPainter& painter, const PlotFrame& frame, const LineGeometry& g, std::size_t c, const QColor& color,
-              LineScratch& scratch) {
-    const plot::Line& line = frame.lines[c];
-    if (frame.dashes && ChannelDash(c) != LineDash::Solid)
-        DrawDashedLine(painter, g, line, color);
-    else if (!frame.decimated)
-        DrawPolyline(painter, g, line, color);
-    else if (frame.quickLines)
-        DrawQuickLine(painter, g, line, color);
-    else
-        DrawDecimatedLine(painter, g, line, color, scratch);
+// The lines of a pane in the device's pixels: the highlighted one last, 2 pixels wide (its
+// 1-pixel line's pixels and their neighbours to the right and below, so it is as faithful to the
+// records as the 1-pixel line is).
+void PaintLines(QPainter& painter, const PlotFrame& frame, const Pane& pane,
+                const std::function<QColor(std::size_t)>& color) {
+    painter.save();
+    const double ratio = frame.layout.pixelRatio;
+    painter.scale(1.0 / ratio, 1.0 / ratio);
+    for (const std::size_t c : pane.channels) {
+        if (frame.highlighted != c) DrawChannelLine(painter, frame.lines[c], pane.deviceArea, color(c));
+    }
+    if (frame.highlighted &&
+        std::find(pane.channels.begin(), pane.channels.end(), *frame.highlighted) != pane.channels.end()) {
+        const std::size_t c = *frame.highlighted;
+        for (const QPoint offset : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+            DrawChannelLine(painter, frame.lines[c], pane.deviceArea, color(c), offset);
+    }
+    painter.restore();
 }
 
-// The line 2 pixels wide: the 1-pixel line's own pixels and their neighbours to the right and
-// below, so it is as faithful to the records as the 1-pixel line is.
-void DrawWideLine(QPainter& painter, const PlotFrame& frame, const LineGeometry& g, std::size_t c, const QColor& color,
-                  LineScratch& scratch) {
-    for (int dy = 0; dy <= 1; ++dy) {
-        for (int dx = 0; dx <= 1; ++dx) {
-            LineGeometry moved = g;
-            moved.areaLeft += dx;
-            moved.yMap = YMapping(g.yMap.lo(), g.yMap.hi(), g.yMap.top() + dy, g.yMap.height());
-            DrawLine(painter, frame, moved, c, color, scratch);
-        }
+// Each name in its line's colour, with its leader from the pane's edge.
+void PaintNames(QPainter& painter, const PlotFrame& frame, const std::function<QColor(std::size_t)>& color) {
+    for (const DirectLabel& label : frame.labels) {
+        const QColor c = color(label.channel);
+        painter.setPen(QPen(c, 0));
+        painter.drawLine(label.from, QPoint(label.rect.left() - 2, label.rect.top() + label.rect.height() / 2));
+        painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, InputName(label.channel));
     }
 }
 
 }  // namespace
 
-void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& columns) {
+void PaintPlot(QPainter& painter, const PlotFrame& frame) {
     const PlotLayout& l = frame.layout;
     const PlotColors colors = ColorsFor(frame.theme);
-    const auto lineColor = [&](std::size_t c) {
+    const std::function<QColor(std::size_t)> lineColor = [&](std::size_t c) {
         const QColor own = ChannelColor(c, frame.theme);
         return frame.highlighted && *frame.highlighted != c ? Blend(own, colors.background, kDimmed) : own;
     };
@@ -131,35 +137,15 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(l.bounds, colors.background);
     const int lh = QFontMetrics(painter.font()).height();
-    const plot::RecordX x(columns, l.axis);
-    LineScratch scratch;  // one for all lines of the frame
     for (const Pane& pane : l.panes) {
         PaintPaneFrame(painter, l, pane, lh, colors);
-        const LineGeometry g{pane.area, &x, l.x, l.areaLeft, pane.y, 1.0};
-        bool highlightHere = false;
-        for (const std::size_t c : pane.channels) {
-            if (frame.highlighted == c) {
-                highlightHere = true;
-                continue;
-            }
-            LineGeometry gc = g;
-            gc.displayScale = DisplayScale(c);
-            DrawLine(painter, frame, gc, c, lineColor(c), scratch);
-        }
-        if (highlightHere) {
-            LineGeometry gc = g;
-            gc.displayScale = DisplayScale(*frame.highlighted);
-            DrawWideLine(painter, frame, gc, *frame.highlighted, lineColor(*frame.highlighted), scratch);
-        }
+        PaintLines(painter, frame, pane, lineColor);
         if (frame.noRecords) {
             painter.setPen(colors.text);
             painter.drawText(pane.area, Qt::AlignCenter, QStringLiteral("No records"));
         }
     }
-    for (const DirectLabel& label : frame.labels) {
-        painter.setPen(lineColor(label.channel));
-        painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, InputName(label.channel));
-    }
+    PaintNames(painter, frame, lineColor);
     PaintLegend(painter, frame, colors);
     PaintXAxis(painter, l, lh, colors);
     painter.restore();
@@ -167,7 +153,9 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame, const LogColumns& colu
 
 void RenderPlot(QPainter& painter, const QRect& bounds, const LogColumns& columns, const PlotView& view,
                 const plot::DecimationCache* cache) {
-    PaintPlot(painter, PreparePlot(bounds, painter.font(), columns, view, cache), columns);
+    const QPaintDevice* device = painter.device();
+    const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+    PaintPlot(painter, PreparePlot(bounds, painter.font(), columns, view, cache, ratio));
 }
 
 }  // namespace kx470::render

@@ -23,7 +23,7 @@ PlotColors ColorsFor(Theme theme);
 Theme ThemeForWindowColor(const QColor& window);
 
 // The colour blended towards the background, by `keep` (1 keeps the colour, 0 is the
-// background); opaque, so lines dimmed with it are still written straight into images.
+// background); opaque, so a dimmed line still hides what it is drawn over.
 QColor Blend(const QColor& color, const QColor& background, double keep);
 
 }  // namespace kx470::render

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "logfile/CsvReader.h"
+#include "logfile/LogFolder.h"
 #include "measure/Clock.h"
 #include "measure/Sha256.h"
 #include "store/RecordCopy.h"
@@ -538,33 +538,14 @@ StoreOutcome FileStore::UpdateSettings(const StoreRequest& request, const FileFa
 
 void FileStore::CatchUp(const std::string& folder, const std::function<void(const StoreOutcome&)>& report,
                         const std::function<bool()>& stop) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        report(Failed(folder, folder + ": cannot read the folder: " + std::strerror(errno)));
+    const LogFolderListing listing = ListLogFolder(folder);
+    if (!listing.error.empty()) {
+        report(Failed(folder, folder + ": cannot read the folder: " + listing.error));
         return;
     }
-    std::vector<std::string> names;
-    errno = 0;
-    for (const dirent* entry = ::readdir(dir); entry != nullptr; entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        constexpr std::string_view kCsv = ".csv";
-        if (name.empty() || name.front() == '.') continue;  // hidden, and the temporary .NAME.part files
-        if (name.size() <= kCsv.size() || name.substr(name.size() - kCsv.size()) != kCsv) continue;
-        struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-        names.emplace_back(name);
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        report(Failed(folder, folder + ": cannot read the folder: " + std::strerror(readError)));
-        return;
-    }
-    std::sort(names.begin(), names.end());
-    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-    for (const std::string& name : names) {
+    for (const std::string& name : listing.names) {
         StoreRequest request;
-        request.path = prefix + name;
+        request.path = PathInFolder(folder, name);
         request.followLink = false;
         const StoreOutcome outcome = Store(request, stop);
         report(outcome);

@@ -9,7 +9,8 @@
 
 namespace kx470::view {
 
-// Needs a QGuiApplication (for fonts). Returns an empty string when written, else the reason.
+// Needs a QGuiApplication (for fonts). columns are the records of request.range alone where it
+// is set: the record axis then counts from its FROM. Returns an empty string when written, else the reason.
 // The picture is replaced atomically: a failure leaves an earlier one as it was.
 std::string RenderToFile(const RenderRequest& request, const LogColumns& columns);
 

@@ -11,8 +11,9 @@
 namespace kx470::view {
 
 // Needs a QGuiApplication (for fonts). columns are the file request.input was read into; span
-// the records of request.range. Returns an empty string when written, else the reason; an
-// earlier file of that name stays as it was on a failure.
+// the records of request.range; its cursors must lie among them. Returns an empty string when
+// written, else the reason (a cursor outside those records too); an earlier file of that name
+// stays as it was on a failure.
 std::string WriteReport(const ReportRequest& request, const LogColumns& columns, RecordSpan span);
 
 }  // namespace kx470::view

@@ -17,7 +17,8 @@ const char kUsage[] =
     "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]\n"
     "                  [--range FROM:TO] [--theme light|dark] FILE.csv\n"
     "       kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv\n"
-    "       kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] FILE.csv\n"
+    "       kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]]\n"
+    "                  FILE.csv\n"
     "       kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv\n"
     "\n"
     "Without any of these, opens the viewer window (on FILE.csv if given).\n"
@@ -34,6 +35,7 @@ const char kUsage[] =
     "  --x record|runtime  x axis: record number (default) or the logger's run time\n"
     "  --theme light|dark  the picture's colours: dark lines on white (default) or the dark theme\n"
     "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
+    "  --cursors A[:B]  --report with cursor A (and B) at these records, the table of A..B\n"
     "  --json           --stats as one JSON object\n"
     "  -h, --help       this text; --version the program's version\n"
     "  --               the end of the options: FILE.csv may start with '-'\n"
@@ -57,6 +59,13 @@ bool ParseInt(std::string_view text, int& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end;
+}
+
+// A record number: digits only, from 1.
+bool ParseRecordNumber(std::string_view digits, std::size_t& out) {
+    const char* end = digits.data() + digits.size();
+    auto [p, ec] = std::from_chars(digits.data(), end, out);
+    return !digits.empty() && ec == std::errc() && p == end && out >= 1;
 }
 
 }  // namespace
@@ -93,17 +102,23 @@ std::optional<render::ChannelSet> ParseChannelList(const std::string& list, std:
 std::optional<RecordRange> ParseRecordRange(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    const auto number = [](std::string_view digits, std::size_t& out) {
-        const char* end = digits.data() + digits.size();
-        auto [p, ec] = std::from_chars(digits.data(), end, out);
-        return !digits.empty() && ec == std::errc() && p == end;
-    };
     RecordRange r;
-    if (!number(text.substr(0, colon), r.from) || !number(text.substr(colon + 1), r.to) || r.from < 1 ||
+    if (!ParseRecordNumber(text.substr(0, colon), r.from) || !ParseRecordNumber(text.substr(colon + 1), r.to) ||
         r.from > r.to) {
         return std::nullopt;
     }
     return r;
+}
+
+std::optional<CursorRecords> ParseCursorRecords(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    CursorRecords c;
+    if (!ParseRecordNumber(text.substr(0, colon), c.a)) return std::nullopt;
+    if (colon == std::string_view::npos) return c;
+    std::size_t b = 0;
+    if (!ParseRecordNumber(text.substr(colon + 1), b)) return std::nullopt;
+    c.b = b;
+    return c;
 }
 
 ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
@@ -117,6 +132,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     std::string statsOnly;           // one that goes with --stats only
     std::string channelsGiven;       // --channels: with --render, --stats or --report
     std::string rangeGiven;          // --range: with any of the four
+    std::string cursorsGiven;        // --cursors: with --report
     std::vector<std::string> files;
     bool optionsEnded = false;  // after "--" every argument is a file, even one that starts with "-"
     for (int i = 1; i < argc; ++i) {
@@ -187,6 +203,14 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             stats.range = range;
             report.range = range;
             exportRecords.range = range;
+        } else if (arg == "--cursors") {
+            if (!value(v)) return r;
+            cursorsGiven = arg;
+            report.cursors = ParseCursorRecords(v);
+            if (!report.cursors) {
+                r.error = "--cursors wants A or A:B, record numbers from 1: " + v;
+                return r;
+            }
         } else if (arg == "--x") {
             if (!value(v)) return r;
             renderOnly = arg;
@@ -228,6 +252,10 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     }
     if (!renderOnly.empty() && mode != "--render") {
         r.error = renderOnly + " goes with --render";
+        return r;
+    }
+    if (!cursorsGiven.empty() && mode != "--report") {
+        r.error = cursorsGiven + " goes with --report";
         return r;
     }
     if (!channelsGiven.empty() && (mode.empty() || mode == "--export-records")) {

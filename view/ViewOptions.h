@@ -5,7 +5,7 @@
 //   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]
 //              [--range FROM:TO] [--theme light|dark] FILE.csv
 //   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv
-//   kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] FILE.csv
+//   kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]] FILE.csv
 //   kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv
 
 #include <cstddef>
@@ -46,10 +46,18 @@ struct StatsRequest {
     std::string input;
 };
 
+// Cursor A and, optionally, cursor B at record numbers as the readout shows them (from 1).
+struct CursorRecords {
+    std::size_t a = 1;
+    std::optional<std::size_t> b;
+    bool operator==(const CursorRecords&) const = default;
+};
+
 struct ReportRequest {
     std::string output;                          // .pdf, or a name of standard output
     std::optional<RecordRange> range;            // unset: the whole file
     std::optional<render::ChannelSet> channels;  // unset: the channels the viewer shows first
+    std::optional<CursorRecords> cursors;        // unset: none
     std::string input;
 };
 
@@ -83,6 +91,9 @@ std::optional<render::ChannelSet> ParseChannelList(const std::string& list, std:
 
 // A --range value "FROM:TO": two record numbers from 1, FROM at most TO. Empty when malformed.
 std::optional<RecordRange> ParseRecordRange(std::string_view text);
+
+// A --cursors value "A" or "A:B": record numbers from 1. Empty when malformed.
+std::optional<CursorRecords> ParseCursorRecords(std::string_view text);
 
 extern const char kUsage[];
 

@@ -230,17 +230,9 @@ std::optional<std::size_t> GoToTarget(const LogColumns& columns, GoToBy by, std:
 }
 
 std::pair<std::size_t, std::size_t> RecordsInView(const LogColumns& columns, const render::PlotView& view) {
-    const std::size_t n = columns.size();
-    if (view.axis == plot::XAxis::Record) {
-        const auto clampTo = [n](double x) {
-            return static_cast<std::size_t>(std::clamp(std::ceil(x), 0.0, static_cast<double>(n)));
-        };
-        return {clampTo(view.x0), clampTo(view.x1)};
-    }
-    const auto& t = columns.runtime;
-    const auto first = std::lower_bound(t.begin(), t.end(), view.x0, [](std::int32_t a, double b) { return a < b; });
-    const auto last = std::lower_bound(first, t.end(), view.x1, [](std::int32_t a, double b) { return a < b; });
-    return {static_cast<std::size_t>(first - t.begin()), static_cast<std::size_t>(last - t.begin())};
+    const plot::RecordX x(columns, view.axis);
+    const std::size_t first = x.FirstAtOrAfter(view.x0);
+    return {first, x.FirstAtOrAfter(view.x1, first)};
 }
 
 }  // namespace kx470::viewer

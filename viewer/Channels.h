@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "render/Theme.h"
 

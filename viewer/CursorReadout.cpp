@@ -39,10 +39,7 @@ void CursorReadout::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics = fontMetrics();
     int y = kMargin + metrics.ascent();
     const QStringList lines = m_text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size() && i < kLines; ++i, y += metrics.lineSpacing()) {
-        const QRectF line(kMargin, y - metrics.ascent(), width() - 2 * kMargin, metrics.height());
-        if (!m_glyphs.Draw(p, line, Qt::AlignLeft, lines[i], font())) p.drawText(kMargin, y, lines[i]);
-    }
+    for (int i = 0; i < lines.size() && i < kLines; ++i, y += metrics.lineSpacing()) p.drawText(kMargin, y, lines[i]);
 }
 
 }  // namespace kx470::viewer

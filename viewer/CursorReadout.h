@@ -9,8 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-#include "viewer/PlainGlyphs.h"
-
 namespace kx470::viewer {
 
 class CursorReadout : public QWidget {
@@ -33,7 +31,6 @@ protected:
 
 private:
     QString m_text;
-    PlainGlyphs m_glyphs;
 };
 
 }  // namespace kx470::viewer

@@ -16,6 +16,8 @@
 #include "render/PlotPainter.h"
 #include "render/Theme.h"
 #include "viewer/Channels.h"
+#include "viewer/CursorAccessible.h"
+#include "viewer/Keys.h"
 
 namespace kx470::viewer {
 
@@ -27,6 +29,7 @@ constexpr double kPanStep = 0.1;
 }  // namespace
 
 PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
+    m_speech = new CursorSpeech(this);  // first: it gives the plot its accessible
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -89,6 +92,7 @@ void PlotWidget::UpdateAccessibleDescription() {
         text += QLatin1Char('.');
     };
     each([&](std::size_t c) { return FormatValue(c, m_columns->channels[c][a]); });
+    const qsizetype bFrom = text.size() + 1;  // where the words on cursor B start
     if (withB) {
         const std::size_t b = *m_b;
         const std::size_t records = std::max(a, b) - std::min(a, b) + 1;
@@ -101,6 +105,7 @@ void PlotWidget::UpdateAccessibleDescription() {
         });
     }
     setAccessibleDescription(text);
+    m_speech->Say(m_a, m_b, text, bFrom);
 }
 
 PlotWidget::~PlotWidget() = default;
@@ -115,15 +120,59 @@ void PlotWidget::SetColumns(const LogColumns* columns, const plot::DecimationCac
     m_band->hide();
     if (m_columns) {
         const render::PlotView before = m_view;
-        m_view = render::FitView(*m_columns, plot::XAxis::RunTime, before.shown);
+        // FitView notes a run time that goes backwards, for the axis title.
+        m_view = render::FitView(*m_columns, m_wantedAxis, before.shown);
         m_view.theme = before.theme;
         m_view.highlighted = before.highlighted;
-        m_view.axis = render::UsableAxis(*m_columns, plot::XAxis::RunTime, m_cache);
         m_limits = LimitsOf(*m_columns, m_view.axis);
     }
+    m_history.Clear();
+    m_wheeling = false;
     Invalidate();
     emit viewChanged();
     emit cursorChanged();
+    emit historyChanged();
+}
+
+render::PlotView PlotWidget::WholeFile() const {
+    render::PlotView v = m_view;
+    v.x0 = m_limits.lo;
+    v.x1 = m_limits.hi;
+    return v;
+}
+
+void PlotWidget::SetWantedAxis(plot::XAxis axis) {
+    m_wantedAxis = axis;
+    if (!m_columns) return;
+    const plot::XAxis usable = render::UsableAxis(*m_columns, axis, m_cache);
+    if (usable == m_view.axis) {
+        // Only the axis title's note of a run time going backwards may change.
+        if (m_view.runTimeBackwards != (usable != axis)) {
+            m_view.runTimeBackwards = usable != axis;
+            Invalidate();
+        }
+        return;
+    }
+    // The same records in view on the new axis.
+    const auto [first, last] = RecordsInView(*m_columns, m_view);
+    const plot::RecordX to(*m_columns, usable);
+    render::PlotView v = m_view;
+    v.axis = usable;
+    v.runTimeBackwards = usable != axis;
+    m_limits = LimitsOf(*m_columns, usable);
+    if (first < last) {
+        v.x0 = to.At(first);
+        v.x1 = last < m_columns->size() ? to.At(last) : m_limits.hi;
+    } else {
+        v.x0 = m_limits.lo;
+        v.x1 = m_limits.hi;
+    }
+    m_view = Clamped(v, m_limits);
+    m_history.Clear();
+    m_wheeling = false;
+    Invalidate();
+    emit viewChanged();
+    emit historyChanged();
 }
 
 void PlotWidget::SetView(const render::PlotView& view) {
@@ -132,8 +181,7 @@ void PlotWidget::SetView(const render::PlotView& view) {
 }
 
 void PlotWidget::ApplyView(const render::PlotView& view) {
-    if (view.x0 == m_view.x0 && view.x1 == m_view.x1 && view.shown == m_view.shown &&
-        view.quickLines == m_view.quickLines) {
+    if (view.x0 == m_view.x0 && view.x1 == m_view.x1 && view.shown == m_view.shown && view.dashes == m_view.dashes) {
         return;
     }
     m_view = view;
@@ -152,20 +200,76 @@ void PlotWidget::SetShown(const render::ChannelSet& shown) {
     emit cursorChanged();
 }
 
+void PlotWidget::Navigate(const render::PlotView& view) {
+    m_wheeling = false;
+    if (view.x0 == m_view.x0 && view.x1 == m_view.x1) return;
+    m_history.Push({m_view.x0, m_view.x1});
+    ApplyView(view);
+    emit historyChanged();
+}
+
+void PlotWidget::RememberView() {
+    if (!m_columns) return;
+    m_wheeling = false;
+    m_history.Push({m_view.x0, m_view.x1});
+    emit historyChanged();
+}
+
+void PlotWidget::Back() {
+    if (!m_columns) return;
+    const std::optional<ViewHistory::Span> to = m_history.Back({m_view.x0, m_view.x1});
+    if (!to) return;
+    m_wheeling = false;
+    render::PlotView v = m_view;
+    v.x0 = to->x0;
+    v.x1 = to->x1;
+    ApplyView(Clamped(v, m_limits));
+    emit historyChanged();
+}
+
+void PlotWidget::Forward() {
+    if (!m_columns) return;
+    const std::optional<ViewHistory::Span> to = m_history.Forward({m_view.x0, m_view.x1});
+    if (!to) return;
+    m_wheeling = false;
+    render::PlotView v = m_view;
+    v.x0 = to->x0;
+    v.x1 = to->x1;
+    ApplyView(Clamped(v, m_limits));
+    emit historyChanged();
+}
+
 void PlotWidget::Fit() {
     if (!m_columns) return;
-    render::PlotView v = m_view;
-    v.x0 = m_limits.lo;
-    v.x1 = m_limits.hi;
-    ApplyView(v);
+    Navigate(WholeFile());
+}
+
+double PlotWidget::ZoomAnchor() const {
+    if (m_a && *m_a < m_columns->size()) {
+        const double x = plot::RecordX(*m_columns, m_view.axis).At(*m_a);
+        if (x >= m_view.x0 && x < m_view.x1) return x;
+    }
+    return (m_view.x0 + m_view.x1) / 2.0;
 }
 
 void PlotWidget::ZoomIn() {
-    if (m_columns) ApplyView(ZoomedAround(m_view, (m_view.x0 + m_view.x1) / 2.0, kZoomStep, m_limits));
+    if (m_columns) Navigate(ZoomedAround(m_view, ZoomAnchor(), kZoomStep, m_limits));
 }
 
 void PlotWidget::ZoomOut() {
-    if (m_columns) ApplyView(ZoomedAround(m_view, (m_view.x0 + m_view.x1) / 2.0, 1.0 / kZoomStep, m_limits));
+    if (m_columns) Navigate(ZoomedAround(m_view, ZoomAnchor(), 1.0 / kZoomStep, m_limits));
+}
+
+void PlotWidget::GoToRecord(std::size_t record) {
+    if (!m_columns || m_columns->size() == 0) return;
+    record = std::min(record, m_columns->size() - 1);
+    const double x = plot::RecordX(*m_columns, m_view.axis).At(record);
+    const double half = (m_view.x1 - m_view.x0) / 2.0;
+    render::PlotView v = m_view;
+    v.x0 = x - half;
+    v.x1 = x + half;
+    Navigate(Clamped(v, m_limits));
+    SetCursorA(record);
 }
 
 void PlotWidget::PanBy(double shareOfView) {
@@ -186,18 +290,20 @@ void PlotWidget::Reveal(double x) {
 void PlotWidget::ZoomToPixels(int xa, int xb) {
     if (!m_columns) return;
     const render::PlotLayout& l = Frame().layout;
-    ApplyView(ZoomedTo(m_view, l.XAt(xa), l.XAt(xb), m_limits));
+    Navigate(ZoomedTo(m_view, l.XAt(xa), l.XAt(xb), m_limits));
 }
 
 void PlotWidget::Invalidate() {
     m_frameValid = false;
     m_plotValid = false;
     update();
+    emit frameInvalidated();
 }
 
 void PlotWidget::PrepareFrame() {
-    if (m_frameValid || !m_columns) return;
-    render::PreparePlot(m_frame, rect(), font(), *m_columns, m_view, m_cache);
+    // The lines are traced in the screen's own pixels, so a new pixel ratio needs a new frame.
+    if ((m_frameValid && m_frame.layout.pixelRatio == devicePixelRatioF()) || !m_columns) return;
+    render::PreparePlot(m_frame, rect(), font(), *m_columns, m_view, m_cache, devicePixelRatioF());
     m_frameValid = true;
 }
 
@@ -243,6 +349,33 @@ void PlotWidget::SetCursorA(std::size_t record) {
     emit cursorChanged();
 }
 
+bool PlotWidget::SetCursorBAtA() {
+    if (!m_a) return false;
+    SetCursorB(m_a);
+    return true;
+}
+
+bool PlotWidget::MoveCursorB(std::ptrdiff_t records) {
+    if (!m_columns || !m_b) return false;
+    const auto n = static_cast<std::ptrdiff_t>(m_columns->size());
+    const auto to =
+        static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(*m_b) + records, std::ptrdiff_t{0}, n - 1));
+    // B stays in view as A does.
+    Reveal(plot::RecordX(*m_columns, m_view.axis).At(to));
+    SetCursorB(to);
+    return true;
+}
+
+bool PlotWidget::SwapCursors() {
+    if (!m_a || !m_b) return false;
+    const std::size_t a = *m_a;
+    m_a = m_b;
+    m_b = a;
+    update();
+    emit cursorChanged();
+    return true;
+}
+
 void PlotWidget::SetCursorB(std::optional<std::size_t> record) {
     if (record && (!m_columns || *record >= m_columns->size())) return;
     if (m_b == record) return;
@@ -277,34 +410,17 @@ void PlotWidget::MoveCursorAByView(double shareOfView) {
     // left; at least one record either way.
     std::size_t to = from;
     if (shareOfView > 0) {
-        std::size_t lo = from + 1;
-        std::size_t hi = m_columns->size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (rx.At(mid) < wanted)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        to = std::min(lo, m_columns->size() - 1);
+        to = std::min(rx.FirstAtOrAfter(wanted, from + 1), m_columns->size() - 1);
     } else if (shareOfView < 0 && from > 0) {
-        std::size_t lo = 0;
-        std::size_t hi = from - 1;
-        while (lo < hi) {
-            const std::size_t mid = hi - (hi - lo) / 2;
-            if (rx.At(mid) > wanted)
-                hi = mid - 1;
-            else
-                lo = mid;
-        }
-        to = lo;
+        // The last at or before x is the one before the first beyond it.
+        const std::size_t beyond = rx.FirstAtOrAfter(std::nextafter(wanted, HUGE_VAL));
+        to = std::min(beyond, from) > 0 ? std::min(beyond, from) - 1 : 0;
     }
     SetCursorA(to);
 }
 
 render::PlotView PlotWidget::PictureView() const {
     render::PlotView v = m_view;
-    v.quickLines = false;
     v.theme = render::Theme::Light;
     v.highlighted.reset();
     return v;
@@ -371,16 +487,18 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    if (!m_plotValid || m_plot.size() != size() * dpr) {
+    const QSize pixels = size() * dpr;
+    if (!m_plotValid || m_plot.size() != pixels || m_frame.layout.pixelRatio != dpr) {
         PrepareFrame();
-        m_plot = QPixmap(size() * dpr);
+        // The pictures' memory is kept from frame to frame: a new one of a desktop-sized plot
+        // costs as much as painting it. The frame fills all of it.
+        if (m_plot.size() != pixels) m_plot = QPixmap(pixels);
         m_plot.setDevicePixelRatio(dpr);
-        m_plot.fill(render::ColorsFor(m_view.theme).background);
         QPainter pp(&m_plot);
         pp.setFont(font());
-        render::PaintPlot(pp, m_frame, *m_columns);
+        render::PaintPlot(pp, m_frame);
         m_plotValid = true;
-        m_shaded = QPixmap();
+        m_shadedValid = false;
     }
     // Between the cursors the panes come from a shaded copy of the picture, made once per frame:
     // copying pixels costs a strip what it covers, where blending the tint in again at every
@@ -392,12 +510,17 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         const int xb = CursorPixel(*m_b);
         shadeLeft = std::max(std::min(xa, xb), m_frame.layout.areaLeft);
         shadeRight = std::min(std::max(xa, xb), m_frame.layout.areaLeft + m_frame.layout.x.width() - 1);
-        if (m_shaded.isNull()) {
-            m_shaded = m_plot;
+        if (!m_shadedValid) {
+            if (m_shaded.size() != pixels) m_shaded = QPixmap(pixels);
+            m_shaded.setDevicePixelRatio(dpr);
             QPainter sp(&m_shaded);
+            sp.setCompositionMode(QPainter::CompositionMode_Source);
+            sp.drawPixmap(0, 0, m_plot);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceOver);
             // Light enough that every line keeps its contrast over it.
             for (const render::Pane& pane : m_frame.layout.panes)
                 sp.fillRect(pane.area, QColor(0x40, 0x80, 0xe0, 0x1c));
+            m_shadedValid = true;
         }
     }
     const auto copy = [&](const QPixmap& from, const QRect& r) {
@@ -457,6 +580,7 @@ void PlotWidget::resizeEvent(QResizeEvent* event) {
 
 void PlotWidget::mousePressEvent(QMouseEvent* event) {
     if (!m_columns) return;
+    m_wheeling = false;
     const bool band = event->button() == Qt::RightButton ||
                       (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
     if (band) {
@@ -477,16 +601,17 @@ void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
     if (m_drag != Drag::None && !m_dragMoved) {
         const QPoint moved = at - m_dragStart;
         m_dragMoved = std::max(std::abs(moved.x()), std::abs(moved.y())) > kClickSlop;
-        if (m_dragMoved && m_drag == Drag::Pan) setCursor(Qt::ClosedHandCursor);
+        if (m_dragMoved && m_drag == Drag::Pan) {
+            setCursor(Qt::ClosedHandCursor);
+            RememberView();  // a drag is one step of the history
+        }
         if (m_dragMoved && m_drag == Drag::Band) m_band->show();
     }
     if (!m_dragMoved) {
         // Still a click.
     } else if (m_drag == Drag::Pan) {
         const double perPixel = (m_dragView.x1 - m_dragView.x0) / std::max(1, Frame().layout.x.width());
-        render::PlotView v = Panned(m_dragView, (m_dragStart.x() - at.x()) * perPixel, m_limits);
-        v.quickLines = true;  // quick while the hand moves; faithful again on release
-        ApplyView(v);
+        ApplyView(Panned(m_dragView, (m_dragStart.x() - at.x()) * perPixel, m_limits));
     } else if (m_drag == Drag::Band) {
         const int left = std::min(m_dragStart.x(), at.x());
         const int right = std::max(m_dragStart.x(), at.x());
@@ -514,9 +639,6 @@ void PlotWidget::mouseReleaseEvent(QMouseEvent* event) {
         ZoomToPixels(m_dragStart.x(), at.x());
     } else {
         unsetCursor();
-        render::PlotView v = m_view;
-        v.quickLines = false;
-        ApplyView(v);
     }
 }
 
@@ -525,42 +647,44 @@ void PlotWidget::wheelEvent(QWheelEvent* event) {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0.0) return;
     const double anchor = Frame().layout.XAt(event->position().x());
-    ApplyView(ZoomedAround(m_view, anchor, std::pow(kZoomStep, notches), m_limits));
+    const render::PlotView zoomed = ZoomedAround(m_view, anchor, std::pow(kZoomStep, notches), m_limits);
+    if (m_wheeling) {
+        ApplyView(zoomed);  // the same turn of the wheel: one step of the history
+    } else {
+        Navigate(zoomed);
+        m_wheeling = true;
+    }
     SetHoverAt(event->position().toPoint());
     event->accept();
 }
 
 void PlotWidget::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Plus:
-        case Qt::Key_Equal: ZoomIn(); break;
-        case Qt::Key_Minus: ZoomOut(); break;
-        case Qt::Key_Left:
-        case Qt::Key_Right: {
-            const double sign = event->key() == Qt::Key_Left ? -1.0 : 1.0;
-            const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-            if (mods == Qt::ControlModifier) {
-                PanBy(sign * kPanStep);
-            } else if (mods == Qt::ShiftModifier) {
-                MoveCursorAByView(sign * kPanStep);
-            } else if (mods == Qt::NoModifier) {
-                MoveCursorA(static_cast<std::ptrdiff_t>(sign));
-            } else {
-                QWidget::keyPressEvent(event);
-                return;
-            }
-            break;
-        }
-        case Qt::Key_Home:
+    // The window's actions take these keys first where it has them (zoom, pan, cursor B); the
+    // plot alone (a bench, a test) still answers them.
+    const std::optional<KeyCommand> command = PlotCommandFor(*event);
+    if (!command) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_wheeling = false;
+    switch (*command) {
+        case KeyCommand::ZoomIn: ZoomIn(); break;
+        case KeyCommand::ZoomOut: ZoomOut(); break;
+        case KeyCommand::PanLeft: PanBy(-kPanStep); break;
+        case KeyCommand::PanRight: PanBy(kPanStep); break;
+        case KeyCommand::CursorALeft: MoveCursorA(-1); break;
+        case KeyCommand::CursorARight: MoveCursorA(1); break;
+        case KeyCommand::CursorAViewLeft: MoveCursorAByView(-kPanStep); break;
+        case KeyCommand::CursorAViewRight: MoveCursorAByView(kPanStep); break;
+        case KeyCommand::CursorAFirst:
             if (m_columns) SetCursorA(0);
             break;
-        case Qt::Key_End:
+        case KeyCommand::CursorALast:
             if (m_columns && m_columns->size() > 0) SetCursorA(m_columns->size() - 1);
             break;
-        case Qt::Key_Insert:
-            if (m_a) SetCursorB(m_a);
-            break;
-        case Qt::Key_Escape:
+        case KeyCommand::MoveBLeft: MoveCursorB(-1); break;
+        case KeyCommand::MoveBRight: MoveCursorB(1); break;
+        case KeyCommand::ClearBInPlot:
             if (!m_b) {
                 QWidget::keyPressEvent(event);
                 return;

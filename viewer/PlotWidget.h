@@ -6,11 +6,12 @@
 // Mouse: the wheel zooms around the pointer, dragging with the left button pans, dragging with
 // the right button (or Shift and the left button) marks a range to zoom to; a click (pressed
 // and released within kClickSlop pixels) puts cursor A on the record under it, a Shift+click
-// cursor B. Keys: + and - zoom around the middle, Ctrl+Left and Ctrl+Right pan by a tenth of
-// the view; Left and Right move cursor A by one record, Shift+Left and Shift+Right by a tenth
-// of the view, Home and End to the first and last record; Insert puts B where A is, Escape
-// clears B. The view follows cursor A when it leaves. The record under the pointer is drawn as
-// a light hover line.
+// cursor B. Keys (viewer/Keys.h): + and - zoom around cursor A (the middle without it in view),
+// Ctrl+Left and Ctrl+Right pan by a tenth of the view; Left and Right move cursor A by one
+// record, Shift+Left and Shift+Right by a tenth of the view, Home and End to the first and last
+// record; Ctrl+Shift+Left and Ctrl+Shift+Right move cursor B, Escape clears it. The view follows
+// cursor A when it leaves. The record under the pointer is drawn as a light hover line. Each
+// zoom and jump is a step of the zoom history (Back, Forward).
 
 #include <QImage>
 #include <QPixmap>
@@ -21,13 +22,16 @@
 #include <optional>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
+#include "viewer/ViewHistory.h"
 #include "viewer/ViewRange.h"
 
 class QRubberBand;
 
 namespace kx470::viewer {
+
+class CursorSpeech;
 
 class PlotWidget : public QWidget {
     Q_OBJECT
@@ -39,15 +43,35 @@ public:
     // The view fits the whole file.
     void SetColumns(const LogColumns* columns, const plot::DecimationCache* cache);
     const LogColumns* Columns() const { return m_columns; }
+    const plot::DecimationCache* Cache() const { return m_cache; }
 
     const render::PlotView& View() const { return m_view; }
     void SetView(const render::PlotView& view);  // clamped to the data
     void SetShown(const render::ChannelSet& shown);
+    // The whole file on the view's axis.
+    render::PlotView WholeFile() const;
+
+    // The x axis asked for: the run time is used only while it never goes backwards, else the
+    // record. A new axis shows the same records and starts a new zoom history.
+    void SetWantedAxis(plot::XAxis axis);
+    plot::XAxis WantedAxis() const { return m_wantedAxis; }
 
     void Fit();
+    // Around cursor A where it is in view, else around the middle.
     void ZoomIn();
     void ZoomOut();
     void PanBy(double shareOfView);  // negative to the left
+
+    // Zoom history: the view before the last zoom or jump (Fit, a zoom, Go To, the overview
+    // strip), and back again.
+    void Back();
+    void Forward();
+    bool CanGoBack() const { return m_history.CanGoBack(); }
+    bool CanGoForward() const { return m_history.CanGoForward(); }
+    // Keeps the current view as a step to go back to, before a jump made from outside.
+    void RememberView();
+    // Cursor A on a record in the middle of the view (a step of the history).
+    void GoToRecord(std::size_t record);
     // Shows x value x, panning by as little as keeps it a tenth of the view inside the edge.
     void Reveal(double x);
     // Shows the x range between two pixel columns of the widget.
@@ -73,6 +97,12 @@ public:
     // in view.
     void MoveCursorA(std::ptrdiff_t records);
     void MoveCursorAByView(double shareOfView);
+    // Cursor B where cursor A is; false without cursor A.
+    bool SetCursorBAtA();
+    // Cursor B moved by records, stopping at the ends; false without cursor B.
+    bool MoveCursorB(std::ptrdiff_t records);
+    // A goes where B was and B where A was; false without both.
+    bool SwapCursors();
 
     // The channel drawn on top and thicker, the others dimmed; none for all alike. A channel
     // that is not shown highlights nothing.
@@ -89,6 +119,10 @@ signals:
     void viewChanged();
     // Cursor A or B moved, appeared or went.
     void cursorChanged();
+    // Back or Forward became possible or impossible.
+    void historyChanged();
+    // The picture is drawn anew: the view, the size, the theme or the highlight changed.
+    void frameInvalidated();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,6 +142,10 @@ private:
     static constexpr int kClickSlop = 4;
 
     void ApplyView(const render::PlotView& view);
+    // A zoom or jump: the view before it is kept in the history.
+    void Navigate(const render::PlotView& view);
+    // The point zooms keep in place.
+    double ZoomAnchor() const;
     void FollowPalette();
     void UpdateAccessibleName();
     void UpdateAccessibleDescription();
@@ -132,6 +170,7 @@ private:
     QPixmap m_plot;  // the painted frame, so that a moving cursor does not redraw the lines
     bool m_plotValid = false;
     QPixmap m_shaded;  // m_plot with the panes tinted, for the range between the cursors; made when needed
+    bool m_shadedValid = false;
     std::optional<std::size_t> m_a;
     std::optional<std::size_t> m_b;
     std::optional<std::size_t> m_hover;
@@ -142,6 +181,10 @@ private:
     bool m_bandForB = false;   // pressed with Shift and the left button: a click sets cursor B
     render::PlotView m_dragView;
     QRubberBand* m_band = nullptr;
+    ViewHistory m_history;
+    bool m_wheeling = false;  // the last step was a wheel's: a turn of the wheel is one step
+    plot::XAxis m_wantedAxis = plot::XAxis::RunTime;
+    CursorSpeech* m_speech = nullptr;  // a screen reader's words for a cursor move
 };
 
 }  // namespace kx470::viewer

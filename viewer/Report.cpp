@@ -16,6 +16,7 @@
 #include "render/ChannelStyle.h"
 #include "render/PlotPainter.h"
 #include "viewer/Channels.h"
+#include "viewer/ValueColumns.h"
 
 namespace kx470::viewer {
 
@@ -79,28 +80,45 @@ struct Table {
     std::vector<QStringList> rows;
 };
 
+// The table as the window's shows it: the values at the cursors, then the statistics of A..B
+// with cursor B, else of the records in view, each column headed with the records it is of.
 Table MakeTable(const ReportContent& content) {
     const LogColumns& columns = *content.columns;
-    const bool any = content.first < content.last;
     const bool withA = content.cursorA.has_value();
     const bool withB = withA && content.cursorB.has_value();
     const std::size_t a = content.cursorA.value_or(0);
     const std::size_t b = content.cursorB.value_or(0);
+    // The statistics' records: [first, last).
+    const std::size_t first = withB ? std::min(a, b) : content.first;
+    const std::size_t last = withB ? std::max(a, b) + 1 : content.last;
+    std::vector<ValueColumn> shown;
+    if (withA) shown.push_back(ValueColumn::AtA);
+    if (withB) shown.insert(shown.end(), {ValueColumn::AtB, ValueColumn::Difference});
+    if (withB)
+        shown.insert(shown.end(), {ValueColumn::MinAB, ValueColumn::MaxAB, ValueColumn::MeanAB});
+    else
+        shown.insert(shown.end(), {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView});
     Table t;
-    t.heading << QStringLiteral("Channel") << QStringLiteral("Min") << QStringLiteral("Max") << QStringLiteral("Mean");
-    if (withA) t.heading << QStringLiteral("At A");
-    if (withB) t.heading << QStringLiteral("At B") << QStringLiteral("B \u2212 A");
+    t.heading << QStringLiteral("Channel");
+    for (const ValueColumn column : shown) t.heading << ValueColumnTitle(column);
     for (const std::size_t c : InGroupOrder(content.view.shown)) {
         const std::vector<std::int16_t>& values = columns.channels[c];
+        const bool any = first < last;
+        const ChannelStats s = any ? StatsOf(values, first, last) : ChannelStats{};
         QStringList row{ChannelName(c)};
-        if (any) {
-            const ChannelStats s = StatsOf(values, content.first, content.last);
-            row << FormatValue(c, s.min) << FormatValue(c, s.max) << FormatMean(c, s.mean);
-        } else {
-            row << QStringLiteral("-") << QStringLiteral("-") << QStringLiteral("-");
+        for (const ValueColumn column : shown) {
+            switch (column) {
+                case ValueColumn::AtA: row << FormatValue(c, values[a]); break;
+                case ValueColumn::AtB: row << FormatValue(c, values[b]); break;
+                case ValueColumn::Difference: row << FormatDifference(c, int{values[b]} - int{values[a]}); break;
+                case ValueColumn::MinAB:
+                case ValueColumn::MinInView: row << (any ? FormatValue(c, s.min) : QStringLiteral("-")); break;
+                case ValueColumn::MaxAB:
+                case ValueColumn::MaxInView: row << (any ? FormatValue(c, s.max) : QStringLiteral("-")); break;
+                case ValueColumn::MeanAB:
+                case ValueColumn::MeanInView: row << (any ? FormatMean(c, s.mean) : QStringLiteral("-")); break;
+            }
         }
-        if (withA) row << FormatValue(c, values[a]);
-        if (withB) row << FormatValue(c, values[b]) << FormatDifference(c, int{values[b]} - int{values[a]});
         t.channels.push_back(c);
         t.rows.push_back(row);
     }
@@ -241,9 +259,9 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
     render::PlotView view = content.view;
     view.theme = render::Theme::Light;
     view.highlighted.reset();
-    const render::PlotFrame frame =
-        render::PreparePlot(plotArea, painter.font(), *content.columns, view, content.cache);
-    render::PaintPlot(painter, frame, *content.columns);
+    const render::PlotFrame frame = render::PreparePlot(plotArea, painter.font(), *content.columns, view, content.cache,
+                                                        painter.device()->devicePixelRatioF());
+    render::PaintPlot(painter, frame);
     DrawCursors(painter, frame, content, smallBold);
     y = plotArea.bottom() + scale.Mm(6);
 

@@ -2,9 +2,9 @@
 #pragma once
 // A report of a range of a log file on one page: the file's name and modification time, the
 // records and their run times, the plot of the range with its legend and the cursors, and a
-// table of each shown channel's minimum, maximum and mean (with cursors, the values at A and B
-// and B - A), in the words of the window's values table. Drawn with any QPainter: a PDF, a
-// printer's page, an image.
+// table of each shown channel's values at the cursors and its minimum, maximum and mean, of the
+// records from A to B with cursor B, else of the records in view, with the window's headings. Drawn with any QPainter:
+// a PDF, a printer's page, an image.
 
 #include <QDateTime>
 #include <QRect>
@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 
 class QPainter;
@@ -40,7 +40,7 @@ render::PlotView RangeView(const LogColumns& columns, std::size_t first, std::si
 
 // Draws the page into page (in the painter's coordinates, the area to print on): always dark
 // text on white, whatever the theme. Sizes follow the device's resolution, so the plot is
-// decimated at the page's own resolution and the text keeps its size in points.
+// drawn at the page's own resolution and the text keeps its size in points.
 void DrawReport(QPainter& painter, const QRect& page, const ReportContent& content);
 
 }  // namespace kx470::viewer

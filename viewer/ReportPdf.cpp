@@ -18,7 +18,7 @@ namespace kx470::viewer {
 namespace {
 
 // Fine enough for the plot's lines to look continuous on paper, coarse enough that a dense
-// file's decimated lines keep the file small (the plot is decimated at this resolution).
+// file's lines keep the file small (a line is a stroke per pixel column at this resolution).
 constexpr int kPdfResolution = 300;
 
 }  // namespace

@@ -15,7 +15,6 @@
 
 #include "render/ChannelStyle.h"
 #include "viewer/Channels.h"
-#include "viewer/PlainGlyphs.h"
 
 namespace kx470::viewer {
 
@@ -25,7 +24,7 @@ constexpr int kChannelRole = Qt::UserRole + 1;
 
 // A value cell: the panel the style draws for a selected cell, then the text alone,
 // right-aligned. The style's own item drawing lays the text out twice over (for its size, then
-// for eliding) and costs most of a cursor key when dozens of cells change (see PlainGlyphs).
+// for eliding) and costs most of a cursor key when dozens of cells change.
 class ValueCell : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -44,9 +43,7 @@ public:
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect box = option.rect.adjusted(margin, 0, -margin, 0);
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (!m_glyphs.Draw(*painter, QRectF(box).adjusted(0, 0, 1, 1), Qt::AlignRight, text, option.font)) {
-            painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
-        }
+        painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(option);
@@ -55,31 +52,42 @@ public:
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
         }
     }
-
-private:
-    mutable PlainGlyphs m_glyphs;
 };
+
+// A heading of two lines where it is long ("Mean" over "in view"): the columns are then as
+// narrow as their numbers.
+QString TwoLineTitle(ValueColumn column) {
+    QString title = ValueColumnTitle(column);
+    const qsizetype space = title.indexOf(QLatin1Char(' '));
+    if (title.size() > 5 && space > 0) title[space] = QLatin1Char('\n');
+    return title;
+}
+
+ValueColumn ValueAt(int column) { return static_cast<ValueColumn>(column); }
 
 }  // namespace
 
-ValuesTable::ValuesTable(QWidget* parent) : QTableWidget(0, ColumnCount, parent) {
-    setHorizontalHeaderLabels({tr("Channel"), tr("At A"), tr("Min in view"), tr("Max in view"), tr("Mean in view"),
-                               tr("At B"), tr("B \u2212 A"), tr("Min A..B"), tr("Max A..B"), tr("Mean A..B")});
-    // Cursor B's columns next to cursor A's; the view's statistics after them.
-    for (int column = AtB; column < ColumnCount; ++column) {
-        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(column), AtA + 1 + column - AtB);
+ValuesTable::ValuesTable(QWidget* parent) : QTableWidget(0, kValueColumnCount, parent) {
+    QStringList titles;
+    for (int column = 0; column < kValueColumnCount; ++column) titles << TwoLineTitle(ValueAt(column));
+    setHorizontalHeaderLabels(titles);
+    for (int column = 0; column < kValueColumnCount; ++column) {
+        // Read out on one line.
+        horizontalHeaderItem(column)->setData(Qt::AccessibleTextRole, ValueColumnTitle(ValueAt(column)));
     }
-    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);  // Tab leaves the table; the arrows move between its cells
     setSelectionBehavior(QAbstractItemView::SelectRows);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setIconSize(QSize(10, 10));
-    auto* cell = new ValueCell(this);
-    for (int column = AtA; column < ColumnCount; ++column) setItemDelegateForColumn(column, cell);
-    for (int column = AtB; column < ColumnCount; ++column) setColumnHidden(column, true);  // until cursor B
+    setItemDelegate(new ValueCell(this));
+    for (int column = 0; column < kValueColumnCount; ++column)
+        setColumnHidden(column, NeedsCursorB(ValueAt(column)));  // until cursor B
     SizeColumns();
 }
 
@@ -91,12 +99,12 @@ void ValuesTable::SetFile(const LogColumns* columns, const plot::DecimationCache
     m_shown = shown;
     m_rows = InGroupOrder(shown);
     setRowCount(static_cast<int>(m_rows.size()));
+    const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
-        SetCell(r, Channel, ChannelName(c));
-        QTableWidgetItem* name = item(r, Channel);
-        name->setIcon(ChannelSwatch(c, render::ThemeForWindowColor(palette().color(QPalette::Window))));
+        auto* name = new QTableWidgetItem(ChannelSwatch(c, theme), ChannelName(c));
         name->setData(kChannelRole, static_cast<int>(c));
+        setVerticalHeaderItem(r, name);
     }
     SizeColumns();
 }
@@ -107,7 +115,7 @@ void ValuesTable::changeEvent(QEvent* event) {
     // The swatches in the theme's colours, as the plot draws the lines.
     const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
     for (int r = 0; r < rowCount(); ++r) {
-        if (QTableWidgetItem* name = item(r, Channel))
+        if (QTableWidgetItem* name = verticalHeaderItem(r))
             name->setIcon(ChannelSwatch(m_rows[static_cast<std::size_t>(r)], theme));
     }
 }
@@ -117,12 +125,12 @@ std::optional<std::size_t> ValuesTable::ChannelOfRow(int row) const {
     return m_rows[static_cast<std::size_t>(row)];
 }
 
-void ValuesTable::SetCell(int row, int column, const QString& text) {
-    QTableWidgetItem* cell = item(row, column);
+void ValuesTable::SetCell(int row, ValueColumn column, const QString& text) {
+    QTableWidgetItem* cell = item(row, ColumnOf(column));
     if (!cell) {
         cell = new QTableWidgetItem;
-        if (column != Channel) cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setItem(row, column, cell);
+        cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setItem(row, ColumnOf(column), cell);
     }
     cell->setText(text);  // an unchanged text changes nothing and paints nothing
 }
@@ -133,13 +141,14 @@ void ValuesTable::ShowView(std::size_t first, std::size_t last) {
     m_last = inFile ? last : 0;
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
-        if (m_columns && first < last && last <= m_columns->size()) {
+        if (inFile) {
             const ChannelStats s = StatsOf(m_columns->channels[c], first, last);
-            SetCell(r, MinInView, FormatValue(c, s.min));
-            SetCell(r, MaxInView, FormatValue(c, s.max));
-            SetCell(r, MeanInView, FormatMean(c, s.mean));
+            SetCell(r, ValueColumn::MinInView, FormatValue(c, s.min));
+            SetCell(r, ValueColumn::MaxInView, FormatValue(c, s.max));
+            SetCell(r, ValueColumn::MeanInView, FormatMean(c, s.mean));
         } else {
-            for (const int column : {MinInView, MaxInView, MeanInView}) SetCell(r, column, QString());
+            for (const ValueColumn column : {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView})
+                SetCell(r, column, QString());
         }
     }
 }
@@ -152,69 +161,89 @@ void ValuesTable::ShowCursors(const std::optional<std::size_t>& cursorA, const s
     const std::size_t b = hasB ? *cursorB : 0;
     m_a = hasA ? std::optional<std::size_t>(a) : std::nullopt;
     m_b = hasB ? std::optional<std::size_t>(b) : std::nullopt;
-    for (int column = AtB; column < ColumnCount; ++column) {
-        if (isColumnHidden(column) == hasB) setColumnHidden(column, !hasB);
+    for (int column = 0; column < kValueColumnCount; ++column) {
+        if (NeedsCursorB(ValueAt(column)) && isColumnHidden(column) == hasB) setColumnHidden(column, !hasB);
     }
+    constexpr ValueColumn kOfB[] = {ValueColumn::AtB, ValueColumn::Difference, ValueColumn::MinAB, ValueColumn::MaxAB,
+                                    ValueColumn::MeanAB};
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
-        if (!hasA) {
-            for (const int column : {AtA, AtB, Difference, MinAB, MaxAB, MeanAB}) SetCell(r, column, QString());
-            continue;
+        if (!hasA) SetCell(r, ValueColumn::AtA, QString());
+        if (!hasB) {
+            for (const ValueColumn column : kOfB) SetCell(r, column, QString());
         }
+        if (!hasA) continue;
         const std::vector<std::int16_t>& values = m_columns->channels[c];
-        SetCell(r, AtA, FormatValue(c, values[a]));
+        SetCell(r, ValueColumn::AtA, FormatValue(c, values[a]));
         if (hasB) {
             const ChannelStats s = m_stats->Of(c, std::min(a, b), std::max(a, b) + 1);
-            SetCell(r, AtB, FormatValue(c, values[b]));
-            SetCell(r, Difference, FormatDifference(c, int{values[b]} - int{values[a]}));
-            SetCell(r, MinAB, FormatValue(c, s.min));
-            SetCell(r, MaxAB, FormatValue(c, s.max));
-            SetCell(r, MeanAB, FormatMean(c, s.mean));
-        } else {
-            for (const int column : {AtB, Difference, MinAB, MaxAB, MeanAB}) SetCell(r, column, QString());
+            SetCell(r, ValueColumn::AtB, FormatValue(c, values[b]));
+            SetCell(r, ValueColumn::Difference, FormatDifference(c, int{values[b]} - int{values[a]}));
+            SetCell(r, ValueColumn::MinAB, FormatValue(c, s.min));
+            SetCell(r, ValueColumn::MaxAB, FormatValue(c, s.max));
+            SetCell(r, ValueColumn::MeanAB, FormatMean(c, s.mean));
         }
     }
 }
 
-QString ValuesTable::CopyText(const QLocale& shown) const {
+int ValuesTable::FullWidth() const {
+    return verticalHeader()->sizeHint().width() + m_columnsWidth + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) const {
     QLocale locale = shown;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     const auto number = [&](std::size_t c, double stored, int extraDecimals) {
         const int decimals = (kChannels[c].hundredths ? 2 : 0) + extraDecimals;
         return locale.toString(stored * render::DisplayScale(c), 'f', decimals);
     };
-    QString text;
-    for (const std::size_t c : m_rows) {
-        text += QLatin1Char('\t') + ChannelName(c) + QStringLiteral(" (") + UnitSymbol(kChannels[c].unit) +
-                QLatin1Char(')');
+    const QChar tab = QLatin1Char('\t');
+    const QChar line = QLatin1Char('\n');
+    // Which records the numbers are of: each number a cell of its own.
+    QString text = tr("File") + tab + fileName + line;
+    text += tab + tr("Record") + tab + tr("Run time") + line;
+    const auto where = [&](const QString& what, std::size_t record) {
+        text += what + tab + locale.toString(static_cast<qulonglong>(record + 1)) + tab +
+                locale.toString(m_columns->runtime[record]) + line;
+    };
+    if (m_columns && m_a) where(tr("A"), *m_a);
+    if (m_columns && m_b) where(tr("B"), *m_b);
+    if (m_columns && m_first < m_last) {
+        where(tr("First in view"), m_first);
+        where(tr("Last in view"), m_last - 1);
     }
-    text += QLatin1Char('\n');
-    for (int visual = 1; visual < ColumnCount; ++visual) {
-        const int column = horizontalHeader()->logicalIndex(visual);
+    text += line;
+    for (const std::size_t c : m_rows)
+        text += tab + ChannelName(c) + QStringLiteral(" (") + UnitSymbol(kChannels[c].unit) + QLatin1Char(')');
+    text += line;
+    for (int column = 0; column < kValueColumnCount; ++column) {
+        const ValueColumn value = ValueAt(column);
         if (isColumnHidden(column)) continue;
-        const bool byView = column == MinInView || column == MaxInView || column == MeanInView;
-        if (!m_columns || (byView && m_first >= m_last) || (!byView && !m_a) || (column >= AtB && !m_b)) continue;
-        text += horizontalHeaderItem(column)->text();
+        if (!m_columns || (OfTheView(value) && m_first >= m_last) || (!OfTheView(value) && !m_a) ||
+            (NeedsCursorB(value) && !m_b)) {
+            continue;
+        }
+        text += ValueColumnTitle(value);
         for (const std::size_t c : m_rows) {
             const std::vector<std::int16_t>& values = m_columns->channels[c];
             const std::size_t lo = m_a && m_b ? std::min(*m_a, *m_b) : 0;
             const std::size_t hi = m_a && m_b ? std::max(*m_a, *m_b) + 1 : 0;
             QString cell;
-            switch (column) {
-                case AtA: cell = number(c, values[*m_a], 0); break;
-                case AtB: cell = number(c, values[*m_b], 0); break;
-                case Difference: cell = number(c, int{values[*m_b]} - int{values[*m_a]}, 0); break;
-                case MinInView: cell = number(c, StatsOf(values, m_first, m_last).min, 0); break;
-                case MaxInView: cell = number(c, StatsOf(values, m_first, m_last).max, 0); break;
-                case MeanInView: cell = number(c, StatsOf(values, m_first, m_last).mean, 1); break;
-                case MinAB: cell = number(c, m_stats->Of(c, lo, hi).min, 0); break;
-                case MaxAB: cell = number(c, m_stats->Of(c, lo, hi).max, 0); break;
-                case MeanAB: cell = number(c, m_stats->Of(c, lo, hi).mean, 1); break;
-                default: break;
+            switch (value) {
+                case ValueColumn::AtA: cell = number(c, values[*m_a], 0); break;
+                case ValueColumn::AtB: cell = number(c, values[*m_b], 0); break;
+                case ValueColumn::Difference: cell = number(c, int{values[*m_b]} - int{values[*m_a]}, 0); break;
+                case ValueColumn::MinInView: cell = number(c, StatsOf(values, m_first, m_last).min, 0); break;
+                case ValueColumn::MaxInView: cell = number(c, StatsOf(values, m_first, m_last).max, 0); break;
+                case ValueColumn::MeanInView: cell = number(c, StatsOf(values, m_first, m_last).mean, 1); break;
+                case ValueColumn::MinAB: cell = number(c, m_stats->Of(c, lo, hi).min, 0); break;
+                case ValueColumn::MaxAB: cell = number(c, m_stats->Of(c, lo, hi).max, 0); break;
+                case ValueColumn::MeanAB: cell = number(c, m_stats->Of(c, lo, hi).mean, 1); break;
             }
-            text += QLatin1Char('\t') + cell;
+            text += tab + cell;
         }
-        text += QLatin1Char('\n');
+        text += line;
     }
     return text;
 }
@@ -226,26 +255,34 @@ void ValuesTable::SizeColumns() {
     const QFontMetrics metrics(font());
     const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
                        metrics.horizontalAdvance(QLatin1Char('0'));
-    std::array<int, ColumnCount> widths{};
-    for (int column = AtA; column < ColumnCount; ++column) widths[column] = horizontalHeader()->sectionSizeHint(column);
-    const auto widen = [&](std::initializer_list<int> columns, const QString& text) {
+    std::array<int, kValueColumnCount> widths{};
+    for (int column = 0; column < kValueColumnCount; ++column)
+        widths[static_cast<std::size_t>(column)] = horizontalHeader()->sectionSizeHint(column);
+    const auto widen = [&](std::initializer_list<ValueColumn> columns, const QString& text) {
         const int width = metrics.horizontalAdvance(text) + margin;
-        for (const int column : columns) widths[column] = std::max(widths[column], width);
+        for (const ValueColumn column : columns) {
+            int& w = widths[static_cast<std::size_t>(ColumnOf(column))];
+            w = std::max(w, width);
+        }
     };
+    using V = ValueColumn;
     for (const std::size_t c : m_rows) {
         if (!m_columns || !m_cache || m_columns->size() == 0) break;
         const plot::Extremes e = m_cache->pyramid(c).Query(0, m_columns->size());
         const std::int16_t lo = m_columns->channels[c][e.minAt];
         const std::int16_t hi = m_columns->channels[c][e.maxAt];
         for (const std::int16_t v : {lo, hi}) {
-            widen({AtA, MinInView, MaxInView, AtB, MinAB, MaxAB}, FormatValue(c, v));
-            widen({MeanInView, MeanAB}, FormatMean(c, v));
+            widen({V::AtA, V::MinInView, V::MaxInView, V::AtB, V::MinAB, V::MaxAB}, FormatValue(c, v));
+            widen({V::MeanInView, V::MeanAB}, FormatMean(c, v));
         }
-        widen({Difference}, FormatDifference(c, int{hi} - int{lo}));
-        widen({Difference}, FormatDifference(c, int{lo} - int{hi}));
+        widen({V::Difference}, FormatDifference(c, int{hi} - int{lo}));
+        widen({V::Difference}, FormatDifference(c, int{lo} - int{hi}));
     }
-    resizeColumnToContents(Channel);
-    for (int column = AtA; column < ColumnCount; ++column) setColumnWidth(column, widths[column]);
+    m_columnsWidth = 0;
+    for (int column = 0; column < kValueColumnCount; ++column) {
+        setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+        m_columnsWidth += widths[static_cast<std::size_t>(column)];
+    }
 }
 
 }  // namespace kx470::viewer

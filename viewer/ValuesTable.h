@@ -2,7 +2,7 @@
 #pragma once
 // The viewer's table of values: a row for each shown channel with its value at cursor A and the
 // minimum, maximum and mean of the records in view; with cursor B also the value at B, B - A
-// and the minimum, maximum and mean of the records from A to B.
+// and the minimum, maximum and mean of the records from A to B (ValueColumn, in that order).
 //
 // A cursor key changes dozens of cells at once, so the table is built to make that cheap: the
 // columns are as wide as the widest text the file's values can give (measured when the file or
@@ -18,8 +18,9 @@
 #include <optional>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
+#include "viewer/ValueColumns.h"
 
 namespace kx470::viewer {
 
@@ -28,9 +29,8 @@ class RangeStats;
 class ValuesTable : public QTableWidget {
     Q_OBJECT
 public:
-    // In this order in the model; on screen cursor B's columns come right after cursor A's.
-    enum Column { Channel, AtA, MinInView, MaxInView, MeanInView, AtB, Difference, MinAB, MaxAB, MeanAB, ColumnCount };
-
+    // Each shown channel is a row, headed with the channel's name and colour: the row headers
+    // stay in place while the columns scroll, so a number never loses its name.
     explicit ValuesTable(QWidget* parent = nullptr);
 
     // The file (null for none), its decimation cache and the cursors' range statistics; all
@@ -44,17 +44,24 @@ public:
 
     // The channel a row shows.
     std::optional<std::size_t> ChannelOfRow(int row) const;
+    // The column that shows a value.
+    static int ColumnOf(ValueColumn value) { return static_cast<int>(value); }
 
-    // The table for a spreadsheet: tab-separated, a column per shown channel headed with its
-    // name and unit ("dc1 volts (V)"), a row per shown statistic (in the table's order) headed
-    // with its name, the numbers bare in the locale's format without group separators.
-    QString CopyText(const QLocale& locale) const;
+    // The width that shows every column without scrolling, cursor B's too.
+    int FullWidth() const;
+
+    // The table for a spreadsheet, tab-separated: a row naming the file (fileName), the records
+    // and run times of cursors A and B and of the first and last record in view, each number in
+    // a cell of its own; an empty row; then a column per shown channel headed with its name and
+    // unit ("dc1 volts (V)"), a row per shown value (in the table's order) headed with its name,
+    // the numbers bare in the locale's format without group separators.
+    QString CopyText(const QLocale& locale, const QString& fileName) const;
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void SetCell(int row, int column, const QString& text);
+    void SetCell(int row, ValueColumn column, const QString& text);
     void SizeColumns();
 
     const LogColumns* m_columns = nullptr;
@@ -66,6 +73,7 @@ private:
     std::size_t m_last = 0;
     std::optional<std::size_t> m_a;  // the cursors shown
     std::optional<std::size_t> m_b;
+    int m_columnsWidth = 0;  // of all columns, cursor B's too
 };
 
 }  // namespace kx470::viewer

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -38,6 +39,8 @@
 #include "viewer/ContextMenuKey.h"
 #include "viewer/CursorReadout.h"
 #include "viewer/FileNames.h"
+#include "viewer/Keys.h"
+#include "viewer/OverviewStrip.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ScreenFit.h"
 #include "viewer/ValuesTable.h"
@@ -67,12 +70,24 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_plot = new PlotWidget;
     m_plot->setObjectName(QStringLiteral("plot"));
     m_plot->setAccessibleName(tr("Plot"));
+    auto* plotColumn = new QWidget;
+    auto* plotLayout = new QVBoxLayout(plotColumn);
+    plotLayout->setContentsMargins(0, 0, 0, 0);
+    plotLayout->setSpacing(0);
+    m_overview = new OverviewStrip(m_plot);
+    m_overview->setObjectName(QStringLiteral("overview"));
+    plotLayout->addWidget(m_overview);
+    plotLayout->addWidget(m_plot, 1);
 
     m_channels = new QTreeWidget;
     m_channels->setObjectName(QStringLiteral("channels"));
     m_channels->setAccessibleName(tr("Channels"));
     m_channels->setAccessibleDescription(
         tr("Tick a channel to show it; the channel selected here is the one Find searches"));
+    // Names are never cut short: the list scrolls instead.
+    m_channels->setTextElideMode(Qt::ElideNone);
+    m_channels->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_channels->header()->setStretchLastSection(false);
     CreateChannelList();
 
     auto* side = new QWidget;
@@ -89,13 +104,15 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
 
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->addWidget(m_channels);
-    m_splitter->addWidget(m_plot);
+    m_splitter->addWidget(plotColumn);
     m_splitter->addWidget(side);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setSizes({140, 560, 360});
     m_splitter->setCollapsible(1, false);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_dividersMoved = true; });
+    m_splitter->installEventFilter(this);
     m_splitter->setObjectName(QStringLiteral("panels"));
     m_splitter->setAccessibleName(tr("Panels"));
     m_splitter->handle(1)->setAccessibleName(tr("Divider between the channel list and the plot"));
@@ -131,9 +148,15 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
         if (const std::optional<std::size_t> c = m_table->ChannelOfRow(row)) SelectFindChannel(static_cast<int>(*c));
     });
 
+    connect(m_plot, &PlotWidget::historyChanged, this, &ViewerWindow::UpdateHistoryActions);
+    UpdateHistoryActions();
+
     resize(1100, 650);
     RestoreSettings();
+    m_askedSize = size();
     FitOnScreen(this);
+    m_fittedSize = size();
+    ArrangePanels();
     AddContextMenuKey(this);
     SyncChannelList();
     UpdateTitle();
@@ -147,118 +170,6 @@ ViewerWindow::~ViewerWindow() {
 }
 
 QString ViewerWindow::AppTitle() { return kAppTitle; }
-
-void ViewerWindow::CreateActions() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* open = file->addAction(tr("&Open..."), this, &ViewerWindow::OnOpen);
-    open->setObjectName(QStringLiteral("open"));
-    open->setShortcut(QKeySequence::Open);
-    QAction* exportPicture = file->addAction(tr("&Export Picture..."), this, &ViewerWindow::OnExport);
-    exportPicture->setObjectName(QStringLiteral("export"));
-    exportPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    m_titleInPictures = file->addAction(tr("&Title in Pictures"));
-    m_titleInPictures->setObjectName(QStringLiteral("titleInPictures"));
-    m_titleInPictures->setCheckable(true);
-    m_titleInPictures->setToolTip(tr("Exported pictures get a line with the file's name and the records shown"));
-    QAction* exportRecords = file->addAction(tr("Export &Records..."), this, &ViewerWindow::OnExportRecords);
-    exportRecords->setObjectName(QStringLiteral("exportRecords"));
-    exportRecords->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    QAction* exportReport = file->addAction(tr("Export Re&port..."), this, &ViewerWindow::OnExportReport);
-    exportReport->setObjectName(QStringLiteral("exportReport"));
-    QAction* print = file->addAction(tr("&Print..."), this, &ViewerWindow::OnPrint);
-    print->setObjectName(QStringLiteral("print"));
-    print->setShortcut(QKeySequence::Print);
-    file->addSeparator();
-    QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    QAction* copyValues = edit->addAction(tr("Copy &Values"), this, &ViewerWindow::CopyValues);
-    copyValues->setObjectName(QStringLiteral("copyValues"));
-    copyValues->setShortcut(QKeySequence::Copy);
-    QAction* copy = edit->addAction(tr("&Copy Picture"), this, &ViewerWindow::CopyPicture);
-    copy->setObjectName(QStringLiteral("copy"));
-    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    QAction* fit = view->addAction(tr("&Fit"), m_plot, &PlotWidget::Fit);
-    fit->setObjectName(QStringLiteral("fit"));
-    fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_0)});  // from anywhere in the window
-    QAction* zoomIn = view->addAction(tr("Zoom &In"), m_plot, &PlotWidget::ZoomIn);
-    zoomIn->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn});
-    QAction* zoomOut = view->addAction(tr("Zoom &Out"), m_plot, &PlotWidget::ZoomOut);
-    zoomOut->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
-    view->addSeparator();
-    QAction* goTo = view->addAction(tr("&Go To..."), this, &ViewerWindow::OnGoTo);
-    goTo->setObjectName(QStringLiteral("goTo"));
-    goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    QAction* find = view->addAction(tr("&Find..."), this, &ViewerWindow::ShowFindBar);
-    find->setObjectName(QStringLiteral("find"));
-    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    QAction* findNext = view->addAction(tr("Find &Next"), this, &ViewerWindow::FindNext);
-    findNext->setObjectName(QStringLiteral("findNext"));
-    findNext->setShortcut(QKeySequence(Qt::Key_F3));
-    QAction* findPrevious = view->addAction(tr("Find &Previous"), this, &ViewerWindow::FindPrevious);
-    findPrevious->setObjectName(QStringLiteral("findPrevious"));
-    findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    QAction* left = view->addAction(tr("Pan &Left"), m_plot, [this] { m_plot->PanBy(-0.1); });
-    left->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
-    QAction* right = view->addAction(tr("Pan &Right"), m_plot, [this] { m_plot->PanBy(0.1); });
-    right->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
-    // The arrows, + and - also work in the channel list and the table: they act on the plot
-    // only while it has the focus (where the plain arrows move cursor A).
-    view->addSeparator();
-    // The dividers between the panels, moved from the keyboard.
-    const auto widen = [this](int panel, int by) {
-        QList<int> sizes = m_splitter->sizes();
-        const int moved = std::clamp(by, -sizes[panel], sizes[1] - m_plot->minimumWidth());
-        sizes[panel] += moved;
-        sizes[1] -= moved;
-        m_splitter->setSizes(sizes);
-    };
-    constexpr int kStep = 40;
-    view->addAction(tr("Wider Channel List"), this, [widen] { widen(0, kStep); })
-        ->setObjectName(QStringLiteral("widerChannels"));
-    view->addAction(tr("Narrower Channel List"), this, [widen] { widen(0, -kStep); })
-        ->setObjectName(QStringLiteral("narrowerChannels"));
-    view->addAction(tr("Wider Values Table"), this, [widen] { widen(2, kStep); })
-        ->setObjectName(QStringLiteral("widerValues"));
-    view->addAction(tr("Narrower Values Table"), this, [widen] { widen(2, -kStep); })
-        ->setObjectName(QStringLiteral("narrowerValues"));
-    QAction* nextPanel = view->addAction(tr("Next Panel"), this, [this] { FocusPanel(1); });
-    nextPanel->setObjectName(QStringLiteral("nextPanel"));
-    nextPanel->setShortcut(QKeySequence(Qt::Key_F6));
-    QAction* previousPanel = view->addAction(tr("Previous Panel"), this, [this] { FocusPanel(-1); });
-    previousPanel->setObjectName(QStringLiteral("previousPanel"));
-    previousPanel->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    for (QAction* a : {zoomIn, zoomOut, left, right}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_plot->addActions({zoomIn, zoomOut, left, right});
-    QToolBar* tools = addToolBar(tr("Tools"));
-    tools->setObjectName(QStringLiteral("toolbar"));
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tools->addActions({open, exportPicture});
-    tools->addSeparator();
-    tools->addActions({fit, zoomIn, zoomOut});
-}
-
-void ViewerWindow::FocusPanel(int step) {
-    // The channel list, the plot and the table, then the find bar where it is open.
-    std::vector<QWidget*> panels = {m_channels, m_plot, m_table};
-    if (m_findBar->isVisible())
-        panels.push_back(m_findValue->isEnabled() ? static_cast<QWidget*>(m_findValue) : m_findWhat);
-    const auto n = static_cast<int>(panels.size());
-    int at = -1;
-    for (int i = 0; i < n; ++i) {
-        const QWidget* focus = QApplication::focusWidget();
-        if (focus &&
-            (focus == panels[static_cast<std::size_t>(i)] || panels[static_cast<std::size_t>(i)]->isAncestorOf(focus) ||
-             (i == n - 1 && m_findBar->isVisible() && m_findBar->isAncestorOf(focus)))) {
-            at = i;
-        }
-    }
-    const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
-    panels[static_cast<std::size_t>(next)]->setFocus(Qt::ShortcutFocusReason);
-}
 
 void ViewerWindow::CreateChannelList() {
     m_channels->setHeaderHidden(true);
@@ -400,6 +311,13 @@ void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& p
     m_file = std::move(file);
     UpdateTitle();
     ShowRows();
+    // The table's columns are sized for this file's values.
+    if (!m_dividersMoved) ArrangePanels();
+    const bool byRecord = m_plot->View().axis == plot::XAxis::Record;
+    m_byRecord->setChecked(byRecord);
+    m_byRunTime->setChecked(!byRecord);
+    m_byRunTime->setEnabled(render::UsableAxis(*m_columns, plot::XAxis::RunTime, m_cache.get()) ==
+                            plot::XAxis::RunTime);
 }
 
 void ViewerWindow::OnOpen() {
@@ -444,8 +362,11 @@ void ViewerWindow::UpdateCursor() {
 void ViewerWindow::SaveSettings() const {
     QSettings s = Settings();
     s.setValue(QStringLiteral("geometry"), saveGeometry());
-    s.setValue(QStringLiteral("splitter"), m_splitter->saveState());
+    if (m_dividersMoved) s.setValue(QStringLiteral("splitter"), m_splitter->saveState());
     s.setValue(QStringLiteral("titleInPictures"), m_titleInPictures->isChecked());
+    s.setValue(QStringLiteral("overview"), m_overviewShown->isChecked());
+    s.setValue(QStringLiteral("xAxis"),
+               m_plot->WantedAxis() == plot::XAxis::Record ? QStringLiteral("record") : QStringLiteral("runtime"));
     if (m_shownChosen) {
         QStringList names;
         for (std::size_t c = 0; c < kChannelCount; ++c) {
@@ -459,8 +380,13 @@ void ViewerWindow::RestoreSettings() {
     QSettings s = Settings();
     if (s.contains(QStringLiteral("geometry"))) restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
     m_titleInPictures->setChecked(s.value(QStringLiteral("titleInPictures"), false).toBool());
-    if (s.contains(QStringLiteral("splitter")))
+    m_overviewShown->setChecked(s.value(QStringLiteral("overview"), true).toBool());
+    SetXAxis(s.value(QStringLiteral("xAxis")).toString() == QLatin1String("record") ? plot::XAxis::Record
+                                                                                    : plot::XAxis::RunTime);
+    if (s.contains(QStringLiteral("splitter"))) {
         m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
+        m_dividersMoved = true;
+    }
     if (s.contains(QStringLiteral("channels"))) {
         const QStringList names = s.value(QStringLiteral("channels")).toStringList();
         m_shown.reset();
@@ -485,7 +411,33 @@ void ViewerWindow::changeEvent(QEvent* event) {
 
 void ViewerWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    FitOnScreen(this);  // now with the frame the window system gave it
+    FitAgainWithItsFrame();
+}
+
+void ViewerWindow::FitAgainWithItsFrame() {
+    if (m_frameKnown || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    if (size() != m_fittedSize) m_askedSize = size();  // sized since: that is the size asked for
+    m_frameKnown = FrameReported(this);
+    // With the frame the window system gave it, else a margin for one; once the frame is known
+    // the window may take the room the margin kept for it.
+    FitOnScreen(this, m_frameKnown ? m_askedSize : QSize());
+    m_fittedSize = size();
+}
+
+void ViewerWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitAgainWithItsFrame();
+}
+
+void ViewerWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitAgainWithItsFrame();
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The panels share the splitter's new width once it has it.
+    if (watched == m_splitter && event->type() == QEvent::Resize) ArrangePanels();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {

@@ -5,8 +5,9 @@
 // cursor A and the minimum, maximum and mean over the visible range; with cursor B also the
 // value at B, B - A, and the minimum, maximum and mean of the records from A to B.
 // A find bar (Ctrl+F, F3, Shift+F3) moves cursor A to a channel's extremes or to where it crosses
-// a value.
-// Settings (window geometry, the shown channels) live under "kx470"/"kx470-view".
+// a value. An overview strip above the plot shows the whole file. The keys come from Keys.h.
+// Settings (window geometry, the shown channels, the x axis, the dividers the user moved) live
+// under "kx470"/"kx470-view".
 // Files are read off the GUI thread (FileLoader): while one is read, the status bar says how
 // far it got and offers Cancel, and the window keeps showing what it showed.
 
@@ -15,12 +16,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "viewer/Channels.h"
 #include "viewer/FileLoader.h"
@@ -30,6 +32,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPrinter;
 class QPushButton;
 class QSplitter;
@@ -39,8 +42,10 @@ class QTreeWidgetItem;
 namespace kx470::viewer {
 
 class CursorReadout;
+class OverviewStrip;
 class PlotWidget;
 class ValuesTable;
+enum class KeyCommand;
 
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
@@ -89,8 +94,9 @@ public:
     ReportContent ReportOfView() const;
     // The report as a one-page PDF on the locale's paper; the same kind of result.
     std::string ExportReport(const QString& path);
-    // The report on the printer's page; false when the printer could not be started.
-    bool PrintReport(QPrinter& printer) const;
+    // The report on the printer's page; false when the printer could not be started. Each of
+    // these says in the status bar what it wrote, and where.
+    bool PrintReport(QPrinter& printer);
     // The line Export Picture puts above the plot when File > Title in Pictures is on: the
     // file's name, the records in view and their run times.
     QString PictureTitle() const;
@@ -100,6 +106,15 @@ public:
     void CopyValues();
 
     PlotWidget* Plot() const { return m_plot; }
+    OverviewStrip* Overview() const { return m_overview; }
+
+    // The window's action for a command of the key list (null for the plot's own keys).
+    QAction* ActionFor(KeyCommand command) const;
+    // The x axis (View > X Axis): the run time is used only where it never goes backwards.
+    void SetXAxis(plot::XAxis axis);
+
+    // The panels beside the plot shared out again for the window's width (PanelSizes.h).
+    void ArrangePanels();
 
     // Moves cursor A to a record (see GoToTarget) and brings it into view; when the file has no
     // such record, says so in the status bar and returns false.
@@ -129,18 +144,35 @@ public slots:
     void OnGoTo();
     // View > Find (Ctrl+F): shows the find bar. F3 and Shift+F3 search with it, forward and back.
     void ShowFindBar();
+    // Help > Keys (F1): the list of keys; Help > About.
+    void ShowKeys();
+    void ShowAbout();
+    // View > Cursors: B where A is, B cleared, A and B swapped; each says in the status bar why
+    // it cannot be done.
+    void SetCursorBHere();
+    void ClearCursorB();
+    void SwapCursors();
     bool FindNext();
     bool FindPrevious();
 
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateActions();
+    // An action of a command of the key list, its shortcuts from that list.
+    QAction* AddCommand(QMenu* menu, KeyCommand command, const QString& text, const char* name);
+    void UpdateHistoryActions();
+    // Where the window system reports the window's frame late (X11's window managers), the
+    // window is fitted again once it does.
+    void FitAgainWithItsFrame();
     // Says "Open a log file first." when there is none; whether there is one.
     bool HaveFile();
     // The shown file's name, or "kx470 log" for columns that came from no file.
@@ -174,6 +206,15 @@ private:
     bool m_shownChosen = false;  // the user picked channels, now or in an earlier run
 
     PlotWidget* m_plot = nullptr;
+    OverviewStrip* m_overview = nullptr;
+    QAction* m_overviewShown = nullptr;  // View > Overview Strip
+    QAction* m_byRecord = nullptr;       // View > X Axis
+    QAction* m_byRunTime = nullptr;
+    std::map<KeyCommand, QAction*> m_commands;
+    bool m_dividersMoved = false;  // by the user: then the panels only give way where they must
+    bool m_frameKnown = false;     // the window system has reported the frame
+    QSize m_askedSize;             // the size asked for (first, restored or set), before fitting
+    QSize m_fittedSize;            // the size fitting gave it last
     QTreeWidget* m_channels = nullptr;
     ValuesTable* m_table = nullptr;
     CursorReadout* m_cursorLabel = nullptr;

@@ -63,7 +63,7 @@ std::string ViewerWindow::ExportPicture(const QString& path) {
     const std::optional<std::string> name = LocalFileName(path);
     if (!name) return UnrepresentableNameMessage(path).toStdString();
     const QString heading = m_titleInPictures->isChecked() ? PictureTitle() : QString();
-    return render::SavePicture(*name, size, title, [&](QPainter& painter, const QRect& bounds) {
+    const std::string failed = render::SavePicture(*name, size, title, [&](QPainter& painter, const QRect& bounds) {
         painter.setFont(m_plot->font());
         QRect plot = bounds;
         if (!heading.isEmpty()) {
@@ -80,6 +80,8 @@ std::string ViewerWindow::ExportPicture(const QString& path) {
         }
         render::RenderPlot(painter, plot, *m_columns, view, m_cache.get());
     });
+    if (failed.empty()) statusBar()->showMessage(tr("Picture written to %1").arg(QFileInfo(path).fileName()), 8000);
+    return failed;
 }
 
 QString ViewerWindow::PictureTitle() const {
@@ -98,7 +100,7 @@ QString ViewerWindow::PictureTitle() const {
 
 void ViewerWindow::CopyValues() {
     if (!m_columns) return;
-    QApplication::clipboard()->setText(m_table->CopyText(QLocale()));
+    QApplication::clipboard()->setText(m_table->CopyText(QLocale(), FileTitle()));
     statusBar()->showMessage(tr("Values copied"), 3000);
 }
 
@@ -146,10 +148,7 @@ void ViewerWindow::OnExportRecords() {
     if (!failed.empty()) {
         QMessageBox::warning(this, AppTitle(),
                              tr("The records could not be written.\n\n%1").arg(QString::fromStdString(failed)));
-        return;
     }
-    statusBar()->showMessage(
-        tr("Records %1 to %2 written to %3").arg(first + 1).arg(last).arg(QFileInfo(path).fileName()), 5000);
 }
 
 std::string ViewerWindow::ExportRecords(const QString& path) {
@@ -162,6 +161,8 @@ std::string ViewerWindow::ExportRecords(const QString& path) {
     } catch (const FileError& e) {
         return e.what();
     }
+    statusBar()->showMessage(
+        tr("Records %1 to %2 written to %3").arg(first + 1).arg(last).arg(QFileInfo(path).fileName()), 8000);
     return {};
 }
 
@@ -173,7 +174,6 @@ ReportContent ViewerWindow::ReportOfView() const {
     content.columns = m_columns.get();
     content.cache = m_cache.get();
     content.view = m_plot->View();
-    content.view.quickLines = false;
     std::tie(content.first, content.last) = RecordsInView(*m_columns, content.view);
     content.cursorA = m_plot->CursorA();
     content.cursorB = content.cursorA ? m_plot->CursorB() : std::nullopt;
@@ -197,7 +197,9 @@ std::string ViewerWindow::ExportReport(const QString& path) {
     if (!m_columns) return tr("Open a log file first.").toStdString();
     const std::optional<std::string> name = LocalFileName(path);
     if (!name) return UnrepresentableNameMessage(path).toStdString();
-    return SaveReportPdf(*name, ReportOfView());
+    const std::string failed = SaveReportPdf(*name, ReportOfView());
+    if (failed.empty()) statusBar()->showMessage(tr("Report written to %1").arg(QFileInfo(path).fileName()), 8000);
+    return failed;
 }
 
 void ViewerWindow::OnPrint() {
@@ -212,14 +214,19 @@ void ViewerWindow::OnPrint() {
     }
 }
 
-bool ViewerWindow::PrintReport(QPrinter& printer) const {
+bool ViewerWindow::PrintReport(QPrinter& printer) {
     if (!m_columns) return false;
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     // The painter's origin is the printable area's corner; sizes follow the printer's resolution.
     const QRect page(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
     DrawReport(painter, page, ReportOfView());
-    return painter.end();
+    if (!painter.end()) return false;
+    // A printer into a file names the file; a real printer, itself.
+    const QString where =
+        !printer.outputFileName().isEmpty() ? QFileInfo(printer.outputFileName()).fileName() : printer.printerName();
+    statusBar()->showMessage(tr("Report of %1 sent to %2").arg(FileTitle(), where), 8000);
+    return true;
 }
 
 }  // namespace kx470::viewer

@@ -167,7 +167,7 @@ bool ViewerWindow::GoTo(GoToBy by, std::int64_t value) {
                                  5000);
         return false;
     }
-    m_plot->SetCursorA(*target);
+    m_plot->GoToRecord(*target);  // in the middle of the view
     return true;
 }
 

@@ -220,6 +220,49 @@ TEST(CliOptions, RejectedCommandLines) {
     }
 }
 
+TEST(CliOptions, Summary) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> inputs;
+        std::string profile;
+        bool json, csv;
+        unsigned jobs;
+    } accepted[] = {
+        {{"summary", "logs"}, {"logs"}, "", false, false, 0},
+        {{"summary", "--csv", "a.csv", "logs/"}, {"a.csv", "logs/"}, "", false, true, 0},
+        {{"summary", "--json", "--profile=p.json", "--jobs", "4", "logs"}, {"logs"}, "p.json", true, false, 4},
+        {{"summary", "--profile", "p.json", "--jobs=1024", "--", "-x.csv"}, {"-x.csv"}, "p.json", false, false, 1024},
+    };
+    for (const auto& c : accepted) {
+        const auto parsed = ParseCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << std::get<UsageError>(parsed).message;
+        const auto& o = std::get<CliOptions>(parsed);
+        EXPECT_EQ(o.command, Command::Summary);
+        EXPECT_EQ(o.inputs, c.inputs);
+        EXPECT_EQ(o.profile, c.profile);
+        EXPECT_EQ(o.json, c.json);
+        EXPECT_EQ(o.csv, c.csv);
+        EXPECT_EQ(o.jobs, c.jobs);
+    }
+    const std::vector<std::vector<std::string>> rejected = {
+        {"summary"},
+        {"summary", "--json"},
+        {"summary", "--json", "--csv", "logs"},
+        {"summary", "--jobs", "0", "logs"},
+        {"summary", "--jobs=1025", "logs"},
+        {"summary", "--jobs", "two", "logs"},
+        {"summary", "logs", "--jobs"},
+        {"summary", "--profile=", "logs"},
+        {"summary", "--profile", "a.json", "--profile", "b.json", "logs"},
+        {"summary", "--virtual", "logs"},
+        {"summary", "--device", "1-1", "logs"},
+        {"summary", "--reset", "logs"},
+    };
+    for (const auto& args : rejected) {
+        EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args))) << args[1];
+    }
+}
+
 TEST(ProgressBar, ShowsRecordsAndTimeLeft) {
     using std::chrono::milliseconds;
     EXPECT_EQ(FormatProgress(0, 1000, milliseconds(0)), "[..............................] 0/1000 records");

@@ -10,21 +10,30 @@
 #include <optional>
 #include <sstream>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "cli/CliApp.h"
 #include "sim/SimBus.h"
 #include "sim/VirtualLogger.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/Faults.h"
-#include "tests/support/FileSizeLimit.h"
 #include "tests/support/JsonReader.h"
-#include "tests/support/OtherUser.h"
 #include "tests/support/Packets.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/WriterFaults.h"
+
+#if !defined(_WIN32)
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherUser.h"
+#endif
 
 namespace kx470::cli {
 namespace {
@@ -130,7 +139,7 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         std::string output;  // relative to dir, or absolute
         int exitCode;
         const char* message;
-        rlim_t sizeLimit = 0;  // a disk that fills up: the size a file may reach
+        unsigned long sizeLimit = 0;  // a disk that fills up: the size a file may reach
     } cases[] = {
         {"no logger", [](CliRun& t) { t.bus = SimBus::Create(); }, "a.csv", kExitNoLogger,
          "Failed to connect to device: no logger found"},
@@ -165,17 +174,23 @@ TEST_F(CliRun, FailuresGiveTheirExitCodeAndMessageAndNeverReset) {
         {"read position lost", [](CliRun& t) { t.logger->InjectNoReply(FaultTrigger::Once(4)); }, "d.csv",
          kExitReadFailed, "Failed to read data from device: no reply within 3 s on the reply pipe (block 2 of 3)\n"},
         {"folder missing", [](CliRun&) {}, "missing/e.csv", kExitOutputUnavailable, "File Creation Failed"},
+#if !defined(_WIN32)  // a limit on a file's size is POSIX's (RLIMIT_FSIZE)
         {"disk full", [](CliRun&) {}, "f.csv", kExitWriteFailed, "File too large", 1000},
+#endif
     };
     for (const auto& c : cases) {
         FreshLogger();
         c.arrange(*this);
         const fs::path output = c.output[0] == '/' ? fs::path(c.output) : dir / c.output;
         std::vector<std::string> args = {"download", "--reset", output.string()};
+#if defined(_WIN32)
+        EXPECT_EQ(Run(args), c.exitCode) << c.name;
+#else
         std::optional<test::FileSizeLimit> limit;
         if (c.sizeLimit != 0) limit.emplace(c.sizeLimit);
         EXPECT_EQ(Run(args), c.exitCode) << c.name;
         limit.reset();
+#endif
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
         EXPECT_EQ(out.str(), "") << c.name;
         EXPECT_EQ(ResetPackets(*logger), 0) << c.name;
@@ -250,7 +265,11 @@ TEST_F(CliRun, AFailedDownloadLeavesAnEarlierOutputAsItWas) {
 }
 
 TEST_F(CliRun, ASignalStopsAtTheNextTransferRemovesTheTemporaryFileAndNeverResets) {
+#if defined(SIGHUP)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+#else
+    for (const int signal : {SIGINT, SIGTERM}) {  // Windows has no SIGHUP
+#endif
         SCOPED_TRACE(signal);
         FreshLogger();
         const fs::path output = dir / "kept.csv";
@@ -300,6 +319,11 @@ TEST_F(CliRun, AccessDeniedPointsAtTheUdevRule) {
 TEST_F(CliRun, BadVirtualRecordFilesAreUsageErrors) {
     constexpr std::size_t kMissing = SIZE_MAX;
     constexpr std::size_t kFolder = SIZE_MAX - 1;
+#if defined(_WIN32)
+    const char* const kDevice = "NUL";
+#else
+    const char* const kDevice = "/dev/zero";
+#endif
     const struct {
         const char* name;
         std::size_t bytes;  // or kMissing, kFolder
@@ -309,12 +333,13 @@ TEST_F(CliRun, BadVirtualRecordFilesAreUsageErrors) {
                  {"too many records", 64 * 65536, "a logger holds at most 65535"},
                  {"missing", kMissing, ": No such file or directory"},
                  {"folder", kFolder, ": a directory, not a file of raw 64-byte records"},
-                 {"/dev/zero", 0, ": a device, not a file of raw 64-byte records"}};
+                 {kDevice, 0, ": a device, not a file of raw 64-byte records"}};
     for (const auto& c : cases) {
-        const fs::path input = c.name[0] == '/' ? fs::path(c.name) : dir / c.name;
+        const bool device = std::string(c.name) == kDevice;
+        const fs::path input = device ? fs::path(c.name) : dir / c.name;
         if (c.bytes == kFolder) {
             fs::create_directory(input);
-        } else if (c.bytes != kMissing && c.name[0] != '/') {
+        } else if (c.bytes != kMissing && !device) {
             std::ofstream(input, std::ios::binary) << std::string(c.bytes, '\x11');
         }
         EXPECT_EQ(Run({"download", "--virtual-from", input.string(), (dir / "x.csv").string()}), kExitUsage) << c.name;
@@ -639,6 +664,36 @@ TEST_F(CliRun, UsageErrorsExitWithOneAndShowUsage) {
     EXPECT_NE(out.str().find("1.0"), std::string::npos);
 }
 
+#if defined(_WIN32)
+// OUTPUT that is a device, a pipe or a folder is refused before the logger is touched, without
+// being opened: a pipe's server sees no client.
+TEST_F(CliRun, AnOutputThatIsNoRegularFileIsRefused) {
+    const std::string pipe = "\\\\.\\pipe\\kx470-cli-test-" + std::to_string(::GetCurrentProcessId());
+    std::wstring widePipe(pipe.begin(), pipe.end());
+    const HANDLE server = ::CreateNamedPipeW(widePipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1,
+                                             4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    fs::create_directory(dir / "folder");
+    const std::vector<std::string> outputs = {
+        pipe, "NUL", "CON", (dir / "nul.csv").string(), (dir / "folder").string(), (dir / "folder").string() + "\\"};
+    const std::vector<std::string> before = test::NamesIn(dir);
+    for (const std::string& output : outputs) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(output + (force ? " --force" : ""));
+            std::vector<std::string> args = {"download", "--reset", output};
+            if (force) args.insert(args.begin() + 1, "--force");
+            EXPECT_EQ(Run(args), kExitOutputUnavailable);
+            EXPECT_EQ(err.str(), "File Creation Failed: cannot create " + output + ": is not a regular file\n");
+            EXPECT_TRUE(logger->CommandPackets().empty()) << "the logger is not touched";
+        }
+    }
+    EXPECT_FALSE(::ConnectNamedPipe(server, nullptr));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PIPE_LISTENING)) << "a client opened the pipe";
+    ::CloseHandle(server);
+    EXPECT_EQ(test::NamesIn(dir), before);
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+#else
 // OUTPUT that is no regular file, or a link another user made, is refused before the logger is
 // touched; nothing is written through it.
 TEST_F(CliRun, AnOutputThatIsNoRegularFileOrAnotherUsersLinkIsRefused) {
@@ -680,6 +735,7 @@ TEST_F(CliRun, AnOutputThatIsNoRegularFileOrAnotherUsersLinkIsRefused) {
         EXPECT_EQ(ReadAll(dir / "mine.csv"), "my records");
     }
 }
+#endif
 
 // A fsync or rename that fails: exit 6 with the system's reason, the earlier OUTPUT byte for
 // byte, no temporary file, nothing reported written and no reset.
@@ -691,7 +747,11 @@ TEST_F(CliRun, AFailedSyncOrRenameKeepsTheEarlierFileAndNeverResets) {
     } faults[] = {
         {"the file's fsync", &FileWriterFaults::syncFile, "Cannot write "},
         {"the rename", &FileWriterFaults::naming, "Cannot write "},
+#if defined(_WIN32)
+        {"the hidden attribute's clearing", &FileWriterFaults::attributes, "Cannot write "},
+#else
         {"the folder's fsync", &FileWriterFaults::syncFolder, "Cannot write "},
+#endif
     };
     const fs::path output = dir / "earlier.csv";
     for (const auto& f : faults) {
@@ -710,6 +770,24 @@ TEST_F(CliRun, AFailedSyncOrRenameKeepsTheEarlierFileAndNeverResets) {
     }
 }
 
+#if defined(_WIN32)
+// The folder cannot be renamed while the logger is read into it: the writer holds it, and the
+// download is written where it was asked for.
+TEST_F(CliRun, AFolderCannotBeRenamedDuringTheDownload) {
+    fs::create_directory(dir / "folder");
+    std::error_code renamed;
+    pauses = 0;
+    onPause = [&] {
+        if (pauses == 4) fs::rename(dir / "folder", dir / "renamed", renamed);
+    };
+    EXPECT_EQ(Run({"download", "--reset", (dir / "folder" / "out.csv").string()}), kExitSuccess) << err.str();
+    onPause = nullptr;
+    EXPECT_TRUE(renamed) << "the folder was renamed while the file was written";
+    EXPECT_EQ(test::NamesIn(dir / "folder"), std::vector<std::string>{"out.csv"});
+    EXPECT_EQ(ReadAll(dir / "folder" / "out.csv"), CsvOf(records));
+    EXPECT_EQ(ResetPackets(*logger), 1);
+}
+#else
 // The folder renamed while the logger is read: OUTPUT does not appear in the folder's new
 // place, nor does a temporary file, and the logger is not reset.
 TEST_F(CliRun, AFolderRenamedDuringTheDownloadGetsNoFileAndTheLoggerIsKept) {
@@ -730,13 +808,19 @@ TEST_F(CliRun, AFolderRenamedDuringTheDownloadGetsNoFileAndTheLoggerIsKept) {
         fs::remove_all(dir / "renamed");
     }
 }
+#endif
 
 // "-" into a pipe whose reader has gone: the download itself failed, exit 7 with the reason,
 // and the logger is not reset.
 TEST_F(CliRun, DownloadToAStandardOutputThatClosedFailsWithSevenAndNoReset) {
+#if defined(_WIN32)
+    int ends[2];
+    ASSERT_EQ(::_pipe(ends, 4096, _O_BINARY), 0);
+#else
     const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);  // as the program sets it
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
+#endif
     ::close(ends[0]);
     CliContext context{out,
                        err,
@@ -747,7 +831,9 @@ TEST_F(CliRun, DownloadToAStandardOutputThatClosedFailsWithSevenAndNoReset) {
                        {}};
     EXPECT_EQ(RunCli({"download", "--reset", "-"}, context), kExitStdoutFailed);
     ::close(ends[1]);
+#if !defined(_WIN32)
     std::signal(SIGPIPE, oldPipeHandler);
+#endif
     EXPECT_EQ(err.str(), "kx470-cli: cannot write to standard output: Broken pipe\n");
     EXPECT_EQ(ResetPackets(*logger), 0);
     EXPECT_EQ(logger->Records().size(), 600u);

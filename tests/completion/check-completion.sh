@@ -41,7 +41,7 @@ offers() {
     fi
 }
 
-offers "$cli" "kx470-cli " "download import info list watch"
+offers "$cli" "kx470-cli " "download import info list summary watch"
 offers "$cli" "kx470-cli i" "import info"
 offers "$cli" "kx470-cli -" "--help --version"
 offers "$cli" "kx470-cli download --f" "--force"
@@ -62,6 +62,10 @@ offers "$cli" "kx470-cli info --virtual-from r" "records.bin records.csv reports
 offers "$cli" "kx470-cli download --virtual-from = o" "other.txt"
 offers "$cli" "kx470-cli download --virtual = " ""
 offers "$cli" "kx470-cli --help " ""
+offers "$cli" "kx470-cli summary --" "--csv --help --jobs --jobs= --json --profile"
+offers "$cli" "kx470-cli summary --jobs " ""
+offers "$cli" "kx470-cli summary --profile rec" "records.bin records.csv"
+offers "$cli" "kx470-cli summary --json rep" "reports"
 offers "$cli" "kx470-cli import --" "--database --database= --help --profile"
 offers "$cli" "kx470-cli import --database x --profile rec" "records.bin records.csv"
 offers "$cli" "kx470-cli watch --into reports --database " ""
@@ -76,7 +80,7 @@ offers ./no-such-cli "kx470-cli info --device " ""
 # Every option of the program's --help is offered for some command.
 offered=""
 for line in "kx470-cli -" "kx470-cli download -" "kx470-cli info -" "kx470-cli list -" "kx470-cli watch -" \
-    "kx470-cli import -"; do
+    "kx470-cli import -" "kx470-cli summary -"; do
     read -r -a COMP_WORDS <<<"$line"
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()

@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# cmake -DSOURCE_DIR=... -DLINKS=links.txt -DFOLDERS="a;b;..." -P check-dependencies.cmake
+# cmake -DSOURCE_DIR=... -DLINKS=links.txt -DFOLDERS="a;b;..." [-DUNBUILT="c;..."] -P check-dependencies.cmake
 #
 # For every folder of the product: the folders it links (CMake's own link libraries of its
 # targets) and the folders its sources include must be among those its README's "May depend
 # on" names; every folder named there must be reachable through its links; the development
 # document's layout table names the same folders as the README; and a folder whose README says
-# "No Qt" links no Qt, not even through another folder.
+# "No Qt" links no Qt, not even through another folder. A folder UNBUILT names (not part of this
+# build) has no links to check: its includes, README and table row are.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -120,6 +121,9 @@ foreach(dir IN LISTS FOLDERS)
 
   reachable(${dir} closure)
   foreach(folder IN LISTS declared)
+    if(dir IN_LIST UNBUILT)
+      break()
+    endif()
     if(NOT folder IN_LIST closure)
       fail("${dir}/README.md names ${folder}/, but no target of ${dir}/ links it")
     endif()

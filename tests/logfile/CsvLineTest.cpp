@@ -153,9 +153,14 @@ TEST(CsvLine, MatchesTheSnprintfReferenceOnVariedRecords) {
 // never reach the file.
 TEST(CsvLine, GermanLocaleStillWritesDecimalPoints) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
+#if defined(_WIN32)
+    // msvcrt takes no locale from the environment; Windows names it so.
+    const char* active = std::setlocale(LC_ALL, "German_Germany.1252");
+#else
     ASSERT_NE(::setenv("LC_ALL", "de_DE.UTF-8", 1), -1);
     const char* active = std::setlocale(LC_ALL, "");
     ::unsetenv("LC_ALL");
+#endif
     ASSERT_NE(active, nullptr) << "the de_DE.UTF-8 locale is not installed (scripts/deps.sh installs it)";
 
     char viaPrintf[32];

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,9 +95,14 @@ TEST_F(CsvReadFile, VariedRecordsComeBackExactly) { ExpectRoundTrip(test::Varied
 // A GUI toolkit switches the C library to the user's locale, where "," may be the decimal point.
 TEST_F(CsvReadFile, GermanLocaleReadsTheSameValues) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
+#if defined(_WIN32)
+    // msvcrt takes no locale from the environment; Windows names it so.
+    const char* active = std::setlocale(LC_ALL, "German_Germany.1252");
+#else
     ASSERT_NE(::setenv("LC_ALL", "de_DE.UTF-8", 1), -1);
     const char* active = std::setlocale(LC_ALL, "");
     ::unsetenv("LC_ALL");
+#endif
     if (active == nullptr) {
         std::setlocale(LC_ALL, saved.c_str());
         FAIL() << "the de_DE.UTF-8 locale is not installed (scripts/deps.sh installs it)";
@@ -105,6 +111,7 @@ TEST_F(CsvReadFile, GermanLocaleReadsTheSameValues) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
+#if !defined(_WIN32)  // Windows has no FIFOs among its files
 TEST_F(CsvReadFile, PipeIsReadToItsEnd) {
     const fs::path fifo = dir / "pipe.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -117,6 +124,7 @@ TEST_F(CsvReadFile, PipeIsReadToItsEnd) {
     ASSERT_NE(columns, nullptr) << std::get<CsvReadError>(result).message();
     EXPECT_EQ(test::ColumnsDifference(*columns, test::ColumnsOf(records)), "");
 }
+#endif
 
 // The room for the columns is reserved from the size the file has when opened; records added
 // while it is read are read as well.
@@ -139,6 +147,7 @@ TEST_F(CsvReadFile, FileGrowingWhileReadIsReadToItsEnd) {
     EXPECT_EQ(test::ColumnsDifference(*columns, test::ColumnsOf(records)), "");
 }
 
+#if !defined(_WIN32)  // Windows has no FIFOs among its files
 // No block size or record limit is too large: they bound what is read and kept, not what is
 // allocated up front.
 TEST_F(CsvReadFile, UnboundedOptionsReadPipesAndFiles) {
@@ -160,12 +169,19 @@ TEST_F(CsvReadFile, UnboundedOptionsReadPipesAndFiles) {
         EXPECT_EQ(test::ColumnsDifference(*columns, test::ColumnsOf(records)), "");
     }
 }
+#endif
 
 TEST_F(CsvReadFile, FilesThatCannotBeReadGiveTheSystemsReason) {
     const fs::path unreadable = dir / "unreadable.csv";
     std::ofstream(unreadable) << "runtime";
     fs::permissions(unreadable, fs::perms::none);
+#if defined(_WIN32)
+    const bool root = true;  // no mode bits there that refuse a read
+    const std::string nullDevice = "NUL";
+#else
     const bool root = ::geteuid() == 0;  // root reads through mode bits
+    const std::string nullDevice = "/dev/null";
+#endif
 
     const struct {
         std::string path;
@@ -177,7 +193,7 @@ TEST_F(CsvReadFile, FilesThatCannotBeReadGiveTheSystemsReason) {
         {(dir / "missing" / "x.csv").string(), ENOENT, "cannot open: " + std::string(std::strerror(ENOENT))},
         {dir.string(), EISDIR, "cannot read: " + std::string(std::strerror(EISDIR))},
         {unreadable.string(), EACCES, "cannot open: " + std::string(std::strerror(EACCES)), !root},
-        {"/dev/null", 0, "is neither a regular file nor a pipe"},
+        {nullDevice, 0, "is neither a regular file nor a pipe"},
         {"", ENOENT, "cannot open: " + std::string(std::strerror(ENOENT))},
     };
     for (const auto& c : cases) {
@@ -261,6 +277,7 @@ TEST_F(CsvReadFile, CancelStopsBetweenBlocks) {
     EXPECT_FALSE(std::get<CsvReadError>(missing).cancelled);
 }
 
+#if !defined(_WIN32)  // Windows has no FIFOs among its files
 TEST_F(CsvReadFile, RefusingPipesNeverWaitsForAWriter) {
     const fs::path fifo = dir / "nobody-writes.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -286,6 +303,33 @@ TEST_F(CsvReadFile, RefusingPipesNeverWaitsForAWriter) {
         } else {
             ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << c.path;
             EXPECT_EQ(std::get<CsvReadError>(result).message(), c.message);
+        }
+    }
+}
+#endif
+
+// An entry met in a folder others may write to is read only where it is a file of its own.
+TEST_F(CsvReadFile, LinksAreFollowedUnlessRefused) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links need rights a test does not have there (and wine makes none)";
+#endif
+    const std::string file = (dir / "file.csv").string();
+    ASSERT_NO_THROW(WriteCsvFile(file, test::VariedRecords(3)));
+    const fs::path link = dir / "link.csv";
+    fs::create_symlink("file.csv", link);
+    CsvReadOptions refusing;
+    refusing.followLinks = false;
+    for (const auto& [path, options, message] :
+         {std::tuple{link.string(), CsvReadOptions{}, std::string()},
+          std::tuple{link.string(), refusing, link.string() + ": is a symbolic link, not followed"},
+          std::tuple{file, refusing, std::string()}}) {
+        const CsvReadResult result = ReadCsvFile(path, options);
+        if (message.empty()) {
+            ASSERT_TRUE(std::holds_alternative<LogColumns>(result)) << std::get<CsvReadError>(result).message();
+            EXPECT_EQ(std::get<LogColumns>(result).size(), 3u);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << path;
+            EXPECT_EQ(std::get<CsvReadError>(result).message(), message);
         }
     }
 }

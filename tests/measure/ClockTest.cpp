@@ -103,6 +103,28 @@ TEST(IsoInstant, IsRefusedWithTheReason) {
     }
 }
 
+#if defined(_WIN32)
+// The C library on Windows takes a zone from TZ only in the form "EST5EDT", and then always with
+// the United States' dates of daylight-saving time; Windows' own zones are the system's setting.
+TEST(RecordClock, ShowsTheDaylightSavingChangeAsAChangeOfOffset) {
+    const LocalZone eastern("EST5EDT");
+    // Records an hour apart from midnight of 8 March 2026, when clocks go from 02:00 to 03:00.
+    const LogColumns columns = test::TypedColumns({0, 3600, 7200, 10800}, {});
+    const ClockAnchor anchor{0, *ParseIsoInstant("2026-03-08T00:00:00-05:00").value, ClockSource::Hand};
+    const RecordClock clock(columns, anchor, TimeBase());
+    const char* local[] = {"2026-03-08 00:00:00 -05:00", "2026-03-08 01:00:00 -05:00", "2026-03-08 03:00:00 -04:00",
+                           "2026-03-08 04:00:00 -04:00"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(clock.At(i));
+        EXPECT_EQ(FormatLocal(*clock.At(i)), local[i]);
+    }
+    EXPECT_EQ(FormatIsoLocal(*clock.At(2)), "2026-03-08T03:00:00-04:00");
+    EXPECT_EQ(FormatIsoUtc(*clock.At(2)), "2026-03-08T07:00:00Z");
+    // On 1 November the hour from 01:00 comes twice, told apart by the offset.
+    EXPECT_EQ(FormatLocal(Utc(2026, 11, 1, 5h, 30min)), "2026-11-01 01:30:00 -04:00");
+    EXPECT_EQ(FormatLocal(Utc(2026, 11, 1, 6h, 30min)), "2026-11-01 01:30:00 -05:00");
+}
+#else
 TEST(RecordClock, ShowsTheDaylightSavingChangeAsAChangeOfOffset) {
     const LocalZone berlin("Europe/Berlin");
     // Records an hour apart from midnight of 29 March 2026, when clocks go from 02:00 to 03:00.
@@ -129,6 +151,7 @@ TEST(RecordClock, ShowsTheDaylightSavingChangeAsAChangeOfOffset) {
     EXPECT_EQ(FormatIsoLocal(late), "2026-10-25T02:59:59.9999996+01:00");
     EXPECT_EQ(FormatIsoUtc(late), "2026-10-25T01:59:59.9999996Z");
 }
+#endif
 
 TEST(RecordClock, HoldsAlongTheStretchWhereTheRunTimeRisesThroughTheAnchor) {
     const LocalZone utc("UTC");

@@ -16,6 +16,7 @@
 #include "logfile/ReplacingFile.h"
 #include "measure/FileSettings.h"
 #include "measure/Sha256.h"
+#include "measure/System.h"
 #include "tests/support/ScratchDir.h"
 
 namespace kx470::measure {
@@ -301,7 +302,8 @@ TEST_F(FileSettingsTest, ThatCannotBeWrittenSaySoAndGoNowhereElse) {
     EXPECT_FALSE(nowhere.saved);
     EXPECT_EQ(nowhere.message,
               "the settings for run.csv were not saved: its folder cannot be written (Read-only file system) and there "
-              "is no data folder (HOME is not set)");
+              "is no data folder (" +
+                  std::string(kUserDataVariable) + " is not set)");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pyramid finds the same records as a scan, for ranges of every alignment, the first of
-// equal extremes included; crossings of a value on small files with typed-out answers, and
+// The pyramid finds the same records and values as a scan, for ranges of every alignment, the
+// first of equal extremes included; crossings of a value on small files with typed-out answers, and
 // the same crossings as a scan on long files with flat stretches.
 
 #include <gtest/gtest.h>
@@ -35,6 +35,9 @@ TEST(MinMaxPyramid, FindsTheRecordsAScanFinds) {
             const Extremes got = pyramid.Query(a, b + 1);
             ASSERT_EQ(got.minAt, want.minAt) << "size " << c.size << " range " << a << ".." << b;
             ASSERT_EQ(got.maxAt, want.maxAt) << "size " << c.size << " range " << a << ".." << b;
+            const MinMax span = pyramid.Span(a, b + 1);
+            ASSERT_EQ(span.min, values[want.minAt]) << "size " << c.size << " range " << a << ".." << b;
+            ASSERT_EQ(span.max, values[want.maxAt]) << "size " << c.size << " range " << a << ".." << b;
         }
         const Extremes whole = pyramid.Query(0, c.size);
         EXPECT_EQ(values[whole.minAt], *std::min_element(values.begin(), values.end()));

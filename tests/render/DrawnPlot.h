@@ -37,7 +37,7 @@ inline Drawn DrawPlot(const LogColumns& c, const render::PlotView& view, QSize s
     QPainter p(&d.image);
     p.setFont(QGuiApplication::font());
     d.frame = render::PreparePlot(d.image.rect(), p.font(), c, view, nullptr);
-    render::PaintPlot(p, d.frame, c);
+    render::PaintPlot(p, d.frame);
     return d;
 }
 

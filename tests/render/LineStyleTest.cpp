@@ -164,89 +164,125 @@ TEST(PlotStyle, AHighlightedLineIsDrawnOnTopTwoPixelsWide) {
     }
 }
 
-TEST(PlotStyle, DirectLabelsNameDenseLinesInsideTheirPanes) {
+// The DC volts of a dense view: every pane with several lines names them right of its area, at
+// the lines' last values, where no line reaches; a pane too low for all its names keeps the
+// highlighted line's and then the first ones in file order.
+TEST(PlotStyle, NamesStandRightOfTheirPanesWhereNoLineReaches) {
     struct Case {
         const char* what;
         std::size_t records;
         QSize size;
-        bool labelled;
+        std::optional<std::size_t> highlighted;
     };
     ChannelSet dcVolts;
     for (std::size_t ch = 0; ch < kChannelCount; ++ch) dcVolts.set(ch, PaneOf(ch) == PaneKind::DcVolts);
     const Case cases[] = {
-        {"dense", 20000, {900, 500}, true},
-        {"records far apart", 30, {900, 500}, false},
-        {"a pane too low for eleven names", 20000, {900, 120}, false},
+        {"dense", 20000, {900, 500}, std::nullopt},
+        {"records far apart", 30, {900, 500}, std::nullopt},
+        {"a pane too low for eleven names", 20000, {900, 120}, std::nullopt},
+        {"too low, dc10 highlighted", 20000, {900, 120}, 26},
     };
+    const int lineHeight = QFontMetrics(QGuiApplication::font()).height();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const LogColumns c = test::RandomWalkColumns(k.records);
-        const Drawn d = Draw(c, ViewOf(c, dcVolts), k.size);
+        const Drawn d = Draw(c, ViewOf(c, dcVolts, Theme::Light, k.highlighted), k.size);
         const Pane& pane = d.frame.layout.panes.front();
         const std::vector<DirectLabel>& labels = d.frame.labels;
-        ASSERT_EQ(labels.size(), k.labelled ? pane.channels.size() : 0u);
+        const std::size_t fit = static_cast<std::size_t>(pane.area.height() / lineHeight);
+        ASSERT_EQ(labels.size(), std::min(fit, pane.channels.size()));
         ChannelSet named;
         for (std::size_t i = 0; i < labels.size(); ++i) {
-            named.set(labels[i].channel);
-            EXPECT_TRUE(pane.area.contains(labels[i].rect)) << kChannels[labels[i].channel].name;
-            for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect));
+            const DirectLabel& l = labels[i];
+            named.set(l.channel);
+            EXPECT_GT(l.rect.left(), pane.area.right() + 1)
+                << kChannels[l.channel].name << ": right of the pane's frame";
+            EXPECT_LT(l.rect.right(), d.frame.layout.legend.left())
+                << kChannels[l.channel].name << ": left of the legend";
+            EXPECT_GE(l.rect.top(), pane.area.top());
+            EXPECT_LE(l.rect.bottom(), pane.area.bottom());
+            for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(l.rect.intersects(labels[j].rect));
+            // Its leader starts at the line's last value in view.
+            const std::int16_t last = c.channels[l.channel].back();
+            EXPECT_NEAR(l.from.y(), pane.y.ToPixel(last * DisplayScale(l.channel)), 1.0) << kChannels[l.channel].name;
         }
-        if (k.labelled) {
+        if (labels.size() == pane.channels.size()) {
             EXPECT_EQ(named, dcVolts);
+        } else {
+            // The highlighted line first, then file order.
+            std::vector<std::size_t> kept = pane.channels;
+            if (k.highlighted) {
+                kept.erase(std::find(kept.begin(), kept.end(), *k.highlighted));
+                kept.insert(kept.begin(), *k.highlighted);
+            }
+            kept.resize(labels.size());
+            ChannelSet want;
+            for (const std::size_t ch : kept) want.set(ch);
+            EXPECT_EQ(named, want);
         }
     }
 }
 
-// A line's label sits by its end, in its colour, clear of the line's own pixels.
-TEST(PlotStyle, ALabelIsWrittenByItsLinesEnd) {
-    const LogColumns c = Constant(3000, 1234);
-    const Drawn d = Draw(c, ViewOf(c, ChannelSet().set(kDc3Volts)));
-    ASSERT_EQ(d.frame.labels.size(), 1u);
-    const QRect r = d.frame.labels.front().rect;
-    const Pane& pane = d.frame.layout.panes.front();
-    const int row = Floor(pane.y.ToPixel(12.34));
-    EXPECT_LT(r.bottom(), row) << "above the line";
-    EXPECT_GE(r.bottom(), row - QFontMetrics(QGuiApplication::font()).height()) << "near the line";
-    EXPECT_GE(r.right(), pane.area.right() - 4) << "at the line's right end";
-    // Text is smoothed: its strongest pixel comes near the colour, not onto it.
-    double nearest = 1e9;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) {
-            nearest = std::min(nearest, test::SeenDifference(Rgb(d.image.pixel(x, y)),
-                                                             Rgb(ChannelColor(kDc3Volts).rgb()), test::Vision::Normal));
+// A name is written in its line's colour, with a leader of that colour from the pane's frame.
+TEST(PlotStyle, ANameIsWrittenInItsLinesColour) {
+    LogColumns c = Constant(3000, 1234);
+    c.channels[kDc1Volts].assign(3000, 1000);
+    const Drawn d = Draw(c, ViewOf(c, ChannelSet().set(kDc3Volts).set(kDc1Volts)));
+    ASSERT_EQ(d.frame.labels.size(), 2u);
+    for (const DirectLabel& l : d.frame.labels) {
+        SCOPED_TRACE(kChannels[l.channel].name);
+        const QRgb ink = ChannelColor(l.channel).rgb();
+        EXPECT_EQ(d.image.pixel(l.from), ink) << "the leader's first pixel";
+        // Text is smoothed: its strongest pixel comes near the colour, not onto it.
+        double nearest = 1e9;
+        for (int y = l.rect.top(); y <= l.rect.bottom(); ++y) {
+            for (int x = l.rect.left(); x <= l.rect.right(); ++x) {
+                nearest =
+                    std::min(nearest, test::SeenDifference(Rgb(d.image.pixel(x, y)), Rgb(ink), test::Vision::Normal));
+            }
         }
+        EXPECT_LT(nearest, 10.0) << "the name written in the line's colour";
     }
-    EXPECT_LT(nearest, 10.0) << "the name written in the line's colour";
 }
 
-TEST(PlotLabels, StayInsideTheAreaAndApart) {
+TEST(PlotLabels, StayBesideTheAreaApartAndKeepTheFirstAnchors) {
     const QFontMetrics fm(QGuiApplication::font());
     const int h = fm.height();
     const QRect area(50, 40, 400, 10 * h);
     struct Case {
         const char* what;
-        std::vector<QPoint> ends;
-        bool placed;
+        std::vector<int> rows;
+        std::size_t placed;
+        bool centred;  // each name centred on its anchor's row
     };
     const Case cases[] = {
-        {"all ending at one point", std::vector<QPoint>(6, QPoint(449, 40 + 5 * h)), true},
-        {"at the top edge", {{449, 40}, {449, 41}, {449, 42}}, true},
-        {"at the bottom edge", {{449, 40 + 10 * h - 1}, {449, 40 + 10 * h - 2}}, true},
-        {"ending early, room to the right", {{100, 40 + 2 * h}, {120, 40 + 2 * h}}, true},
-        {"as many as fit", std::vector<QPoint>(10, QPoint(300, 40 + 9 * h)), true},
-        {"more than fit", std::vector<QPoint>(11, QPoint(300, 40 + 9 * h)), false},
+        {"far apart", {40 + h, 40 + 4 * h, 40 + 8 * h}, 3, true},
+        {"all at one row", std::vector<int>(6, 40 + 5 * h), 6, false},
+        {"at the top edge", {40, 41, 42}, 3, false},
+        {"at the bottom edge", {40 + 10 * h - 1, 40 + 10 * h - 2}, 2, false},
+        {"as many as fit", std::vector<int>(10, 40 + 9 * h), 10, false},
+        {"more than fit", std::vector<int>(13, 40 + 2 * h), 10, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         std::vector<LabelAnchor> anchors;
-        for (std::size_t i = 0; i < k.ends.size(); ++i) anchors.push_back({8 + 2 * i, k.ends[i]});
+        for (std::size_t i = 0; i < k.rows.size(); ++i) anchors.push_back({8 + 2 * i, k.rows[i]});
         const std::vector<DirectLabel> labels = PlaceDirectLabels(area, anchors, fm);
-        ASSERT_EQ(labels.size(), k.placed ? anchors.size() : 0u);
+        ASSERT_EQ(labels.size(), k.placed);
+        ChannelSet named;
         for (std::size_t i = 0; i < labels.size(); ++i) {
-            EXPECT_TRUE(area.contains(labels[i].rect)) << i;
+            named.set(labels[i].channel);
+            EXPECT_GT(labels[i].rect.left(), area.right() + 1) << i;
+            EXPECT_GE(labels[i].rect.top(), area.top()) << i;
+            EXPECT_LE(labels[i].rect.bottom(), area.bottom()) << i;
+            EXPECT_EQ(labels[i].from.x(), area.right() + 2) << i;
+            if (k.centred) {
+                EXPECT_LE(std::abs(labels[i].rect.center().y() - labels[i].from.y()), 1) << i;
+            }
             for (std::size_t j = 0; j < i; ++j)
                 EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect)) << i << ", " << j;
         }
+        for (std::size_t i = 0; i < k.placed; ++i) EXPECT_TRUE(named.test(anchors[i].channel)) << "anchor " << i;
     }
 }
 

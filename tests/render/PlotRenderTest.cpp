@@ -85,7 +85,10 @@ TEST(PlotRender, AOneRecordSpikeStandsInTheColumnOfItsRecord) {
     const int top = Floor(pane.y.ToPixel(3000));
     const int base = Floor(pane.y.ToPixel(1000));
     const QRgb ink = ChannelColor(kAc1Rpm).rgb();
-    for (int y = top; y <= base; ++y) EXPECT_EQ(d.image.pixel(column, y), ink) << "row " << y;
+    // Every row between the spike's and the line's, the ends within a pixel (a column is inked
+    // where the line passes its rows' centres).
+    for (int y = top + 1; y < base; ++y) EXPECT_EQ(d.image.pixel(column, y), ink) << "row " << y;
+    EXPECT_TRUE(d.image.pixel(column, top) == ink || d.image.pixel(column, top + 1) == ink);
     EXPECT_NE(d.image.pixel(column - 2, top), ink);
     EXPECT_NE(d.image.pixel(column + 2, top), ink);
     const std::optional<std::size_t> atColumn = l.RecordAt(c, column);

@@ -17,17 +17,24 @@ namespace kx470::test {
 // Every name in a folder, sorted: what a save or a failure left there, temporary files included.
 inline std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        // UTF-8 on every system (on Windows string() would use the ANSI code page).
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 class ScratchDir {
 public:
-    // A new folder /tmp/PREFIX-XXXXXX.
+    // A new folder /tmp/PREFIX-XXXXXX (on Windows in the user's temporary folder).
     explicit ScratchDir(const std::string& prefix) {
+#if defined(_WIN32)
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+#else
         std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+#endif
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
         m_path = pattern;
     }

@@ -15,14 +15,26 @@
 
 int main(int argc, char** argv) {
     // The offscreen platform's own screen is 800 x 600, smaller than the windows' first sizes,
-    // which would then be fitted to it; the tests get the common 1920 x 1080 desktop instead.
+    // which would then be fitted to it; the tests get the common 1920 x 1080 desktop instead, or
+    // the screen KX470_TEST_SCREEN names ("1366x768").
     QTemporaryDir screens;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || std::string_view(platform) == "offscreen") {
+        int width = 1920;
+        int height = 1080;
+        if (const char* screen = std::getenv("KX470_TEST_SCREEN")) {
+            if (std::sscanf(screen, "%dx%d", &width, &height) != 2) {
+                std::fprintf(stderr, "KX470_TEST_SCREEN wants WxH: %s\n", screen);
+                return 2;
+            }
+        }
         QFile config(screens.filePath(QStringLiteral("screen.json")));
-        if (!config.open(QIODevice::WriteOnly) ||
-            config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
-                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+        const QByteArray json = QStringLiteral(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": %1, )"
+                                               R"("height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                                    .arg(width)
+                                    .arg(height)
+                                    .toUtf8();
+        if (!config.open(QIODevice::WriteOnly) || config.write(json) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(config.fileName()));
             return 2;
         }

@@ -184,6 +184,37 @@ TEST(ViewOptions, RangesAreTwoRecordNumbersFromOneInOrder) {
     }
 }
 
+// --cursors A or A:B, with --report only; B may lie before A, as in the window.
+TEST(ViewOptions, CursorsAreOneOrTwoRecordNumbersForTheReport) {
+    const struct {
+        const char* text;
+        std::optional<CursorRecords> cursors;
+    } cases[] = {
+        {"7", CursorRecords{7, std::nullopt}},
+        {"7:9", CursorRecords{7, 9}},
+        {"9:7", CursorRecords{9, 7}},
+        {"5:5", CursorRecords{5, 5}},
+        {"0", std::nullopt},
+        {"3:0", std::nullopt},
+        {"3:", std::nullopt},
+        {":3", std::nullopt},
+        {"1:2:3", std::nullopt},
+        {"-2", std::nullopt},
+        {"x", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCursorRecords(c.text), c.cursors) << '"' << c.text << '"';
+        const ParsedOptions r = Parse({"--report", "r.pdf", "--cursors", c.text, "log.csv"});
+        EXPECT_EQ(r.error.empty(), c.cursors.has_value()) << '"' << c.text << "\": " << r.error;
+        if (c.cursors) {
+            EXPECT_EQ(r.options.report->cursors, c.cursors);
+        }
+    }
+    EXPECT_EQ(Parse({"--stats", "--cursors", "3", "log.csv"}).error, "--cursors goes with --report");
+    EXPECT_EQ(Parse({"--render", "a.png", "--cursors", "3", "log.csv"}).error, "--cursors goes with --report");
+}
+
 TEST(ViewOptions, ChannelListsTakeNamesAndColumnNumbers) {
     struct Case {
         const char* list;

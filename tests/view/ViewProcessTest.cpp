@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,7 +28,9 @@
 
 #include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
+#include "sim/VirtualLogger.h"
 #include "tests/support/CsvExpectations.h"
+#include "tests/support/PdfTable.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ScratchDir.h"
@@ -71,6 +74,17 @@ TEST_F(ViewProgram, WritesAPngOfTheAskedSize) {
     EXPECT_GT(QImage(QString::fromStdString(Path("b.png"))).pixelColor(1, 1).lightnessF(), 0.9);
     EXPECT_EQ(RunView("--render " + Path("c.png") + " --size 640x360 --theme dark " + Path("log.csv")), 0);
     EXPECT_LT(QImage(QString::fromStdString(Path("c.png"))).pixelColor(1, 1).lightnessF(), 0.2);
+}
+
+// The busiest picture, a full logger of noise in every channel, still compressed: a PNG whose
+// encoder stored the image uncompressed would be ten times larger.
+TEST_F(ViewProgram, APngIsCompressed) {
+    ASSERT_NO_THROW(WriteCsvFile(Path("full.csv"), VirtualLogger::GenerateRecords(65535)));
+    ASSERT_EQ(RunView("--render " + Path("full.png") + " " + Path("full.csv")), 0);
+    const QImage picture(QString::fromStdString(Path("full.png")));
+    ASSERT_EQ(picture.size(), QSize(1920, 1080));
+    const auto raw = static_cast<std::uintmax_t>(1920 * 1080 * 3);  // 8-bit RGB
+    EXPECT_LT(fs::file_size(m_dir / "full.png"), raw / 10);
 }
 
 TEST_F(ViewProgram, WritesAnSvgThatParses) {
@@ -211,6 +225,59 @@ TEST_F(ViewProgram, WritesAReportOfOnePage) {
     const render::ChannelSet shown = viewer::DefaultChannels(columns);
     for (std::size_t c = 0; c < kChannelCount; ++c)
         EXPECT_EQ(text.count(std::string(kChannels[c].name)), shown.test(c) ? 1u : 0u) << kChannels[c].name;
+}
+
+// --cursors A:B draws the cursors and gives the table of A..B, as the window's report does;
+// without B, the statistics of the records shown, headed so.
+TEST_F(ViewProgram, AReportWithCursorsHasTheTableOfAToB) {
+    auto read = ReadCsvFile(Path("log.csv"));
+    ASSERT_TRUE(std::holds_alternative<LogColumns>(read));
+    const LogColumns& columns = std::get<LogColumns>(read);
+    constexpr std::size_t kDc1Volts = 8;
+    const struct {
+        const char* options;
+        std::size_t first, last;  // the statistics' records, [first, last) from 0
+        std::optional<std::size_t> a, b;
+    } cases[] = {
+        {"--range 101:600 --cursors 400:150", 149, 400, 399, 149},
+        {"--cursors 7", 0, 700, 6, std::nullopt},
+        {"--range 201:300", 200, 300, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const CommandResult r =
+            RunViewSaying("--report " + Path("c.pdf") + " --channels dc1-volts " + c.options + " " + Path("log.csv"));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto rows = PdfTableRows(Path("c.pdf"));
+        std::vector<std::string> heading{"Channel"};
+        if (c.a) heading.push_back("At A");
+        if (c.b) heading.insert(heading.end(), {"At B", "B\u2212A"});  // pdftotext drops the spaces by a minus
+        for (const char* what : {"Min ", "Max ", "Mean "})
+            heading.push_back(what + std::string(c.b ? "A..B" : "in view"));
+        ASSERT_TRUE(rows.count("Channel"));
+        EXPECT_EQ(rows.at("Channel"), heading);
+        const std::vector<std::int16_t>& v = columns.channels[kDc1Volts];
+        const viewer::ChannelStats s = viewer::StatsOf(v, c.first, c.last);
+        std::vector<std::string> row{"dc1 volts"};
+        if (c.a) row.push_back(viewer::FormatValue(kDc1Volts, v[*c.a]).toStdString());
+        if (c.b) {
+            row.push_back(viewer::FormatValue(kDc1Volts, v[*c.b]).toStdString());
+            row.push_back(viewer::FormatDifference(kDc1Volts, int{v[*c.b]} - int{v[*c.a]}).toStdString());
+        }
+        for (const QString& x : {viewer::FormatValue(kDc1Volts, s.min), viewer::FormatValue(kDc1Volts, s.max),
+                                 viewer::FormatMean(kDc1Volts, s.mean)})
+            row.push_back(x.toStdString());
+        ASSERT_TRUE(rows.count("dc1 volts"));
+        EXPECT_EQ(rows.at("dc1 volts"), row);
+    }
+    // A cursor outside the records of the report is refused, with exit 2.
+    const CommandResult outside =
+        RunViewSaying("--report " + Path("x.pdf") + " --range 10:20 --cursors 15:30 " + Path("log.csv"));
+    EXPECT_EQ(outside.exitCode, 2);
+    EXPECT_EQ(outside.output, "kx470-view: cursor B at record 30 is not among records 10 to 20\n");
+    EXPECT_EQ(RunViewSaying("--report " + Path("x.pdf") + " --cursors 701 " + Path("log.csv")).output,
+              "kx470-view: cursor A at record 701 is not in " + Path("log.csv") + ", which holds 700 records\n");
+    EXPECT_FALSE(fs::exists(Path("x.pdf")));
 }
 
 // The page is the paper of the user's locale (LC_PAPER, through LC_ALL or LANG too): Letter in

@@ -16,8 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -30,6 +34,7 @@
 #include "view/LoadColumns.h"
 #include "viewer/Channels.h"
 #include "viewer/PlotWidget.h"
+#include "viewer/ValuesTable.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::test {
@@ -223,7 +228,8 @@ TEST(ViewRecordsOf, ARangeIsTheRecordsFromOneToTheEnd) {
 }
 
 // The picture of records 101 to 300 is that of a file holding just those records: not the
-// whole file's, nor one record to either side.
+// whole file's, nor one record to either side. Above the x axis's labels, that is: those number
+// the records as the file does (below).
 TEST(ViewRange, APictureOfARangeIsThatOfItsRecordsAlone) {
     ScratchDir dir("kx470-view-range");
     const auto path = [&](const char* name) { return (dir.path() / name).string(); };
@@ -234,14 +240,47 @@ TEST(ViewRange, APictureOfARangeIsThatOfItsRecordsAlone) {
     const auto picture = [&](const std::string& arguments, const char* name) {
         const CommandResult r = RunView("--render " + path(name) + " --size 640x360 " + arguments, false);
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        return QImage(QString::fromStdString(path(name)));
+        return QImage(QString::fromStdString(path(name))).copy(0, 0, 640, 300);
     };
     const QImage range = picture("--range 101:300 " + path("log.csv"), "range.png");
-    ASSERT_EQ(range.size(), QSize(640, 360));
+    ASSERT_EQ(range.size(), QSize(640, 300));
     EXPECT_EQ(range, picture(path("part.csv"), "part.png"));
     EXPECT_NE(range, picture(path("log.csv"), "full.png"));
     EXPECT_NE(range, picture(path("early.csv"), "early.png"));
     EXPECT_NE(range, picture("--range 102:301 " + path("log.csv"), "late.png"));
+}
+
+// The record axis of --range FROM:TO runs from FROM to TO, as the readout numbers records: the
+// labels of an SVG picture, its text.
+TEST(ViewRange, TheRecordAxisOfARangeRunsFromFromToTo) {
+    ScratchDir dir("kx470-view-axis");
+    const auto path = [&](const char* name) { return (dir.path() / name).string(); };
+    WriteCsvFile(path("log.csv"), VariedRecords(700));
+    const auto labels = [&](const std::string& range) {
+        const CommandResult r = RunView(
+            "--render " + path("axis.svg") + " --size 900x300 --channels dc1-volts " + range + " " + path("log.csv"),
+            false);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::ifstream in(path("axis.svg"));
+        std::stringstream svg;
+        svg << in.rdbuf();
+        // The x axis's labels are the whole numbers on the row below the pane.
+        std::map<double, std::vector<int>> rows;
+        static const std::regex text(R"re(<text[^>]*\by="([0-9.]+)"[^>]*>\s*(-?[0-9]+)\s*</text>)re");
+        const std::string s = svg.str();
+        for (std::sregex_iterator it(s.begin(), s.end(), text), end; it != end; ++it)
+            rows[std::stod((*it)[1])].push_back(std::stoi((*it)[2]));
+        return rows.empty() ? std::vector<int>() : rows.rbegin()->second;
+    };
+    for (const auto& [range, from, to] :
+         {std::tuple<std::string, int, int>{"--range 300:700", 300, 700}, {"--range 1:50", 1, 50}, {"", 1, 700}}) {
+        SCOPED_TRACE(range);
+        const std::vector<int> shown = labels(range);
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_GE(*std::min_element(shown.begin(), shown.end()), from);
+        EXPECT_LE(*std::max_element(shown.begin(), shown.end()), to);
+        EXPECT_LT(*std::min_element(shown.begin(), shown.end()), from + (to - from) / 3) << "labels from the start";
+    }
 }
 
 // The cells of a text table whose columns are at least two spaces apart.
@@ -281,14 +320,14 @@ TEST(ViewStatsAndWindow, TheSameTextsAsTheValuesTable) {
     ASSERT_EQ(table->rowCount(), static_cast<int>(kChannelCount));
     for (int row = 0; row < table->rowCount(); ++row) {
         const QStringList cells = Cells(lines[row + 2]);
-        const QString name = table->item(row, 0)->text();
+        const QString name = table->verticalHeaderItem(row)->text();
         SCOPED_TRACE(name.toStdString());
         ASSERT_EQ(cells.size(), 5) << lines[row + 2].toStdString();
         EXPECT_EQ(cells[0], name);
         EXPECT_EQ(cells[1], QStringLiteral("200"));
-        EXPECT_EQ(cells[2], table->item(row, 2)->text());  // min
-        EXPECT_EQ(cells[3], table->item(row, 3)->text());  // max
-        EXPECT_EQ(cells[4], table->item(row, 4)->text());  // mean
+        EXPECT_EQ(cells[2], table->item(row, viewer::ValuesTable::ColumnOf(viewer::ValueColumn::MinInView))->text());
+        EXPECT_EQ(cells[3], table->item(row, viewer::ValuesTable::ColumnOf(viewer::ValueColumn::MaxInView))->text());
+        EXPECT_EQ(cells[4], table->item(row, viewer::ValuesTable::ColumnOf(viewer::ValueColumn::MeanInView))->text());
     }
 }
 

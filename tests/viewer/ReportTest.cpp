@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one-page report: a PDF of one page on the asked paper whose text, read back with
-// pdftotext, holds the file's name, the range and every value of the table as the window's
-// values table writes it; and the page drawn on an image stays inside the rectangle it is given.
+// pdftotext, holds the file's name, the range and the table as the window's values table
+// writes it, the statistics of A..B with cursor B, else of the view, each column headed so; and the page drawn on an
+// image stays inside the rectangle it is given.
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,10 @@
 #include <vector>
 
 #include "logfile/LogColumns.h"
-#include "plot/Decimate.h"
+#include "plot/DecimationCache.h"
 #include "sim/VirtualLogger.h"
 #include "tests/support/CsvExpectations.h"
+#include "tests/support/PdfTable.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ScratchDir.h"
@@ -96,6 +98,7 @@ TEST_F(Report, ThePdfIsOnePageWhoseTextHoldsTheRangeAndTheTableAsTheWindowWrites
         {"all channels, cursor A", 120, 310, all, 150, {}, QPageSize::Letter, "(letter)"},
         {"some channels, both cursors", 37, 38, render::ChannelSet().set(0).set(4).set(27), 37, 305, QPageSize::A4,
          "(A4)"},
+        {"DC volts, B before A, both in view", 0, 400, DefaultChannels(m_columns), 290, 40, QPageSize::A4, "(A4)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,19 +119,33 @@ TEST_F(Report, ThePdfIsOnePageWhoseTextHoldsTheRangeAndTheTableAsTheWindowWrites
                   .arg(c.last)
                   .arg(m_columns.runtime[c.first])
                   .arg(m_columns.runtime[c.last - 1]));
+        // The table as a reader sees it: a row per shown channel; with cursor B the statistics of
+        // A..B, else of the records in view, each headed so.
+        const auto rows = test::PdfTableRows(pdf);
+        std::vector<std::string> heading{"Channel"};
+        if (c.a) heading.push_back("At A");
+        if (c.b) heading.insert(heading.end(), {"At B", "B\u2212A"});  // pdftotext drops the spaces by a minus
+        const char* of = c.b ? "A..B" : "in view";
+        for (const char* what : {"Min ", "Max ", "Mean "}) heading.push_back(what + std::string(of));
+        ASSERT_TRUE(rows.count("Channel")) << "no table heading";
+        EXPECT_EQ(rows.at("Channel"), heading);
+        const std::size_t first = c.b ? std::min(*c.a, *c.b) : c.first;
+        const std::size_t last = c.b ? std::max(*c.a, *c.b) + 1 : c.last;
         for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
             if (!c.shown.test(ch)) continue;
             const std::vector<std::int16_t>& values = m_columns.channels[ch];
-            const ChannelStats s = StatsOf(values, c.first, c.last);
-            holds(ChannelName(ch));
-            holds(FormatValue(ch, s.min));
-            holds(FormatValue(ch, s.max));
-            holds(FormatMean(ch, s.mean));
-            if (c.a) holds(FormatValue(ch, values[*c.a]));
+            const ChannelStats s = StatsOf(values, first, last);
+            std::vector<std::string> row{ChannelName(ch).toStdString()};
+            if (c.a) row.push_back(FormatValue(ch, values[*c.a]).toStdString());
             if (c.b) {
-                holds(FormatValue(ch, values[*c.b]));
-                holds(FormatDifference(ch, int{values[*c.b]} - int{values[*c.a]}));
+                row.push_back(FormatValue(ch, values[*c.b]).toStdString());
+                row.push_back(FormatDifference(ch, int{values[*c.b]} - int{values[*c.a]}).toStdString());
             }
+            for (const QString& v : {FormatValue(ch, s.min), FormatValue(ch, s.max), FormatMean(ch, s.mean)})
+                row.push_back(v.toStdString());
+            const auto found = rows.find(row.front());
+            ASSERT_NE(found, rows.end()) << row.front();
+            EXPECT_EQ(found->second, row);
         }
         const int channelsInText =
             static_cast<int>(std::count_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& info) {

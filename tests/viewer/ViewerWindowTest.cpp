@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,7 @@
 #include "logfile/CsvWriter.h"
 #include "sim/VirtualLogger.h"
 #include "tests/app/ModalScript.h"
+#include "tests/support/DarkPalette.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RecordColumns.h"
 #include "tests/support/ScratchDir.h"
@@ -71,6 +73,7 @@
 #include "viewer/FileLoader.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/Report.h"
+#include "viewer/ScreenFit.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
@@ -280,7 +283,7 @@ TEST_F(ViewerTest, OpensFromTheCommandAndByDrop) {
     EXPECT_EQ(m_window->Shown(), DefaultChannels(*m_window->Columns()));
     EXPECT_EQ(m_window->Shown().count(), 12u);
     EXPECT_EQ(Table()->rowCount(), 12);
-    EXPECT_EQ(Table()->item(0, 0)->text().toStdString(), "ac1 volts");
+    EXPECT_EQ(Table()->verticalHeaderItem(0)->text().toStdString(), "ac1 volts");
 
     const QString second = WriteLog(QStringLiteral("second.csv"), 40);
     QMimeData mime;
@@ -373,9 +376,7 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
     const int grab = left + 50;  // the view moves right by 50 pixels' worth, not to the end
     SendMouse(Plot(), QEvent::MouseButtonPress, {grab, y}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(Plot(), QEvent::MouseMove, {left, y}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(Plot()->View().quickLines) << "quick while dragging";
     SendMouse(Plot(), QEvent::MouseButtonRelease, {left, y}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(Plot()->View().quickLines);
     const double span = zoomed.x1 - zoomed.x0;
     EXPECT_NEAR(Plot()->View().x0 - zoomed.x0, (grab - left) * span / Plot()->Frame().layout.x.width(), 1e-9 * span);
     EXPECT_DOUBLE_EQ(Plot()->View().x1 - Plot()->View().x0, span);
@@ -435,21 +436,21 @@ TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
         EXPECT_EQ(CursorText(), "A: record " + std::to_string(record + 1) + ", run time " + line[0]);
         ASSERT_EQ(Table()->rowCount(), 28);
         for (int row = 0; row < 28; ++row) {
-            const std::string name = Table()->item(row, 0)->text().toStdString();
+            const std::string name = Table()->verticalHeaderItem(row)->text().toStdString();
             const auto c = static_cast<std::size_t>(
                 std::find_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& i) { return i.name == name; }) -
                 kChannels.begin());
             ASSERT_LT(c, kChannelCount) << name;
-            EXPECT_EQ(Table()->item(row, 1)->text().toStdString(), ShownFromCsv(line[c + 1], c)) << name;
+            EXPECT_EQ(Table()->item(row, 0)->text().toStdString(), ShownFromCsv(line[c + 1], c)) << name;
         }
     }
     // Cursor A and its readout stay where they were put; the pointer's own line goes.
-    const std::string readout = Table()->item(0, 1)->text().toStdString();
+    const std::string readout = Table()->item(0, 0)->text().toStdString();
     EXPECT_EQ(Plot()->HoverRecord(), 999u);
     SendMouse(Plot(), QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);  // off the panes
     EXPECT_FALSE(Plot()->HoverRecord().has_value());
     EXPECT_EQ(Plot()->CursorA(), 999u);
-    EXPECT_EQ(Table()->item(0, 1)->text().toStdString(), readout);
+    EXPECT_EQ(Table()->item(0, 0)->text().toStdString(), readout);
     EXPECT_THAT(CursorText(), ::testing::StartsWith("A: record 1000,"));
 }
 
@@ -562,7 +563,7 @@ TEST_F(CursorTest, KeysMoveCursorAAndTheViewFollows) {
         EXPECT_DOUBLE_EQ(Plot()->View().x0, c.viewX0);
         EXPECT_DOUBLE_EQ(Plot()->View().x1 - Plot()->View().x0, 200);
         EXPECT_EQ(CursorText(), "A: record " + std::to_string(c.a + 1) + ", run time " + std::to_string(10 * c.a));
-        EXPECT_EQ(Table()->item(0, 1)->text().toStdString(),
+        EXPECT_EQ(Table()->item(0, 0)->text().toStdString(),
                   FormatValue(kDc1Volts, static_cast<std::int16_t>(1200 + c.a)).toStdString());
     }
 }
@@ -575,7 +576,7 @@ TEST_F(CursorTest, InsertPutsBWhereAIsEscapeClearsItAndTheRangeIsShaded) {
     const auto pixelAt = [&](double x) { return Plot()->grab().toImage().pixel(static_cast<int>(l.PixelX(x)), y); };
     const auto inside = [&] { return pixelAt(47); };
     const auto outside = [&] { return pixelAt(127); };
-    const auto columnsShown = [&] { return !Table()->isColumnHidden(5); };
+    const auto columnsShown = [&] { return !Table()->isColumnHidden(1); };
 
     Click(PixelOf(3));
     EXPECT_EQ(inside(), outside());
@@ -637,7 +638,7 @@ TEST_F(ViewerTest, EveryValueFitsItsColumnWhereverTheCursorsGo) {
         Plot()->SetCursorA(a);
         Plot()->SetCursorB(b);
         for (int row = 0; row < Table()->rowCount(); ++row) {
-            for (int column = 1; column < Table()->columnCount(); ++column) {
+            for (int column = 0; column < Table()->columnCount(); ++column) {
                 const QString text = Table()->item(row, column)->text();
                 SCOPED_TRACE(text.toStdString());
                 ASSERT_FALSE(text.isEmpty());
@@ -688,8 +689,7 @@ TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
         Plot()->SetCursorB(c.b);
         ASSERT_EQ(Table()->rowCount(), 1);
         std::vector<std::string> row;
-        for (int column = 0; column < Table()->columnCount(); ++column) {
-            if (column == 0 || (column >= 2 && column <= 4)) continue;  // the name, the view's statistics
+        for (int column = 0; column < 6; ++column) {  // the view's statistics follow
             row.push_back(Table()->item(0, column)->text().toStdString());
         }
         EXPECT_THAT(row, ::testing::ElementsAre(c.atA, c.atB, c.difference, c.min, c.max, c.mean));
@@ -717,14 +717,18 @@ TEST_F(ViewerTest, CopyValuesGivesTheTableAsNumbersForASpreadsheet) {
         QTest::keyClick(Table(), Qt::Key_C, Qt::ControlModifier);
         return QApplication::clipboard()->text().toStdString();
     };
+    // Above the numbers, which records they are of: the file, then each record number and run
+    // time in a cell of its own.
     EXPECT_EQ(copied(),
+              "File\tsix\n\tRecord\tRun time\nFirst in view\t1\t100\nLast in view\t6\t15\n\n"
               "\tac1 rpm (rpm)\tdc1 volts (V)\n"
               "Min in view\t1400\t9,90\nMax in view\t1600\t13,10\nMean in view\t1500,0\t11,808\n");
-    Plot()->SetCursorA(0);
-    Plot()->SetCursorB(3);
+    Plot()->SetCursorA(3);
+    Plot()->SetCursorB(0);
     EXPECT_EQ(copied(),
+              "File\tsix\n\tRecord\tRun time\nA\t4\t130\nB\t1\t100\nFirst in view\t1\t100\nLast in view\t6\t15\n\n"
               "\tac1 rpm (rpm)\tdc1 volts (V)\n"
-              "At A\t1500\t12,00\nAt B\t1400\t9,90\nB \u2212 A\t-100\t-2,10\n"
+              "At A\t1400\t9,90\nAt B\t1500\t12,00\nB \u2212 A\t100\t2,10\n"
               "Min A..B\t1400\t9,90\nMax A..B\t1600\t13,10\nMean A..B\t1500,0\t11,625\n"
               "Min in view\t1400\t9,90\nMax in view\t1600\t13,10\nMean in view\t1500,0\t11,808\n");
     QLocale::setDefault(before);
@@ -897,6 +901,59 @@ TEST_F(CursorTest, TheCursorsValuesAreThePlotsAccessibleDescription) {
               "3 records from A; B minus A: dc1 volts -0.02 V.");
 }
 
+// A screen reader speaks a cursor move as the name of the plot's child that takes the focus
+// (what Orca itself says: tests/viewer/orca-cursor.sh). Each move focuses another object than
+// the one before, since Orca says nothing of the focus going where it is; cursor B's own move
+// names B alone; while the plot has not the focus, nothing is focused or moved.
+TEST_F(CursorTest, EachCursorMoveFocusesAnotherChildOfThePlotNamedWithTheCursor) {
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    Plot()->setFocus();
+    QAccessibleInterface* plot = QAccessible::queryAccessibleInterface(Plot());
+    EXPECT_EQ(plot->role(), QAccessible::Canvas);
+    const auto cursor = [&]() -> QAccessibleInterface* {
+        const int n = plot->childCount();
+        QAccessibleInterface* last = n > 0 ? plot->child(n - 1) : nullptr;
+        return last && last->role() == QAccessible::ListItem ? last : nullptr;
+    };
+    EXPECT_EQ(cursor(), nullptr) << "no cursor yet";
+    const struct {
+        Qt::Key key;
+        const char* spoken;
+    } moves[] = {
+        {Qt::Key_Home, "Cursor A at record 1, run time 0: dc1 volts 12.00 V."},
+        {Qt::Key_Right, "Cursor A at record 2, run time 10: dc1 volts 12.01 V."},
+        {Qt::Key_Insert, "Cursor B at record 2, run time 10, 1 records from A; B minus A: dc1 volts 0.00 V."},
+        {Qt::Key_Right,
+         "Cursor A at record 3, run time 20: dc1 volts 12.02 V. Cursor B at record 2, run time 10, "
+         "2 records from A; B minus A: dc1 volts -0.01 V."},
+        {Qt::Key_Escape, "Cursor A at record 3, run time 20: dc1 volts 12.02 V."},
+    };
+    QAccessibleInterface* before = nullptr;
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.spoken);
+        QTest::keyClick(Plot(), move.key);
+        QAccessibleInterface* now = cursor();
+        ASSERT_NE(now, nullptr);
+        EXPECT_NE(now, before);
+        EXPECT_EQ(now->text(QAccessible::Name).toStdString(), move.spoken);
+        EXPECT_TRUE(now->state().focused);
+        EXPECT_EQ(now->parent(), plot);
+        EXPECT_EQ(plot->indexOfChild(now), plot->childCount() - 1);
+        if (before) {
+            EXPECT_FALSE(before->state().focused);
+        }
+        before = now;
+    }
+    Tree()->setFocus();
+    EXPECT_FALSE(before->state().focused) << "the focus left the plot";
+    Plot()->SetCursorA(9);
+    EXPECT_EQ(cursor(), before) << "a move while the plot has not the focus";
+    EXPECT_EQ(before->text(QAccessible::Name).toStdString(), "Cursor A at record 3, run time 20: dc1 volts 12.02 V.");
+    Plot()->setFocus();
+    EXPECT_FALSE(before->state().focused) << "back on the plot, the focus is the plot's until the next move";
+}
+
 // No keyboard traps: Tab leaves the table, F6 goes round the panels, the dividers move from
 // the View menu, Shift+F10 asks for a context menu.
 TEST_F(ViewerTest, TheKeyboardReachesEveryPanelAndLeavesEach) {
@@ -969,9 +1026,58 @@ TEST_F(ViewerTest, TheWindowFitsTheScreen) {
     ViewerWindow first;  // the first size of all, 1100 x 650
     first.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-    EXPECT_TRUE(available.contains(first.frameGeometry()));
-    const QSize frame = first.frameGeometry().size() - first.size();
-    EXPECT_EQ(first.size(), QSize(1100, 650).boundedTo(available.size() - frame));
+    // With the frame the platform reports, else a margin for one.
+    const QMargins frame = FrameReported(&first) ? QMargins(first.geometry().left() - first.frameGeometry().left(),
+                                                            first.geometry().top() - first.frameGeometry().top(),
+                                                            first.frameGeometry().right() - first.geometry().right(),
+                                                            first.frameGeometry().bottom() - first.geometry().bottom())
+                                                 : AssumedFrame(&first);
+    EXPECT_TRUE(available.contains(first.geometry().marginsAdded(frame)));
+    EXPECT_EQ(first.size(), QSize(1100, 650).boundedTo(available.size().shrunkBy(frame)));
+}
+
+// On a small screen at a large scale (the suite runs this again on 1366 x 768 at a scale factor
+// of 2: 683 x 384 logical pixels) the plot keeps at least half of the window's width, and no
+// channel name, axis title or table heading is cut short.
+TEST_F(ViewerTest, ThePlotKeepsHalfTheWindowAndNothingIsCutShort) {
+    m_window.reset();
+    QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
+    ViewerWindow window;  // its first size, fitted to the screen
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Load(window, WriteLog(QStringLiteral("small.csv"), 500)));
+    window.Plot()->SetCursorA(100);
+    window.Plot()->SetCursorB(300);
+    QApplication::processEvents();
+    SCOPED_TRACE(std::to_string(window.width()) + " x " + std::to_string(window.height()));
+    EXPECT_GE(2 * window.Plot()->width(), window.width()) << "the plot is " << window.Plot()->width() << " wide";
+
+    const render::PlotFrame& f = window.Plot()->Frame();
+    const QFontMetrics plotFont(window.Plot()->font());
+    EXPECT_GE(f.layout.x.width(), plotFont.horizontalAdvance(f.layout.xTitle)) << f.layout.xTitle.toStdString();
+    for (const render::Pane& pane : f.layout.panes) {
+        const QString title = render::PaneTitle(pane.kind);
+        EXPECT_GE(pane.area.height() + plotFont.height(), plotFont.horizontalAdvance(title)) << title.toStdString();
+    }
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("channels"));
+    EXPECT_EQ(tree->textElideMode(), Qt::ElideNone);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const int depth = (*it)->parent() ? 2 : 1;
+        EXPECT_GE(tree->header()->sectionSize(0), tree->fontMetrics().horizontalAdvance((*it)->text(0)) +
+                                                      depth * tree->indentation() + tree->iconSize().width())
+            << (*it)->text(0).toStdString();
+    }
+    auto* table = window.findChild<QTableWidget*>(QStringLiteral("values"));
+    for (int column = 0; column < table->columnCount(); ++column) {
+        EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column))
+            << table->horizontalHeaderItem(column)->text().toStdString();
+    }
+    for (int row = 0; row < table->rowCount(); ++row) {
+        EXPECT_GE(
+            table->verticalHeader()->width(),
+            table->fontMetrics().horizontalAdvance(table->verticalHeaderItem(row)->text()) + table->iconSize().width())
+            << table->verticalHeaderItem(row)->text().toStdString();
+    }
 }
 
 TEST_F(FindTest, GoesToExtremesAndCrossingsAndSaysWhenThereIsNone) {
@@ -1399,16 +1505,7 @@ TEST_F(ViewerTest, APipeIsRefusedAndCtrlQEndsTheEventLoop) {
     EXPECT_TRUE(held.SawCancel());
 }
 
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
-    return dark;
-}
+using test::DarkPalette;
 
 double Lightness(QRgb pixel) { return QColor(pixel).lightnessF(); }
 
@@ -1531,6 +1628,27 @@ TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileWithTwoCursors) {
     QApplication::processEvents();
     EXPECT_TRUE(m_window->grab().toImage().save(Shot("viewer-dark")));
     m_window->setPalette(QPalette());
+}
+
+// The window filling the screen (the suite's 1920 x 1080, or KX470_TEST_SCREEN at a scale
+// factor), both cursors set: every column of the table beside the plot where the screen has room.
+TEST_F(Screenshots, SavesTheViewerFillingTheScreen) {
+    m_window.reset();
+    QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
+    ViewerWindow window;
+    window.resize(window.screen()->availableGeometry().size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Load(window, WriteLog(QStringLiteral("demo.csv"), 5000)));
+    const LogColumns& c = *window.Columns();
+    render::PlotView v = window.Plot()->View();
+    v.x0 = c.runtime[1800];
+    v.x1 = c.runtime[2400];
+    window.Plot()->SetView(v);
+    window.Plot()->SetCursorA(2200);
+    window.Plot()->SetCursorB(1900);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.grab().toImage().save(Shot("viewer-screen")));
 }
 
 // The report of what the window shows, as the window would print it: the view's records, its

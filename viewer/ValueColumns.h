@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the values table, the report and Copy Values show of each channel, and the words that
+// head each of them: one set of headings wherever a number is shown, each saying which records
+// it is of ("Min A..B", "Mean in view").
+
+#include <QString>
+
+namespace kx470::viewer {
+
+// In the order the table shows them: the cursors' values, then the statistics of A..B, then
+// those of the records in view.
+enum class ValueColumn { AtA, AtB, Difference, MinAB, MaxAB, MeanAB, MinInView, MaxInView, MeanInView };
+inline constexpr int kValueColumnCount = 9;
+
+// "At A", "At B", "B \u2212 A", "Min A..B", ..., "Mean in view".
+QString ValueColumnTitle(ValueColumn column);
+
+// Whether a column needs cursor B, and whether it is a statistic of the view.
+constexpr bool NeedsCursorB(ValueColumn c) { return c >= ValueColumn::AtB && c <= ValueColumn::MeanAB; }
+constexpr bool OfTheView(ValueColumn c) { return c >= ValueColumn::MinInView; }
+
+}  // namespace kx470::viewer
