@@ -89,9 +89,6 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         return kExitSuccess;
     }
 
-#if KX470_DATABASE
-    if (options.command == Command::Import) return RunImport(options, context);
-#endif
     // Touches no logger; its profile is of use without limits too.
     if (options.command == Command::Summary) return RunSummary(options, context, outError);
 
