@@ -89,14 +89,12 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         return kExitSuccess;
     }
 
-#if KX470_DATABASE
-    if (options.command == Command::Import) return RunImport(options, context);
-#endif
     // Touches no logger; its profile is of use without limits too.
     if (options.command == Command::Summary) return RunSummary(options, context, outError);
 
     std::string error;
-    // A profile is read before anything else is touched: one that is refused costs no download.
+    // A profile is read before anything else is touched: one that is refused costs no download
+    // and stores nothing.
     std::optional<ProfileLimits> limits;
     if (!options.profile.empty()) {
         limits = LoadProfileLimits(options.profile, error);
@@ -106,6 +104,9 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         }
     }
     const ProfileLimits* check = limits ? &*limits : nullptr;
+#if KX470_DATABASE
+    if (options.command == Command::Import) return RunImport(options, check, context);
+#endif
     auto backend = MakeBackend(options.source, context, error);
     if (!backend) {
         context.err << "kx470-cli: " << error << "\n";

@@ -15,10 +15,13 @@ const char kUsageText[] =
     "  kx470-cli info [--json] [LOGGER]\n"
     "  kx470-cli summary [--profile FILE] [--json | --csv] [--jobs N] FILE|DIR...\n"
     "  kx470-cli list [--json] [--virtual[=N] | --virtual-from FILE]\n"
-    "  kx470-cli watch --into DIR [--reset] [--json] [--profile FILE] [--once [--wait SECONDS]] [--virtual[=N] | "
-    "--virtual-from FILE]\n"
+    "  kx470-cli watch --into DIR [--reset] [--json] [--profile FILE] "
 #if KX470_DATABASE
-    "  kx470-cli import --database CONNINFO FILE|DIR...\n"
+    "[--database CONNINFO] "
+#endif
+    "[--once [--wait SECONDS]] [--virtual[=N] | --virtual-from FILE]\n"
+#if KX470_DATABASE
+    "  kx470-cli import --database CONNINFO [--profile FILE] FILE|DIR...\n"
 #endif
     "  kx470-cli --help | --version\n"
     "\n"
@@ -43,12 +46,21 @@ const char kUsageText[] =
     "          --jobs N        read at most N files at a time (default: one a core)\n"
     "watch     downloads every logger as it is plugged in (and those attached already), each\n"
     "          into DIR/PORTPATH_DATE-TIME.csv, several side by side; one line on standard\n"
-    "          output per event (attached, progress, written, failed, detached).\n"
+    "          output per event (attached, progress, written, failed, detached"
+#if KX470_DATABASE
+    ";\n          with --database also stored, storeFailed"
+#endif
+    ").\n"
     "          --into DIR      the folder for the files\n"
     "          --reset         clear each logger once its file is written and on disk\n"
     "          --json          each event as a JSON object on a line of its own\n"
     "          --profile FILE  check each file against the limits of this profile: its\n"
     "                          \"written\" line gives the verdict (--once: 8 when one fails)\n"
+#if KX470_DATABASE
+    "          --database CONNINFO  also store each file in this database (as import takes\n"
+    "                               it) once on disk, after its reset, and the folder's\n"
+    "                               files not stored yet; it never fails a download\n"
+#endif
     "          --once          download what is attached and what arrives within the wait,\n"
     "                          then exit (3 when no logger came)\n"
     "          --wait SECONDS  the wait of --once (default 5)\n"
@@ -59,6 +71,8 @@ const char kUsageText[] =
     "          --database CONNINFO  the database, as libpq takes it (key=value pairs or a\n"
     "                               postgresql:// URI) and never with a password: that\n"
     "                               comes from a password file, a service file or PGPASSWORD\n"
+    "          --profile FILE       give each file stored the verdict of this profile's\n"
+    "                               limits\n"
 #endif
     "\n"
     "LOGGER is the first logger found on USB unless one of these is given:\n"
@@ -193,8 +207,10 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
             if (!value) return UsageError{"--wait takes a whole number of seconds from 0 to 86400"};
             options.waitSeconds = *value;
             waitGiven = true;
-        } else if (isImport && isOption(arg, "--database")) {
+        } else if ((isImport || isWatch) && isOption(arg, "--database")) {
             // Never quoted back: a CONNINFO may hold what was meant to stay secret.
+            if (!KX470_DATABASE)
+                return UsageError{"this kx470-cli was built without PostgreSQL's libpq: no --database"};
             if (databaseGiven) return UsageError{"give --database once"};
             databaseGiven = true;
             if (!valueOf(arg, "--database", options.database) || options.database.empty())
@@ -202,7 +218,7 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         } else if (isImport && (arg == "--json" || arg == "--device" || arg.rfind("--device=", 0) == 0 ||
                                 arg.rfind("--virtual", 0) == 0)) {
             return UsageError{"import takes no option '" + arg.substr(0, arg.find('=')) + "'"};
-        } else if ((isDownload || isWatch) && isOption(arg, "--profile")) {
+        } else if ((isDownload || isWatch || isImport) && isOption(arg, "--profile")) {
             if (profileGiven) return UsageError{"give --profile once"};
             profileGiven = true;
             if (!valueOf(arg, "--profile", options.profile) || options.profile.empty())
@@ -248,8 +264,8 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
             if (path.empty()) return UsageError{"--virtual-from needs a file"};
             options.source = RecordsFromFile{path};
         } else if (arg.size() > 1 && arg[0] == '-') {
-            // For import, not what follows "=": a mistyped --database=CONNINFO stays unquoted.
-            const std::string shown = options.command == Command::Import ? arg.substr(0, arg.find('=')) : arg;
+            // For import and watch, not what follows "=": a mistyped --database=CONNINFO stays unquoted.
+            const std::string shown = isImport || isWatch ? arg.substr(0, arg.find('=')) : arg;
             return UsageError{"unknown option '" + shown + "'"};
         } else {
             positional.push_back(arg);

@@ -75,8 +75,8 @@ _kx470_cli() {
         info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
         summary) options="--profile --json --csv --jobs --jobs= --help" ;;
         list) options="--json --virtual --virtual= --virtual-from --help" ;;
-        watch) options="--into --reset --json --profile --once --wait --virtual --virtual= --virtual-from --help" ;;
-        import) options="--database --database= --help" ;;
+        watch) options="--into --reset --json --profile --database --database= --once --wait --virtual --virtual= --virtual-from --help" ;;
+        import) options="--database --database= --profile --help" ;;
         *) return ;; # after --help or --version, or an unknown command
     esac
 

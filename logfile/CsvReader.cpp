@@ -145,6 +145,10 @@ public:
         return true;
     }
 
+    // The records read so far: the first count() of columns().
+    const LogColumns& columns() const { return m_columns; }
+    std::size_t count() const { return m_count; }
+
     // At the end of the file: the last line if it has no line end, then the columns or the error.
     CsvReadResult Finish() {
         if (m_error) return std::move(*m_error);
@@ -415,13 +419,14 @@ std::string CsvReadError::message() const {
 }
 
 CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages, std::size_t maxRecords,
-                       std::size_t blockSize) {
+                       std::size_t blockSize, const CsvRecordsRead& recordsRead) {
     Parser parser(nameForMessages, maxRecords, bytes.size());
     blockSize = std::max<std::size_t>(blockSize, 1);
     const char* const end = bytes.data() + bytes.size();
     for (const char* p = bytes.data(); p != end;) {
         const char* const blockEnd = p + std::min(blockSize, static_cast<std::size_t>(end - p));
         if (!parser.Feed(p, blockEnd, end)) break;
+        if (recordsRead) recordsRead(parser.columns(), parser.count());
         p = blockEnd;
     }
     return parser.Finish();

@@ -66,10 +66,16 @@ struct CsvReadOptions {
 // a directory or a device is an error.
 CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options = {});
 
+// Told after each block, on the parsing thread, of the records read so far: the first `records`
+// of columns are read and stay as they are (the vectors may be longer). Should a later line be
+// wrong, the result is the error all the same.
+using CsvRecordsRead = std::function<void(const LogColumns& columns, std::size_t records)>;
+
 // Parses a file's complete contents as ReadCsvFile would if it came blockSize bytes at a time.
 // nameForMessages stands for the file in errors. maxRecords bounds the number of records; a
-// file with more is an error.
+// file with more is an error. recordsRead, where given, follows the records as they are read.
 CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages,
-                       std::size_t maxRecords = kCsvMaxRecords, std::size_t blockSize = kCsvReadBlockSize);
+                       std::size_t maxRecords = kCsvMaxRecords, std::size_t blockSize = kCsvReadBlockSize,
+                       const CsvRecordsRead& recordsRead = {});
 
 }  // namespace kx470

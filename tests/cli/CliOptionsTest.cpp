@@ -119,6 +119,9 @@ TEST(CliOptions, Profile) {
         {{"download", "--profile", "pump.json", "o.csv"}, Command::Download, "pump.json"},
         {{"download", "--reset", "--profile=lab/p.json", "-"}, Command::Download, "lab/p.json"},
         {{"watch", "--into", "d", "--profile", "p.json", "--once"}, Command::Watch, "p.json"},
+#if KX470_DATABASE
+        {{"import", "--database", "dbname=fleet", "--profile=p.json", "dir"}, Command::Import, "p.json"},
+#endif
     };
     for (const auto& c : cases) {
         const auto parsed = ParseCommandLine(c.args);
@@ -126,6 +129,40 @@ TEST(CliOptions, Profile) {
         EXPECT_EQ(std::get<CliOptions>(parsed).command, c.command);
         EXPECT_EQ(std::get<CliOptions>(parsed).profile, c.profile);
     }
+}
+
+// --database for import and watch, only in a build with the database.
+TEST(CliOptions, Database) {
+    const struct {
+        std::vector<std::string> args;
+        std::string database;
+    } cases[] = {
+        {{"watch", "--into", "d", "--database", "service=fleet"}, "service=fleet"},
+        {{"watch", "--database=host=db dbname=fleet", "--into", "d", "--once"}, "host=db dbname=fleet"},
+        {{"import", "--database", "service=fleet", "a.csv"}, "service=fleet"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseCommandLine(c.args);
+        if (!KX470_DATABASE) {
+            EXPECT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.args[0];
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << std::get<UsageError>(parsed).message;
+        EXPECT_EQ(std::get<CliOptions>(parsed).database, c.database);
+    }
+    const std::vector<std::vector<std::string>> refused = {
+        {"watch", "--into", "d", "--database"},
+        {"watch", "--into", "d", "--database="},
+        {"watch", "--into", "d", "--database", "a", "--database", "b"},
+        {"download", "--database", "service=fleet", "o.csv"},
+        {"list", "--database=service=fleet"},
+        {"import", "--database", "service=fleet", "--profile", "a.json", "--profile", "b.json", "a.csv"},
+    };
+    for (const auto& args : refused) EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args)));
+    // What follows "=" in a mistyped option is never quoted back.
+    const auto typo = ParseCommandLine({"watch", "--into", "d", "--databse=password=Sekr1t"});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(typo));
+    EXPECT_EQ(std::get<UsageError>(typo).message.find("Sekr1t"), std::string::npos);
 }
 
 TEST(CliOptions, RejectedCommandLines) {
