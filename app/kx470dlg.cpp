@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeySequence>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,6 +18,7 @@
 #include "app/dialogunits.h"
 #include "app/responsivepause.h"
 #include "app/savefiledialog.h"
+#include "app/statuslabel.h"
 #include "download/DownloadProcedure.h"
 #include "download/StatusTexts.h"
 #include "logfile/CsvWriter.h"
@@ -82,14 +82,15 @@ CKX470Dlg::CKX470Dlg(std::shared_ptr<IUsbBackend> backend, QWidget* parent)
     m_pCancel = AddButton(this, units, "IDCANCEL", "Cancel", 150, 85, 50);
     m_pDownload = AddButton(this, units, "IDC_DOWNLOAD", "Connect and Download", 68, 38, 153);
 
-    m_pStatus = new QLabel(this);
+    m_pStatus = new StatusLabel(this);
     m_pStatus->setObjectName(QStringLiteral("IDC_STATUS"));
     m_pStatus->setGeometry(MapDialogRect(units, 33, 15, 233, 14));
     m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pStatus->setTextFormat(Qt::PlainText);
     m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pStatus->setFocusPolicy(Qt::NoFocus);
-    // Read as "Status" with the line as its description, which UpdateData sends on as it changes.
+    // Read as "Status" with the line as its description, which UpdateData sends on as it changes;
+    // ShowStatus has it spoken.
     m_pStatus->setAccessibleName(QStringLiteral("Status"));
 
     m_pReset = AddButton(this, units, "IDC_RESET", "Reset Data", 68, 57, 153);
@@ -137,9 +138,15 @@ bool CKX470Dlg::UpdateData(bool bSaveAndValidate) {
     return true;
 }
 
-void CKX470Dlg::ShowStatus(const QString& text) {
+void CKX470Dlg::ShowStatus(const QString& text, Speech speech) {
     m_strStatus = text;
     UpdateData(false);
+    if (speech == Speech::Silent || text.isEmpty()) return;
+    if (speech == Speech::Progress) {
+        if (m_progressSpoken.isValid() && m_progressSpoken.elapsed() < kProgressSpokenEvery) return;
+        m_progressSpoken.start();
+    }
+    m_pStatus->Speak();
 }
 
 void CKX470Dlg::OnDownload() {
@@ -151,13 +158,14 @@ void CKX470Dlg::OnDownload() {
     // Progress texts stand in the status line only while the command runs; a command that
     // ends without a text of its own leaves the line as it found it.
     const QString strBefore = m_strStatus;
+    m_progressSpoken.invalidate();  // the first progress of a download is spoken
     QString strPath;
     try {
         DownloadResult result;
         {
             WaitCursor wait;
             result = DownloadRecords(m_device, [this](int done, int total) {
-                ShowStatus(QStringLiteral("Reading records: %1 of %2").arg(done).arg(total));
+                ShowStatus(QStringLiteral("Reading records: %1 of %2").arg(done).arg(total), Speech::Progress);
             });
         }
         if (result.outcome != DownloadOutcome::Success) {
@@ -182,12 +190,12 @@ void CKX470Dlg::OnDownload() {
         }
         // Qt lets no exception through its event loop, so the command's edge reports a failed
         // write itself; the window goes on, and an earlier file of that name is as it was.
-        ShowStatus(strBefore);
+        ShowStatus(strBefore, Speech::Silent);
         ReportError(
             QStringLiteral("The file \"%1\" could not be written: %2.")
                 .arg(QFile::decodeName(QByteArray::fromStdString(e.path())), QString::fromLocal8Bit(e.reason())));
     } catch (const std::bad_alloc&) {
-        ShowStatus(strBefore);
+        ShowStatus(strBefore, Speech::Silent);
         const QString reason = QString::fromLocal8Bit(std::strerror(ENOMEM));
         ReportError(strPath.isEmpty()
                         ? QStringLiteral("The records could not be downloaded: %1.").arg(reason)

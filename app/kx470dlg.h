@@ -6,6 +6,7 @@
 // "IDC_STATUS"), so that tests and accessibility tools find it by a fixed name.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -19,10 +20,11 @@
 
 class QAction;
 class QCloseEvent;
-class QLabel;
 class QPushButton;
 
 namespace kx470 {
+
+class StatusLabel;
 
 namespace viewer {
 class ViewerWindow;
@@ -68,19 +70,26 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ShowStatus(const QString& text);
+    // What a screen reader is told of a new status text: an outcome at once, progress at most
+    // every kProgressSpokenEvery, a text put back after a failure that a message box reports
+    // not at all.
+    enum class Speech { Outcome, Progress, Silent };
+    static constexpr qint64 kProgressSpokenEvery = 5000;  // milliseconds
+
+    void ShowStatus(const QString& text, Speech speech = Speech::Outcome);
     void ReportError(const QString& text);
 
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
     QPushButton* m_pDownload = nullptr;
-    QLabel* m_pStatus = nullptr;
+    StatusLabel* m_pStatus = nullptr;
     QPushButton* m_pReset = nullptr;
     QAction* m_pAboutAction = nullptr;
     QAction* m_pViewAction = nullptr;
     QPointer<viewer::ViewerWindow> m_pViewer;  // a child window, made on first use
     SaveAsQuestion m_askSaveAs;
     bool m_bBusy = false;
+    QElapsedTimer m_progressSpoken;  // since progress was last spoken in this command
 };
 
 }  // namespace kx470

@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/WholeRun.h"
 #include "download/DownloadProcedure.h"
 #include "logger/PreciseSleep.h"
 #include "sim/SimBus.h"
@@ -30,43 +29,14 @@
 
 namespace {
 
-struct WholeRun {
-    double seconds = -1;  // negative: the run failed
-    double peakMb = 0;
-    double cpuSeconds = 0;
-};
+using kx470::bench::WholeRun;
 
 // One kx470-cli download into output, with the library preload preloaded when not empty.
 WholeRun RunCli(const std::string& cli, const std::string& virtualArg, const std::string& output,
                 const std::string& preload) {
-    WholeRun run;
-    std::fflush(stdout);  // or the child's copy of the buffer is written again
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (!preload.empty()) ::setenv("LD_PRELOAD", preload.c_str(), 1);
-        if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);  // "N Records Written"
-        ::execl(cli.c_str(), cli.c_str(), "download", "--quiet", "--force", virtualArg.c_str(), output.c_str(),
-                static_cast<char*>(nullptr));
-        std::perror("exec");
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
-        std::perror("run");
-        return run;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // "N Records Written" goes to /dev/null.
+    const WholeRun run = kx470::bench::RunWhole(cli, {"download", "--quiet", "--force", virtualArg, output}, preload);
     ::unlink(output.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "kx470-cli failed (status %d)\n", status);
-        return run;
-    }
-    run.seconds = seconds;
-    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 

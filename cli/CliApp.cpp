@@ -78,7 +78,10 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
     }
     const CliOptions& options = std::get<CliOptions>(parsed);
     if (options.command == Command::Help) {
+        // Longer than a stream's buffer: a write that fails says why only now.
+        errno = 0;
         context.out << kUsageText;
+        if (!context.out) outError = errno;
         return kExitSuccess;
     }
     if (options.command == Command::Version) {
@@ -86,12 +89,12 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         return kExitSuccess;
     }
 
-#if KX470_DATABASE
-    if (options.command == Command::Import) return RunImport(options, context);
-#endif
+    // Touches no logger; its profile is of use without limits too.
+    if (options.command == Command::Summary) return RunSummary(options, context, outError);
 
     std::string error;
-    // A profile is read before anything else is touched: one that is refused costs no download.
+    // A profile is read before anything else is touched: one that is refused costs no download
+    // and stores nothing.
     std::optional<ProfileLimits> limits;
     if (!options.profile.empty()) {
         limits = LoadProfileLimits(options.profile, error);
@@ -101,6 +104,9 @@ int RunCommand(const std::vector<std::string>& args, CliContext& context, int& o
         }
     }
     const ProfileLimits* check = limits ? &*limits : nullptr;
+#if KX470_DATABASE
+    if (options.command == Command::Import) return RunImport(options, check, context);
+#endif
     auto backend = MakeBackend(options.source, context, error);
     if (!backend) {
         context.err << "kx470-cli: " << error << "\n";

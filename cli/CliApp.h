@@ -54,6 +54,9 @@ struct CliContext {
     // the least time between two progress lines of one download.
     std::function<std::chrono::system_clock::time_point()> wallClock{};
     std::chrono::milliseconds progressInterval{5000};
+    // watch --database: how long after a failure of the database it is tried again (and at
+    // once when a file comes).
+    std::chrono::milliseconds storeRetry{10000};
 };
 
 // args excludes the program name. Returns the process's exit code.

@@ -13,11 +13,15 @@ const char kUsageText[] =
     "Usage:\n"
     "  kx470-cli download [--reset] [--force] [--quiet] [--profile FILE] [LOGGER] OUTPUT\n"
     "  kx470-cli info [--json] [LOGGER]\n"
+    "  kx470-cli summary [--profile FILE] [--json | --csv] [--jobs N] FILE|DIR...\n"
     "  kx470-cli list [--json] [--virtual[=N] | --virtual-from FILE]\n"
-    "  kx470-cli watch --into DIR [--reset] [--json] [--profile FILE] [--once [--wait SECONDS]] [--virtual[=N] | "
-    "--virtual-from FILE]\n"
+    "  kx470-cli watch --into DIR [--reset] [--json] [--profile FILE] "
 #if KX470_DATABASE
-    "  kx470-cli import --database CONNINFO FILE|DIR...\n"
+    "[--database CONNINFO] "
+#endif
+    "[--once [--wait SECONDS]] [--virtual[=N] | --virtual-from FILE]\n"
+#if KX470_DATABASE
+    "  kx470-cli import --database CONNINFO [--profile FILE] FILE|DIR...\n"
 #endif
     "  kx470-cli --help | --version\n"
     "\n"
@@ -32,14 +36,31 @@ const char kUsageText[] =
     "          record count or why it cannot be opened.\n"
     "          --json    one JSON document on standard output instead (info: an object;\n"
     "                    list: an array of them)\n"
+    "summary   a row for each log file named and each *.csv file in each DIR (not its\n"
+    "          subfolders): port and plug-in time from watch's name, records, run time,\n"
+    "          duration, battery minimum, temperature maximum, each DC input's energy, and\n"
+    "          which other file's records its own begin with (\"repeats FILE\").\n"
+    "          --profile FILE  the profile's time base, and its limits' verdict per file\n"
+    "          --json          a JSON array of one object a file instead of the table\n"
+    "          --csv           CSV instead of the table\n"
+    "          --jobs N        read at most N files at a time (default: one a core)\n"
     "watch     downloads every logger as it is plugged in (and those attached already), each\n"
     "          into DIR/PORTPATH_DATE-TIME.csv, several side by side; one line on standard\n"
-    "          output per event (attached, progress, written, failed, detached).\n"
+    "          output per event (attached, progress, written, failed, detached"
+#if KX470_DATABASE
+    ";\n          with --database also stored, storeFailed"
+#endif
+    ").\n"
     "          --into DIR      the folder for the files\n"
     "          --reset         clear each logger once its file is written and on disk\n"
     "          --json          each event as a JSON object on a line of its own\n"
     "          --profile FILE  check each file against the limits of this profile: its\n"
     "                          \"written\" line gives the verdict (--once: 8 when one fails)\n"
+#if KX470_DATABASE
+    "          --database CONNINFO  also store each file in this database (as import takes\n"
+    "                               it) once on disk, after its reset, and the folder's\n"
+    "                               files not stored yet; it never fails a download\n"
+#endif
     "          --once          download what is attached and what arrives within the wait,\n"
     "                          then exit (3 when no logger came)\n"
     "          --wait SECONDS  the wait of --once (default 5)\n"
@@ -50,6 +71,8 @@ const char kUsageText[] =
     "          --database CONNINFO  the database, as libpq takes it (key=value pairs or a\n"
     "                               postgresql:// URI) and never with a password: that\n"
     "                               comes from a password file, a service file or PGPASSWORD\n"
+    "          --profile FILE       give each file stored the verdict of this profile's\n"
+    "                               limits\n"
 #endif
     "\n"
     "LOGGER is the first logger found on USB unless one of these is given:\n"
@@ -65,7 +88,8 @@ const char kUsageText[] =
     "import: 2 a file or folder could not be read or is no log file, 9 the database could not\n"
     "be reached or refused to store.\n"
 #endif
-    ;
+    "summary: 2 a file or folder could not be read or is no log file (its row says why), 8 every\n"
+    "file read, and one failed a limit of --profile.\n";
 
 namespace {
 
@@ -80,6 +104,8 @@ std::optional<int> ParseWholeNumber(const std::string& text, int max) {
 }
 
 std::optional<int> ParseRecordCount(const std::string& text) { return ParseWholeNumber(text, kMaxRecordCount); }
+
+constexpr int kMaxJobs = 1024;
 
 }  // namespace
 
@@ -108,6 +134,8 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     } else if (first == "import") {
         if (!KX470_DATABASE) return UsageError{"this kx470-cli was built without PostgreSQL's libpq: no import"};
         options.command = Command::Import;
+    } else if (first == "summary") {
+        options.command = Command::Summary;
     } else {
         return UsageError{"unknown command '" + first + "'"};
     }
@@ -119,6 +147,7 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     bool waitGiven = false;
     bool databaseGiven = false;
     bool profileGiven = false;
+    bool jobsGiven = false;
     std::vector<std::string> positional;
     // An option's value, from "--name=VALUE" or the argument after "--name"; false when missing.
     const auto valueOf = [&](const std::string& arg, const std::string& name, std::string& value) {
@@ -139,12 +168,29 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         const bool isList = options.command == Command::List;
         const bool isWatch = options.command == Command::Watch;
         const bool isImport = options.command == Command::Import;
+        const bool isSummary = options.command == Command::Summary;
         if (arg == "--help" || arg == "-h") {
             options.command = Command::Help;
             return options;
         } else if (arg == "--") {
             positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
+        } else if (isSummary && isOption(arg, "--profile")) {
+            if (profileGiven) return UsageError{"give --profile once"};
+            profileGiven = true;
+            if (!valueOf(arg, "--profile", options.profile) || options.profile.empty())
+                return UsageError{"--profile needs a file"};
+        } else if (isSummary && isOption(arg, "--jobs")) {
+            if (jobsGiven) return UsageError{"give --jobs once"};
+            jobsGiven = true;
+            std::string jobs;
+            const auto value = valueOf(arg, "--jobs", jobs) ? ParseWholeNumber(jobs, kMaxJobs) : std::nullopt;
+            if (!value || *value == 0) return UsageError{"--jobs takes a number of files from 1 to 1024"};
+            options.jobs = static_cast<unsigned>(*value);
+        } else if (isSummary && arg == "--csv") {
+            options.csv = true;
+        } else if (isSummary && arg != "--json" && arg.size() > 1 && arg[0] == '-') {
+            return UsageError{"summary takes no option '" + arg.substr(0, arg.find('=')) + "'"};
         } else if ((isDownload || isWatch) && arg == "--reset") {
             options.reset = true;
         } else if (isWatch && isOption(arg, "--into")) {
@@ -161,8 +207,10 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
             if (!value) return UsageError{"--wait takes a whole number of seconds from 0 to 86400"};
             options.waitSeconds = *value;
             waitGiven = true;
-        } else if (isImport && isOption(arg, "--database")) {
+        } else if ((isImport || isWatch) && isOption(arg, "--database")) {
             // Never quoted back: a CONNINFO may hold what was meant to stay secret.
+            if (!KX470_DATABASE)
+                return UsageError{"this kx470-cli was built without PostgreSQL's libpq: no --database"};
             if (databaseGiven) return UsageError{"give --database once"};
             databaseGiven = true;
             if (!valueOf(arg, "--database", options.database) || options.database.empty())
@@ -170,7 +218,7 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
         } else if (isImport && (arg == "--json" || arg == "--device" || arg.rfind("--device=", 0) == 0 ||
                                 arg.rfind("--virtual", 0) == 0)) {
             return UsageError{"import takes no option '" + arg.substr(0, arg.find('=')) + "'"};
-        } else if ((isDownload || isWatch) && isOption(arg, "--profile")) {
+        } else if ((isDownload || isWatch || isImport) && isOption(arg, "--profile")) {
             if (profileGiven) return UsageError{"give --profile once"};
             profileGiven = true;
             if (!valueOf(arg, "--profile", options.profile) || options.profile.empty())
@@ -216,8 +264,8 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
             if (path.empty()) return UsageError{"--virtual-from needs a file"};
             options.source = RecordsFromFile{path};
         } else if (arg.size() > 1 && arg[0] == '-') {
-            // For import, not what follows "=": a mistyped --database=CONNINFO stays unquoted.
-            const std::string shown = options.command == Command::Import ? arg.substr(0, arg.find('=')) : arg;
+            // For import and watch, not what follows "=": a mistyped --database=CONNINFO stays unquoted.
+            const std::string shown = isImport || isWatch ? arg.substr(0, arg.find('=')) : arg;
             return UsageError{"unknown option '" + shown + "'"};
         } else {
             positional.push_back(arg);
@@ -230,6 +278,12 @@ std::variant<CliOptions, UsageError> ParseCommandLine(const std::vector<std::str
     if (options.command == Command::Watch) {
         if (!intoGiven) return UsageError{"watch needs --into DIR, the folder for the files"};
         if (waitGiven && !options.once) return UsageError{"--wait goes with --once"};
+    }
+    if (options.command == Command::Summary) {
+        if (options.json && options.csv) return UsageError{"give one of --json and --csv"};
+        if (positional.empty()) return UsageError{"summary needs a FILE or DIR to summarise"};
+        options.inputs = std::move(positional);
+        return options;
     }
     if (options.command == Command::Import) {
         if (!databaseGiven) return UsageError{"import needs --database CONNINFO, the database to store into"};

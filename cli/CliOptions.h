@@ -11,7 +11,7 @@
 
 namespace kx470::cli {
 
-enum class Command { Download, Info, List, Watch, Import, Help, Version };
+enum class Command { Download, Info, List, Watch, Import, Summary, Help, Version };
 
 // Which logger to talk to: the real one on USB, or the built-in virtual logger.
 struct RealLogger {};
@@ -34,15 +34,21 @@ struct CliOptions {
     // --json: list and info answer with one JSON document, watch with a JSON object per event.
     bool json = false;
     std::string output;
-    // download and watch: --profile FILE, whose limits each file written is checked against.
+    // download, watch and import: --profile FILE, whose limits each file written (or stored)
+    // is checked against.
     std::string profile;
     // watch: --into DIR, --once and its --wait in seconds.
     std::string into;
     bool once = false;
     int waitSeconds = 5;
-    // import: --database CONNINFO, as libpq takes it, and the files and folders to store.
+    // import and watch: --database CONNINFO, as libpq takes it; import: the files and
+    // folders to store.
     std::string database;
     std::vector<std::string> inputs;
+    // summary: its FILE|DIR... in inputs, --profile and --json as above, --csv, and --jobs N
+    // (0: a thread a core).
+    bool csv = false;
+    unsigned jobs = 0;
 };
 
 struct UsageError {

@@ -28,13 +28,19 @@ int RunList(const CliOptions& options, const std::shared_ptr<IUsbBackend>& backe
 
 // watch: every logger plugged in (and every one attached already) downloaded into a file of
 // its own in --into's folder, several side by side, each file checked against limits when
-// given, until a signal; with --once, those that come within the wait. outError as for
-// RunDownload.
+// given, and stored in --database's database once on disk (never holding a download up),
+// until a signal; with --once, those that come within the wait. outError as for RunDownload.
 int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::shared_ptr<IUsbBackend>& backend,
              CliContext& context, int& outError);
 
+// summary: a row for each file of the set named (each FILE, each log file of each DIR), as a
+// table, CSV or JSON; with --profile its time base and the verdict of its limits. outError as
+// for RunDownload.
+int RunSummary(const CliOptions& options, CliContext& context, int& outError);
+
 // import: each FILE, and each log file of each DIR, into the database of --database, those not
-// stored yet. Only in a build with the database (KX470_DATABASE).
-int RunImport(const CliOptions& options, CliContext& context);
+// stored yet, each new one with the verdict of limits when given (--profile). Only in a build
+// with the database (KX470_DATABASE).
+int RunImport(const CliOptions& options, const ProfileLimits* limits, CliContext& context);
 
 }  // namespace kx470::cli

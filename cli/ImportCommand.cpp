@@ -9,6 +9,7 @@
 
 #include "cli/CliFailures.h"
 #include "cli/Commands.h"
+#include "cli/StoredVerdict.h"
 #include "store/ConnInfo.h"
 #include "store/FileStore.h"
 
@@ -56,7 +57,7 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-int RunImport(const CliOptions& options, CliContext& context) {
+int RunImport(const CliOptions& options, const ProfileLimits* limits, CliContext& context) {
     if (const std::optional<std::string> refused = store::CheckConnInfo(options.database)) {
         context.err << "kx470-cli: --database: " << *refused << "\n";
         return kExitUsage;
@@ -67,6 +68,7 @@ int RunImport(const CliOptions& options, CliContext& context) {
     try {
         std::optional<store::FileStore> database;
         database.emplace(options.database, stop);
+        if (limits) database->SetVerdictCheck(StoredVerdictCheck(*limits));
         for (const std::string& input : options.inputs) {
             under = input;
             bool stopped = false;

@@ -20,7 +20,7 @@ std::optional<ProfileLimits> LoadProfileLimits(const std::string& path, std::str
                 ": sets no limits, so there is nothing to check the records against (\"limits\" in kx470-cli(1))";
         return std::nullopt;
     }
-    return ProfileLimits{path, std::move(read.profile->limits), read.profile->timeBase.value_or(measure::TimeBase())};
+    return ProfileLimits{path, std::move(read.profile->limits), read.profile->timeBase};
 }
 
 RecordsWritten RecordsToCheck::Keeper() {
@@ -30,7 +30,8 @@ RecordsWritten RecordsToCheck::Keeper() {
 
 std::optional<measure::LimitCheck> RecordsToCheck::Check() const {
     if (!m_limits) return std::nullopt;
-    return measure::CheckLimits(m_columns, m_limits->limits, 0, m_columns.size(), m_limits->timeBase);
+    return measure::CheckLimits(m_columns, m_limits->limits, 0, m_columns.size(),
+                                m_limits->timeBase.value_or(measure::TimeBase()));
 }
 
 }  // namespace kx470::cli

@@ -19,7 +19,9 @@ namespace kx470::cli {
 struct ProfileLimits {
     std::string profile;  // the file, as the user named it
     measure::Limits limits;
-    measure::TimeBase timeBase;
+    // The profile's time base, where it sets one: else a download's records are checked with
+    // 1 s a count, and a file stored with its settings' time base first.
+    std::optional<measure::TimeBase> timeBase;
 };
 
 // The limits of the profile at path. None, with why, when the profile cannot be read, is

@@ -17,6 +17,10 @@
 #include "cli/WatchDownload.h"
 #include "cli/WatchEvents.h"
 #include "logger/LoggerWatch.h"
+#if KX470_DATABASE
+#include "cli/WatchStore.h"
+#include "store/ConnInfo.h"
+#endif
 
 namespace kx470::cli {
 
@@ -27,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 // Signals and the folder are looked at this often at least.
 constexpr auto kLoopWait = std::chrono::milliseconds(200);
 constexpr auto kFolderCheckInterval = std::chrono::seconds(1);
+// --once with --database: how long the files written may take to be stored (or to fail)
+// once the last download is over.
+constexpr auto kOnceStoreWait = std::chrono::seconds(60);
 
 using AttachmentKey = std::tuple<int, int, std::string>;  // bus, address, port path
 
@@ -42,6 +49,14 @@ struct RunningDownload {
 
 int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::shared_ptr<IUsbBackend>& backend,
              CliContext& context, int& outError) {
+#if KX470_DATABASE
+    if (!options.database.empty()) {
+        if (const std::optional<std::string> refused = store::CheckConnInfo(options.database)) {
+            context.err << "kx470-cli: --database: " << *refused << "\n";
+            return kExitUsage;
+        }
+    }
+#endif
     const std::string& folder = options.into;
     const WatchFolder into(folder);
     if (const auto problem = into.Problem()) {
@@ -73,8 +88,14 @@ int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::
                 << "; files go into " << folder;
     if (limits) context.err << "; each file is checked against the limits of " << limits->profile;
     if (options.reset) context.err << "; each logger is reset once its file is on disk";
+    if (!options.database.empty()) context.err << "; each file is stored in the database once on disk";
     if (options.once) context.err << "; waiting " << options.waitSeconds << " s for loggers";
     context.err << "\n" << std::flush;
+#if KX470_DATABASE
+    // Connects and catches the folder up on a thread of its own: nothing here waits for it.
+    std::optional<WatchStore> store;
+    if (!options.database.empty()) store.emplace(options.database, folder, limits, context.storeRetry, queue);
+#endif
 
     const bool forTerminal = context.outIsTerminal && !options.json;
     const auto print = [&](const WatchEvent& event) {
@@ -112,12 +133,25 @@ int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::
     std::size_t stoppedBeforeReset = 0;  // written, but stopped before the reset
     std::set<std::string> hintsGiven;
     std::optional<std::string> folderProblem;
+    // --once: until when the files written may still be stored, once the downloads are over.
+    std::optional<Clock::time_point> storesDue;
 
     for (;;) {
         auto until = std::min({Clock::now() + kLoopWait, watch.NextListing(), nextFolderCheck});
         if (options.once && Clock::now() < waitEnd) until = std::min(until, waitEnd);
-        for (const WatchEvent& event : queue.WaitUntil(until)) {
+        if (storesDue) until = std::min(until, *storesDue);
+        for (WatchEvent& event : queue.WaitUntil(until)) {
+#if KX470_DATABASE
+            if (store && (event.kind == WatchEventKind::Stored || event.kind == WatchEventKind::StoreFailed))
+                store->Describe(event);
+#endif
             print(event);
+#if KX470_DATABASE
+            // Its file is on disk, after its reset if any: the database's turn, which never
+            // holds up a download or a reset.
+            if (store && (event.kind == WatchEventKind::Written || event.kind == WatchEventKind::Failed))
+                store->Submit(event);
+#endif
             if (event.kind != WatchEventKind::Written && event.kind != WatchEventKind::Failed) continue;
             const AttachmentKey key = KeyOf(event.location);
             const auto it = running.find(key);
@@ -175,9 +209,44 @@ int RunWatch(const CliOptions& options, const ProfileLimits* limits, const std::
                 folderProblem = into.Problem();
                 if (folderProblem) stop({"stopped: files cannot be written into " + folder, kExitOutputUnavailable});
             }
+#if KX470_DATABASE
+            // The store stops beside the downloads, not after them.
+            if (store && (signal != 0 || folderProblem)) store->RequestStop();
+#endif
         }
-        if (running.empty() && (signal != 0 || folderProblem || (options.once && Clock::now() >= waitEnd))) break;
+        if (running.empty() && (signal != 0 || folderProblem)) break;
+        if (running.empty() && options.once && Clock::now() >= waitEnd) {
+            bool storing = false;
+#if KX470_DATABASE
+            if (store && store->Busy()) {
+                if (!storesDue) storesDue = Clock::now() + kOnceStoreWait;
+                storing = Clock::now() < *storesDue;
+            }
+#endif
+            if (!storing) break;
+        }
     }
+
+#if KX470_DATABASE
+    if (store) {
+        store->Stop();
+        // What the store said before it stopped, then the files it did not get to.
+        for (WatchEvent& event : queue.WaitUntil(Clock::now())) {
+            store->Describe(event);
+            print(event);
+        }
+        const std::string why =
+            signal != 0     ? StoppedByText(signal) + " before it was stored"
+            : folderProblem ? std::string("watching ended before it was stored")
+                            : "not stored within " + std::to_string(kOnceStoreWait.count()) + " s of the last download";
+        for (const WatchEvent& event : store->Unfinished(why)) print(event);
+        if (const std::size_t n = store->NotStored(); n > 0) {
+            context.err << "kx470-cli: " << n << (n == 1 ? " file" : " files") << " of " << folder
+                        << " not stored in the database (see the storeFailed lines); the next watch with --database "
+                           "or an import stores what can be\n";
+        }
+    }
+#endif
 
     if (signal != 0) {
         std::string what;

@@ -34,6 +34,8 @@ const char* KindName(WatchEventKind kind) {
         case WatchEventKind::Written: return "written";
         case WatchEventKind::Failed: return "failed";
         case WatchEventKind::Detached: return "detached";
+        case WatchEventKind::Stored: return "stored";
+        case WatchEventKind::StoreFailed: return "storeFailed";
     }
     return "";
 }
@@ -67,16 +69,29 @@ std::string WatchEventText(const WatchEvent& event, bool forTerminal) {
             return kFailedColour + (" " + port + " failed: unplug, plug in again ") + kNormal + " " + details;
         }
         case WatchEventKind::Detached: return port + " detached";
+        case WatchEventKind::Stored:
+            return (port.empty() ? "" : port + " ") + "stored: " + event.file.value_or("") + ", " +
+                   std::to_string(event.records) + " records" + (event.alreadyStored ? ", already stored" : "");
+        case WatchEventKind::StoreFailed:
+            return (port.empty() ? "" : port + " ") + "storeFailed: " + (event.file ? *event.file + ": " : "") +
+                   event.reason;
     }
     return port;
 }
 
 std::string WatchEventJson(const WatchEvent& event) {
     JsonObject json;
-    json.String("event", KindName(event.kind))
-        .String("port", event.location.portPath)
-        .Number("bus", event.location.bus)
-        .Number("address", event.location.address);
+    json.String("event", KindName(event.kind));
+    if (event.fromAttachment) {
+        json.String("port", event.location.portPath)
+            .Number("bus", event.location.bus)
+            .Number("address", event.location.address);
+    } else {
+        const std::string& port = event.location.portPath;
+        json.StringOrNull("port", port.empty() ? std::nullopt : std::optional<std::string>(port))
+            .Null("bus")
+            .Null("address");
+    }
     switch (event.kind) {
         case WatchEventKind::Attached:
             json.Number("bcdDevice", event.bcdDevice).Number("records", event.records);
@@ -95,6 +110,13 @@ std::string WatchEventJson(const WatchEvent& event) {
             json.String("reason", event.reason).Number("exitCode", event.exitCode).StringOrNull("file", event.file);
             break;
         case WatchEventKind::Detached: break;
+        case WatchEventKind::Stored:
+            json.String("file", event.file.value_or(""))
+                .Number("records", event.records)
+                .Number("downloadId", event.downloadId)
+                .Boolean("alreadyStored", event.alreadyStored);
+            break;
+        case WatchEventKind::StoreFailed: json.StringOrNull("file", event.file).String("reason", event.reason); break;
     }
     return json.Text();
 }

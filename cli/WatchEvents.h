@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What `watch` reports, one line on standard output per event: a logger attached, a
-// download's progress, its file written or its failure, the logger detached. As text for
+// download's progress, its file written or its failure, the logger detached; with a database,
+// a file stored or not stored there. As text for
 // people (with the outcome picked out on a terminal, to be read from a distance) and as one
-// JSON object a line for scripts. The downloads' threads post their events to a queue that the
-// watching thread empties and prints.
+// JSON object a line for scripts. The downloads' threads (and the store's) post their events to
+// a queue that the watching thread empties and prints.
 
 #include <chrono>
 #include <condition_variable>
@@ -20,17 +21,22 @@
 
 namespace kx470::cli {
 
-enum class WatchEventKind { Attached, Progress, Written, Failed, Detached };
+enum class WatchEventKind { Attached, Progress, Written, Failed, Detached, Stored, StoreFailed };
 
 struct WatchEvent {
     WatchEventKind kind = WatchEventKind::Attached;
+    // Stored and StoreFailed: the attachment whose download wrote the file, where it is one
+    // (fromAttachment); else only the port its name gives, if any (portPath empty if none).
     UsbDeviceLocation location;
+    bool fromAttachment = true;
     // Attached: the device release.
     std::uint16_t bcdDevice = 0;
     // Attached, Progress, Written: the logger's record count; Progress: how many are read.
+    // Stored: the file's.
     int records = 0;
     int recordsRead = 0;
-    // Written: the file. Failed: the file written before the reset failed, if any.
+    // Written: the file. Failed: the file written before the reset failed, if any. Stored:
+    // the file; StoreFailed: the file, or none for the database's failure alone.
     std::optional<std::string> file{};
     // Written: the time from the logger's arrival to the end, in milliseconds.
     std::int64_t milliseconds = 0;
@@ -41,18 +47,25 @@ struct WatchEvent {
     // checked).
     std::optional<measure::LimitCheck> limits{};
     // Failed: why, as `download` says it, and the exit code `download` gives for it.
+    // StoreFailed: why (the database's reason, or the file's own).
     std::string reason{};
     int exitCode = 0;
     // Failed: what the user can do about it, for standard error ("install the udev rule...").
     std::string hint{};
     // Failed: the folder itself cannot take the file (removed, not writable): watching ends.
     bool folderUnusable = false;
+    // Stored: the downloads row that holds the file's bytes, and whether they were there
+    // already (nothing new went in).
+    long long downloadId = 0;
+    bool alreadyStored = false;
 };
 
 // The event as a line of text, without its end: "1-4.2 written: DIR/1-4.2_...csv, 600 records,
 // 1.2 s" (then ", limits: pass" or ", limits: FAIL (...)" with limits, ", logger reset" after
 // a reset). forTerminal picks out the outcome of a download ("1-4.2 written, 600 records:
-// unplug", "1-4.2 written, 600 records, limits FAIL: unplug") in colour.
+// unplug", "1-4.2 written, 600 records, limits FAIL: unplug") in colour. "1-4.2 stored:
+// DIR/1-4.2_...csv, 600 records", "1-4.2 storeFailed: DIR/1-4.2_...csv: REASON",
+// "storeFailed: REASON".
 std::string WatchEventText(const WatchEvent& event, bool forTerminal);
 
 // The event as one JSON object on one line: "event", "port", "bus", "address", then the keys of

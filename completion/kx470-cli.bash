@@ -38,7 +38,7 @@ _kx470_cli() {
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
         option=${COMP_WORDS[COMP_CWORD - 2]}
     elif [[ $prev == --virtual-from || $prev == --profile || $prev == --device || $prev == --into ||
-        $prev == --wait || $prev == --database ]]; then
+        $prev == --wait || $prev == --database || $prev == --jobs ]]; then
         option=$prev
     fi
     case $option in
@@ -67,15 +67,16 @@ _kx470_cli() {
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
             else
-                COMPREPLY=($(compgen -W "download info list watch import" -- "$cur"))
+                COMPREPLY=($(compgen -W "download info list watch import summary" -- "$cur"))
             fi
             return
             ;;
         download) options="--reset --force --quiet --profile --device --virtual --virtual= --virtual-from --help" ;;
         info) options="--json --device --virtual --virtual= --virtual-from --help" ;;
+        summary) options="--profile --json --csv --jobs --jobs= --help" ;;
         list) options="--json --virtual --virtual= --virtual-from --help" ;;
-        watch) options="--into --reset --json --profile --once --wait --virtual --virtual= --virtual-from --help" ;;
-        import) options="--database --database= --help" ;;
+        watch) options="--into --reset --json --profile --database --database= --once --wait --virtual --virtual= --virtual-from --help" ;;
+        import) options="--database --database= --profile --help" ;;
         *) return ;; # after --help or --version, or an unknown command
     esac
 
@@ -84,7 +85,7 @@ _kx470_cli() {
         if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
             compopt -o nospace 2>/dev/null
         fi
-    elif [[ $command == download || $command == import ]]; then
+    elif [[ $command == download || $command == import || $command == summary ]]; then
         _kx470_cli_files "$cur" # files, and folders too
     fi
 } &&

@@ -145,6 +145,10 @@ public:
         return true;
     }
 
+    // The records read so far: the first count() of columns().
+    const LogColumns& columns() const { return m_columns; }
+    std::size_t count() const { return m_count; }
+
     // At the end of the file: the last line if it has no line end, then the columns or the error.
     CsvReadResult Finish() {
         if (m_error) return std::move(*m_error);
@@ -415,13 +419,14 @@ std::string CsvReadError::message() const {
 }
 
 CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages, std::size_t maxRecords,
-                       std::size_t blockSize) {
+                       std::size_t blockSize, const CsvRecordsRead& recordsRead) {
     Parser parser(nameForMessages, maxRecords, bytes.size());
     blockSize = std::max<std::size_t>(blockSize, 1);
     const char* const end = bytes.data() + bytes.size();
     for (const char* p = bytes.data(); p != end;) {
         const char* const blockEnd = p + std::min(blockSize, static_cast<std::size_t>(end - p));
         if (!parser.Feed(p, blockEnd, end)) break;
+        if (recordsRead) recordsRead(parser.columns(), parser.count());
         p = blockEnd;
     }
     return parser.Finish();
@@ -434,9 +439,16 @@ CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options
     if (fd.get() < 0) return SystemFailure(path, errno == EISDIR ? "cannot read" : "cannot open", errno);
 #else
     // With O_NONBLOCK, opening a pipe that has no writer returns at once instead of waiting for one.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (options.refusePipes ? O_NONBLOCK : 0);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (options.refusePipes ? O_NONBLOCK : 0) |
+                      (options.followLinks ? 0 : O_NOFOLLOW);
     const Descriptor fd(::open(path.c_str(), flags));
-    if (fd.get() < 0) return SystemFailure(path, "cannot open", errno);
+    if (fd.get() < 0) {
+        const int openError = errno;
+        struct stat link {};
+        if (openError == ELOOP && !options.followLinks && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return FileFailure(path, "is a symbolic link, not followed", openError);
+        return SystemFailure(path, "cannot open", openError);
+    }
 #endif
 
     struct stat st {};

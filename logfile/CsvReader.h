@@ -55,6 +55,9 @@ struct CsvReadOptions {
     // would otherwise block opening it. The error says "is a pipe, not a file" or "is not a
     // regular file".
     bool refusePipes = false;
+    // Whether a symbolic link at path is followed: a file the user named is, an entry met in a
+    // folder is not ("is a symbolic link, not followed").
+    bool followLinks = true;
     std::size_t blockSize = kCsvReadBlockSize;  // bytes asked for in each read; tests use small blocks
     std::size_t maxRecords = kCsvMaxRecords;    // a file with more records is an error
 };
@@ -63,10 +66,16 @@ struct CsvReadOptions {
 // a directory or a device is an error.
 CsvReadResult ReadCsvFile(const std::string& path, const CsvReadOptions& options = {});
 
+// Told after each block, on the parsing thread, of the records read so far: the first `records`
+// of columns are read and stay as they are (the vectors may be longer). Should a later line be
+// wrong, the result is the error all the same.
+using CsvRecordsRead = std::function<void(const LogColumns& columns, std::size_t records)>;
+
 // Parses a file's complete contents as ReadCsvFile would if it came blockSize bytes at a time.
 // nameForMessages stands for the file in errors. maxRecords bounds the number of records; a
-// file with more is an error.
+// file with more is an error. recordsRead, where given, follows the records as they are read.
 CsvReadResult ParseCsv(std::string_view bytes, const std::string& nameForMessages,
-                       std::size_t maxRecords = kCsvMaxRecords, std::size_t blockSize = kCsvReadBlockSize);
+                       std::size_t maxRecords = kCsvMaxRecords, std::size_t blockSize = kCsvReadBlockSize,
+                       const CsvRecordsRead& recordsRead = {});
 
 }  // namespace kx470

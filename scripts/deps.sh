@@ -3,9 +3,10 @@
 # Installs the Debian packages the build and the tests need (libxkbcommon-dev, which Qt's CMake
 # files look for on every configure; the manual pages, the .deb and its checks, adduser for the
 # maintainer scripts' test, poppler-utils to read the reports' PDFs back, an X server and
-# accessibility bus of its own for the screen-reader test, libpq for kx470-cli import and
-# PostgreSQL's server for the tests that run one of their own), and the German locale that the
-# number-format tests switch to. Safe to run again: it does nothing when all is in place.
+# accessibility bus of its own for the screen-reader tests, Orca and xdotool for the tests of
+# what Orca speaks, libpq for kx470-cli import and PostgreSQL's server for the tests that run
+# one of their own), and the German locale that the number-format tests switch to. Safe to run
+# again: it does nothing when all is in place.
 set -euo pipefail
 
 packages=(
@@ -16,7 +17,7 @@ packages=(
   locales fonts-dejavu-core
   scdoc man-db groff-base
   file dpkg-dev appstream lintian systemd adduser
-  poppler-utils xvfb xauth dbus at-spi2-core python3-pyatspi
+  poppler-utils xvfb xauth dbus at-spi2-core python3-pyatspi orca xdotool
   libpq-dev postgresql-15
 )
 

@@ -1,21 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where a download came from, where that is known: the USB port it was read from and the local
-// date and time its logger was plugged in. watch knows both; for any other file they are read
-// from the name watch gives its files, "1-4.2_2026-12-15T14-03-27.csv" (or "...-2.csv").
+// Where a download came from (its port and plug-in time), as the store names it: the one in
+// measure/, which the summary of a folder reads from the same file names.
 
-#include <string>
-#include <string_view>
+#include "measure/DownloadOrigin.h"
 
 namespace kx470::store {
 
-struct DownloadOrigin {
-    std::string port;            // "1-4.2"; empty when not known
-    std::string pluggedInLocal;  // "2026-12-15 14:03:27"; empty when not known
-};
-
-// The origin a file's name gives (its name alone, without the folder), or none (both empty)
-// for a name of any other form.
-DownloadOrigin OriginOfName(std::string_view fileName);
+using measure::DownloadOrigin;
+using measure::OriginOfName;
 
 }  // namespace kx470::store

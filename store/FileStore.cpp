@@ -4,19 +4,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "logfile/CsvReader.h"
+#include "logfile/LogFolder.h"
 #include "measure/Clock.h"
 #include "measure/Sha256.h"
 #include "store/RecordCopy.h"
@@ -173,6 +177,57 @@ struct JoinWhenDone {
     }
 };
 
+// COPY data made from a file's records as they are read, handed from the parsing thread to the
+// one that sends it; at most two pieces wait, so that the whole file's data is never held.
+class RecordPieces {
+public:
+    // False once the sender has given up: the piece is dropped, and so should the rest be.
+    bool Push(std::string piece) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_gaveUp || m_ready.size() < 2; });
+        if (m_gaveUp) return false;
+        m_ready.push_back(std::move(piece));
+        m_changed.notify_all();
+        return true;
+    }
+    bool GivenUp() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_gaveUp;
+    }
+    // No more pieces come.
+    void Finish() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    // The next piece, or none once the last one was taken.
+    std::optional<std::string> Pop() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_finished || !m_ready.empty(); });
+        if (m_ready.empty()) return std::nullopt;
+        std::string piece = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return piece;
+    }
+    // The sender gives up (or is done) when it leaves, so that the parse never waits for it.
+    struct GiveUpOnExit {
+        RecordPieces& pieces;
+        ~GiveUpOnExit() {
+            std::lock_guard<std::mutex> lock(pieces.m_mutex);
+            pieces.m_gaveUp = true;
+            pieces.m_changed.notify_all();
+        }
+    };
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_ready;
+    bool m_finished = false;
+    bool m_gaveUp = false;
+};
+
 // Where the first count lines end (after their line end), npos when there are fewer.
 std::size_t AfterLines(std::string_view bytes, std::size_t count) {
     std::size_t at = 0;
@@ -182,18 +237,6 @@ std::size_t AfterLines(std::string_view bytes, std::size_t count) {
         ++at;
     }
     return at;
-}
-
-// Whether head is the first records of columns.
-bool StartsWith(const LogColumns& columns, const LogColumns& head) {
-    const auto prefix = [n = head.size()](const auto& whole, const auto& part) {
-        return whole.size() >= n && std::equal(part.begin(), part.end(), whole.begin());
-    };
-    if (!prefix(columns.runtime, head.runtime)) return false;
-    for (std::size_t c = 0; c < kChannelCount; ++c) {
-        if (!prefix(columns.channels[c], head.channels[c])) return false;
-    }
-    return true;
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -289,13 +332,14 @@ StoreOutcome FileStore::StoreFile(const StoreRequest& request, const std::functi
     // Name, size and modification time as a row has them: nothing to read, unless the file's
     // settings have changed since.
     Result known = m_connection.Query(
-        "SELECT id, sha256, settings_modified IS NOT DISTINCT FROM $4::timestamptz FROM downloads "
+        "SELECT id, sha256, settings_modified IS NOT DISTINCT FROM $4::timestamptz, records FROM downloads "
         "WHERE file_name = $1 AND file_size = $2 AND file_modified = $3::timestamptz",
         {name, std::to_string(size), modified, settingsTime});
     std::optional<std::int64_t> knownId;
     std::string knownSha;
     if (known.rows() > 0) {
         outcome.downloadId = known.integer(0, 0);
+        outcome.records = static_cast<std::size_t>(known.integer(0, 3));
         if (known.text(0, 2) == "t") {
             outcome.status = StoreStatus::Unchanged;
             return outcome;
@@ -322,22 +366,11 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
     // another name costs its records' COPY, which the unique hash then rolls back.
     std::future<std::string> hashing = std::async(std::launch::async, [bytes] { return measure::Sha256Hex(bytes); });
     const JoinWhenDone<std::string> joinHash{hashing};
-    // So is the parse of the whole file, while the first piece of records, parsed on its own
-    // (a few milliseconds), goes in: the server, which takes most of the time, starts at once.
-    // Those first records are the whole file's first records (the reader reads line by line);
-    // should the whole file be no log file, all of it rolls back.
-    std::future<CsvReadResult> parsing = std::async(std::launch::async, [&] { return ParseCsv(bytes, path); });
-    const JoinWhenDone<CsvReadResult> joinParse{parsing};
-    std::optional<LogColumns> head;
-    if (const std::size_t cut = AfterLines(bytes, kRowsPerPiece + 1); cut != std::string::npos) {
-        CsvReadResult read = ParseCsv(bytes.substr(0, cut), path);
-        if (auto* columns = std::get_if<LogColumns>(&read)) head = std::move(*columns);
-    }
-    CsvReadResult read;
-    if (!head) {
-        read = parsing.get();
-        if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
-    }
+    // The header and the first record alone first: a file that is no log file at all costs no
+    // statement. (A file of fewer lines is read whole here.)
+    const std::size_t cut = AfterLines(bytes, 2);
+    CsvReadResult read = ParseCsv(cut == std::string_view::npos ? bytes : bytes.substr(0, cut), path);
+    if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
 
     // The month's partition, in a statement of its own before the transaction (which then sees
     // it, whoever made it), and the download's time and id. The records go into the partition
@@ -355,27 +388,51 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
     m_connection.BeginCopy(RecordCopyStatement(partition));
     std::string piece;
     AppendCopyHeader(piece);
-    std::size_t sent = 0;
-    if (head) {
-        AppendRecordRows(piece, id, storedAt, *head, 0, head->size());
-        m_connection.SendCopy(piece);
-        piece.clear();
-        sent = head->size();
+    m_connection.SendCopy(piece);
+    piece.clear();
+    // The file is parsed, and its records made into COPY data, on a thread of their own as they
+    // are read, a piece at a time: the server, which takes most of the time, never waits for
+    // the parse. Should the file turn out to be no log file, all of it rolls back.
+    RecordPieces pieces;
+    if (cut != std::string_view::npos) {
+        std::future<CsvReadResult> parsing = std::async(std::launch::async, [&] {
+            std::size_t made = 0;
+            const auto make = [&](const LogColumns& columns, std::size_t upTo, std::size_t least) {
+                while (upTo - made >= least && upTo > made && !pieces.GivenUp()) {
+                    const std::size_t last = std::min(upTo, made + kRowsPerPiece);
+                    std::string rows;
+                    AppendRecordRows(rows, id, storedAt, columns, made, last);
+                    made = last;
+                    if (!pieces.Push(std::move(rows))) return;
+                }
+            };
+            CsvReadResult whole = ParseCsv(
+                bytes, path, kCsvMaxRecords, kCsvReadBlockSize,
+                [&](const LogColumns& columns, std::size_t records) { make(columns, records, kRowsPerPiece); });
+            if (const auto* columns = std::get_if<LogColumns>(&whole)) make(*columns, columns->size(), 1);
+            pieces.Finish();
+            return whole;
+        });
+        const JoinWhenDone<CsvReadResult> joinParse{parsing};
+        {
+            // Lets the parse end whatever happens here (a stop, the database's failure).
+            const RecordPieces::GiveUpOnExit giveUp{pieces};
+            while (std::optional<std::string> rows = pieces.Pop()) {
+                if (Asked(stop)) {
+                    outcome.status = StoreStatus::Stopped;
+                    return outcome;  // the transaction rolls back
+                }
+                m_connection.SendCopy(*rows);
+            }
+        }
         read = parsing.get();
         if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());  // rolls back
-        if (!StartsWith(std::get<LogColumns>(read), *head)) return Failed(path, path + ": read differently twice");
+    } else {
+        const LogColumns& columns = std::get<LogColumns>(read);
+        AppendRecordRows(piece, id, storedAt, columns, 0, columns.size());
     }
     const LogColumns& columns = std::get<LogColumns>(read);
     const std::size_t count = columns.size();
-    for (std::size_t first = sent; first < count; first += kRowsPerPiece) {
-        if (Asked(stop)) {
-            outcome.status = StoreStatus::Stopped;
-            return outcome;  // the transaction rolls back
-        }
-        AppendRecordRows(piece, id, storedAt, columns, first, std::min(count, first + kRowsPerPiece));
-        m_connection.SendCopy(piece);
-        piece.clear();
-    }
     AppendCopyTrailer(piece);
     m_connection.SendCopy(piece);
     m_connection.EndCopy();
@@ -424,9 +481,15 @@ StoreOutcome FileStore::StoreNew(const StoreRequest& request, const FileFacts& f
          storedAtText});
     if (row.rows() == 0) {
         outcome.status = StoreStatus::AlreadyStored;
+        outcome.records = count;
         Result stored = m_connection.Query("SELECT id FROM downloads WHERE sha256 = $1", {sha256});
         if (stored.rows() > 0) outcome.downloadId = stored.integer(0, 0);
         return outcome;  // the records roll back
+    }
+    // The last moment a stop can still keep the file out.
+    if (Asked(stop)) {
+        outcome.status = StoreStatus::Stopped;
+        return outcome;
     }
     transaction.Commit();
 
@@ -450,6 +513,7 @@ StoreOutcome FileStore::UpdateSettings(const StoreRequest& request, const FileFa
     CsvReadResult read = ParseCsv(bytes, path);
     if (auto* error = std::get_if<CsvReadError>(&read)) return Failed(path, error->message());
     const LogColumns& columns = std::get<LogColumns>(read);
+    outcome.records = columns.size();
     measure::FileSettings settings;
     if (measure::SettingsLoad loaded = m_settings.Load(path, {bytes.size(), sha256});
         loaded.status == measure::SettingsStatus::Loaded) {
@@ -474,33 +538,14 @@ StoreOutcome FileStore::UpdateSettings(const StoreRequest& request, const FileFa
 
 void FileStore::CatchUp(const std::string& folder, const std::function<void(const StoreOutcome&)>& report,
                         const std::function<bool()>& stop) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        report(Failed(folder, folder + ": cannot read the folder: " + std::strerror(errno)));
+    const LogFolderListing listing = ListLogFolder(folder);
+    if (!listing.error.empty()) {
+        report(Failed(folder, folder + ": cannot read the folder: " + listing.error));
         return;
     }
-    std::vector<std::string> names;
-    errno = 0;
-    for (const dirent* entry = ::readdir(dir); entry != nullptr; entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        constexpr std::string_view kCsv = ".csv";
-        if (name.empty() || name.front() == '.') continue;  // hidden, and the temporary .NAME.part files
-        if (name.size() <= kCsv.size() || name.substr(name.size() - kCsv.size()) != kCsv) continue;
-        struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-        names.emplace_back(name);
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        report(Failed(folder, folder + ": cannot read the folder: " + std::strerror(readError)));
-        return;
-    }
-    std::sort(names.begin(), names.end());
-    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-    for (const std::string& name : names) {
+    for (const std::string& name : listing.names) {
         StoreRequest request;
-        request.path = prefix + name;
+        request.path = PathInFolder(folder, name);
         request.followLink = false;
         const StoreOutcome outcome = Store(request, stop);
         report(outcome);

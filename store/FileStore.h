@@ -41,7 +41,7 @@ enum class StoreStatus {
 struct StoreOutcome {
     StoreStatus status = StoreStatus::Stored;
     std::string path;
-    std::size_t records = 0;      // Stored
+    std::size_t records = 0;      // the file's records: all but FileFailed and Stopped
     std::int64_t downloadId = 0;  // Stored, AlreadyStored, Unchanged, ClockUpdated
     std::string reason;           // FileFailed: why, with the file's name (the reader's message)
 };

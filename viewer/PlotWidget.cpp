@@ -16,6 +16,7 @@
 #include "render/PlotPainter.h"
 #include "render/Theme.h"
 #include "viewer/Channels.h"
+#include "viewer/CursorAccessible.h"
 #include "viewer/Keys.h"
 
 namespace kx470::viewer {
@@ -28,6 +29,7 @@ constexpr double kPanStep = 0.1;
 }  // namespace
 
 PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
+    m_speech = new CursorSpeech(this);  // first: it gives the plot its accessible
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -87,6 +89,7 @@ void PlotWidget::UpdateAccessibleDescription() {
         text += QLatin1Char('.');
     };
     each([&](std::size_t c) { return FormatValue(c, measure::ValueAt(*m_columns, c, a)); });
+    const qsizetype bFrom = text.size() + 1;  // where the words on cursor B start
     if (withB) {
         const std::size_t b = *m_b;
         const std::size_t records = std::max(a, b) - std::min(a, b) + 1;
@@ -99,6 +102,7 @@ void PlotWidget::UpdateAccessibleDescription() {
         });
     }
     setAccessibleDescription(text);
+    m_speech->Say(m_a, m_b, text, bFrom);
 }
 
 PlotWidget::~PlotWidget() = default;

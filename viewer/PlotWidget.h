@@ -31,6 +31,8 @@ class QRubberBand;
 
 namespace kx470::viewer {
 
+class CursorSpeech;
+
 class PlotWidget : public QWidget {
     Q_OBJECT
 public:
@@ -193,6 +195,7 @@ private:
     plot::XAxis m_wantedAxis = plot::XAxis::RunTime;
     std::optional<render::ClockAxis> m_clock;
     bool m_clockShown = false;
+    CursorSpeech* m_speech = nullptr;  // a screen reader's words for a cursor move
 };
 
 }  // namespace kx470::viewer

@@ -146,7 +146,8 @@ TEST_F(AboutCommandTest, ShiftF10OpensTheMenuFromTheKeyboard) {
 }
 
 // What a screen reader reads: every control named, the status line as "Status" with its text
-// as the description, which follows the line.
+// as the description, which follows the line; the line is a notification, which Orca speaks
+// when it is told the line was shown (what the window tells it: StatusSpeech.*).
 TEST_F(AboutCommandTest, TheWindowsControlsAndItsStatusLineAreNamed) {
     OpenWindow(10);
     for (QWidget* w : m_dlg->findChildren<QWidget*>()) {
@@ -157,6 +158,7 @@ TEST_F(AboutCommandTest, TheWindowsControlsAndItsStatusLineAreNamed) {
     }
     const QAccessibleInterface* status = QAccessible::queryAccessibleInterface(StatusLine());
     EXPECT_EQ(status->text(QAccessible::Name).toStdString(), "Status");
+    EXPECT_EQ(status->role(), QAccessible::Notification);
     m_dlg->m_strStatus = QStringLiteral("Reading records: 3 of 10");
     m_dlg->UpdateData(false);
     EXPECT_EQ(status->text(QAccessible::Description).toStdString(), "Reading records: 3 of 10");

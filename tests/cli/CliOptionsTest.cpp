@@ -119,6 +119,9 @@ TEST(CliOptions, Profile) {
         {{"download", "--profile", "pump.json", "o.csv"}, Command::Download, "pump.json"},
         {{"download", "--reset", "--profile=lab/p.json", "-"}, Command::Download, "lab/p.json"},
         {{"watch", "--into", "d", "--profile", "p.json", "--once"}, Command::Watch, "p.json"},
+#if KX470_DATABASE
+        {{"import", "--database", "dbname=fleet", "--profile=p.json", "dir"}, Command::Import, "p.json"},
+#endif
     };
     for (const auto& c : cases) {
         const auto parsed = ParseCommandLine(c.args);
@@ -126,6 +129,40 @@ TEST(CliOptions, Profile) {
         EXPECT_EQ(std::get<CliOptions>(parsed).command, c.command);
         EXPECT_EQ(std::get<CliOptions>(parsed).profile, c.profile);
     }
+}
+
+// --database for import and watch, only in a build with the database.
+TEST(CliOptions, Database) {
+    const struct {
+        std::vector<std::string> args;
+        std::string database;
+    } cases[] = {
+        {{"watch", "--into", "d", "--database", "service=fleet"}, "service=fleet"},
+        {{"watch", "--database=host=db dbname=fleet", "--into", "d", "--once"}, "host=db dbname=fleet"},
+        {{"import", "--database", "service=fleet", "a.csv"}, "service=fleet"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = ParseCommandLine(c.args);
+        if (!KX470_DATABASE) {
+            EXPECT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.args[0];
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << std::get<UsageError>(parsed).message;
+        EXPECT_EQ(std::get<CliOptions>(parsed).database, c.database);
+    }
+    const std::vector<std::vector<std::string>> refused = {
+        {"watch", "--into", "d", "--database"},
+        {"watch", "--into", "d", "--database="},
+        {"watch", "--into", "d", "--database", "a", "--database", "b"},
+        {"download", "--database", "service=fleet", "o.csv"},
+        {"list", "--database=service=fleet"},
+        {"import", "--database", "service=fleet", "--profile", "a.json", "--profile", "b.json", "a.csv"},
+    };
+    for (const auto& args : refused) EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args)));
+    // What follows "=" in a mistyped option is never quoted back.
+    const auto typo = ParseCommandLine({"watch", "--into", "d", "--databse=password=Sekr1t"});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(typo));
+    EXPECT_EQ(std::get<UsageError>(typo).message.find("Sekr1t"), std::string::npos);
 }
 
 TEST(CliOptions, RejectedCommandLines) {
@@ -180,6 +217,49 @@ TEST(CliOptions, RejectedCommandLines) {
     for (const auto& args : cases) {
         EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args)))
             << (args.empty() ? std::string("(nothing)") : args.back());
+    }
+}
+
+TEST(CliOptions, Summary) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> inputs;
+        std::string profile;
+        bool json, csv;
+        unsigned jobs;
+    } accepted[] = {
+        {{"summary", "logs"}, {"logs"}, "", false, false, 0},
+        {{"summary", "--csv", "a.csv", "logs/"}, {"a.csv", "logs/"}, "", false, true, 0},
+        {{"summary", "--json", "--profile=p.json", "--jobs", "4", "logs"}, {"logs"}, "p.json", true, false, 4},
+        {{"summary", "--profile", "p.json", "--jobs=1024", "--", "-x.csv"}, {"-x.csv"}, "p.json", false, false, 1024},
+    };
+    for (const auto& c : accepted) {
+        const auto parsed = ParseCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<CliOptions>(parsed)) << std::get<UsageError>(parsed).message;
+        const auto& o = std::get<CliOptions>(parsed);
+        EXPECT_EQ(o.command, Command::Summary);
+        EXPECT_EQ(o.inputs, c.inputs);
+        EXPECT_EQ(o.profile, c.profile);
+        EXPECT_EQ(o.json, c.json);
+        EXPECT_EQ(o.csv, c.csv);
+        EXPECT_EQ(o.jobs, c.jobs);
+    }
+    const std::vector<std::vector<std::string>> rejected = {
+        {"summary"},
+        {"summary", "--json"},
+        {"summary", "--json", "--csv", "logs"},
+        {"summary", "--jobs", "0", "logs"},
+        {"summary", "--jobs=1025", "logs"},
+        {"summary", "--jobs", "two", "logs"},
+        {"summary", "logs", "--jobs"},
+        {"summary", "--profile=", "logs"},
+        {"summary", "--profile", "a.json", "--profile", "b.json", "logs"},
+        {"summary", "--virtual", "logs"},
+        {"summary", "--device", "1-1", "logs"},
+        {"summary", "--reset", "logs"},
+    };
+    for (const auto& args : rejected) {
+        EXPECT_TRUE(std::holds_alternative<UsageError>(ParseCommandLine(args))) << args[1];
     }
 }
 

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "cli/WatchDownload.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CsvExpectations.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ScratchDir.h"
@@ -59,19 +60,11 @@ protected:
     // Starts the program with standard output sent to stdoutPath (by default a file in the folder)
     // and standard error to a file in the folder.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& stdoutPath = {}) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string out = stdoutPath.empty() ? (dir / "stdout").string() : stdoutPath;
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> all = {KX470_CLI_PATH};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, KX470_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = kx470::test::StartProgram(all, stdoutPath.empty() ? (dir / "stdout").string() : stdoutPath,
+                                                    (dir / "stderr").string());
+        EXPECT_NE(pid, -1);
         return pid;
     }
     static int ExitCode(pid_t pid) {
@@ -194,21 +187,11 @@ TEST_F(CliProcess, WatchEndsSoonAfterASignalWithPipesPlantedAtItsNames) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_NE(ReadAll(dir / "stdout").find("1-1 attached"), std::string::npos) << ReadAll(dir / "stderr");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(pid, c.signal), 0);
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() - signalled < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-        if (ended == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
+        const kx470::test::ProgramEnd end = kx470::test::WaitForEnd(pid, std::chrono::seconds(30));
         // 3.5 s and a generous margin for a loaded machine.
-        EXPECT_LT(seconds, 10.0) << "watch held on after the signal";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << "status " << status;
+        EXPECT_LT(end.seconds, 10.0) << "watch held on after the signal";
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == c.exitCode) << "status " << end.status;
         EXPECT_EQ(kx470::test::NamesIn(into), planted) << "nothing written, no temporary file";
     }
     ::unsetenv("TZ");

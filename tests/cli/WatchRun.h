@@ -8,9 +8,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -21,6 +24,33 @@
 #include "usb/UsbBackend.h"
 
 namespace kx470::test {
+
+// 2026-12-15 14:03:27 UTC, the plug-in time watch's tests give their loggers; with UtcZone in
+// force it is the local time of the files' names too.
+inline constexpr std::time_t kWatchPlugInTime = 1797343407;
+inline const std::string kWatchStamp = "2026-12-15T14-03-27";
+
+// TZ=UTC0 for as long as it lives: watch names its files in local time.
+class UtcZone {
+public:
+    UtcZone() {
+        if (const char* tz = std::getenv("TZ")) m_oldTz = tz;
+        ::setenv("TZ", "UTC0", 1);
+        ::tzset();
+    }
+    ~UtcZone() {
+        if (m_oldTz)
+            ::setenv("TZ", m_oldTz->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    std::optional<std::string> m_oldTz;
+};
 
 // An output stream that a watching thread writes and the test reads, waiting for what it
 // expects.
@@ -76,6 +106,8 @@ struct WatchSettings {
     std::function<std::chrono::system_clock::time_point()> wallClock;
     std::chrono::milliseconds progressInterval{5000};
     bool outIsTerminal = false;
+    // --database: the wait before the database is tried again after a failure.
+    std::chrono::milliseconds storeRetry{10000};
 };
 
 class WatchRun {
@@ -84,15 +116,14 @@ public:
 
     WatchRun(std::vector<std::string> args, std::function<std::shared_ptr<IUsbBackend>()> bus, Settings settings = {})
         : m_settings(std::move(settings)) {
-        m_context = std::make_unique<cli::CliContext>(cli::CliContext{m_out, m_err, std::move(bus),
-                                                                      [this](std::chrono::milliseconds pause) {
-                                                                          ++m_pauses;
-                                                                          if (m_settings.onPause)
-                                                                              m_settings.onPause(pause);
-                                                                      },
-                                                                      false, 1, [this] { return m_signal.load(); },
-                                                                      m_settings.outIsTerminal, m_settings.wallClock,
-                                                                      m_settings.progressInterval});
+        m_context = std::make_unique<cli::CliContext>(
+            cli::CliContext{m_out, m_err, std::move(bus),
+                            [this](std::chrono::milliseconds pause) {
+                                ++m_pauses;
+                                if (m_settings.onPause) m_settings.onPause(pause);
+                            },
+                            false, 1, [this] { return m_signal.load(); }, m_settings.outIsTerminal,
+                            m_settings.wallClock, m_settings.progressInterval, m_settings.storeRetry});
         m_thread = std::thread([this, args = std::move(args)] { m_exitCode = cli::RunCli(args, *m_context); });
     }
     ~WatchRun() {

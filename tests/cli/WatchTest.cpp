@@ -36,25 +36,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::WatchRun;
 
-// 2026-12-15 14:03:27 UTC; the tests run with TZ=UTC0, so it is the local time too.
-constexpr std::time_t kPlugInTime = 1797343407;
-const std::string kStamp = "2026-12-15T14-03-27";
+constexpr std::time_t kPlugInTime = test::kWatchPlugInTime;
+const std::string kStamp = test::kWatchStamp;
 
 class Watch : public ::testing::Test {
 public:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) m_oldTz = tz;
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (m_oldTz)
-            ::setenv("TZ", m_oldTz->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
     std::unique_ptr<WatchRun> Start(std::vector<std::string> options, WatchRun::Settings settings = {}) {
         std::vector<std::string> args = {"watch", "--into", dir.string()};
         args.insert(args.end(), options.begin(), options.end());
@@ -96,7 +82,7 @@ public:
     std::shared_ptr<SimBus> bus = SimBus::Create();
 
 private:
-    std::optional<std::string> m_oldTz;
+    test::UtcZone m_zone;
 };
 
 // One logger attached when watch starts, one plugged in during the wait: both are downloaded,

@@ -41,13 +41,13 @@ offers() {
     fi
 }
 
-offers "$cli" "kx470-cli " "download import info list watch"
+offers "$cli" "kx470-cli " "download import info list summary watch"
 offers "$cli" "kx470-cli i" "import info"
 offers "$cli" "kx470-cli -" "--help --version"
 offers "$cli" "kx470-cli download --f" "--force"
 offers "$cli" "kx470-cli info --" "--device --help --json --virtual --virtual-from --virtual="
 offers "$cli" "kx470-cli list -" "--help --json --virtual --virtual-from --virtual="
-offers "$cli" "kx470-cli watch --" "--help --into --json --once --profile --reset --virtual --virtual-from --virtual= --wait"
+offers "$cli" "kx470-cli watch --" "--database --database= --help --into --json --once --profile --reset --virtual --virtual-from --virtual= --wait"
 offers "$cli" "kx470-cli download --p" "--profile"
 offers "$cli" "kx470-cli watch --into reports --profile rec" "records.bin records.csv"
 offers "$cli" "kx470-cli download --profile = o" "other.txt"
@@ -62,7 +62,13 @@ offers "$cli" "kx470-cli info --virtual-from r" "records.bin records.csv reports
 offers "$cli" "kx470-cli download --virtual-from = o" "other.txt"
 offers "$cli" "kx470-cli download --virtual = " ""
 offers "$cli" "kx470-cli --help " ""
-offers "$cli" "kx470-cli import --" "--database --database= --help"
+offers "$cli" "kx470-cli summary --" "--csv --help --jobs --jobs= --json --profile"
+offers "$cli" "kx470-cli summary --jobs " ""
+offers "$cli" "kx470-cli summary --profile rec" "records.bin records.csv"
+offers "$cli" "kx470-cli summary --json rep" "reports"
+offers "$cli" "kx470-cli import --" "--database --database= --help --profile"
+offers "$cli" "kx470-cli import --database x --profile rec" "records.bin records.csv"
+offers "$cli" "kx470-cli watch --into reports --database " ""
 offers "$cli" "kx470-cli import --database " ""
 offers "$cli" "kx470-cli import --database = host" ""
 offers "$cli" "kx470-cli import --database x rec" "records.bin records.csv"
@@ -74,7 +80,7 @@ offers ./no-such-cli "kx470-cli info --device " ""
 # Every option of the program's --help is offered for some command.
 offered=""
 for line in "kx470-cli -" "kx470-cli download -" "kx470-cli info -" "kx470-cli list -" "kx470-cli watch -" \
-    "kx470-cli import -"; do
+    "kx470-cli import -" "kx470-cli summary -"; do
     read -r -a COMP_WORDS <<<"$line"
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()

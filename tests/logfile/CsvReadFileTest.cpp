@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -306,6 +307,32 @@ TEST_F(CsvReadFile, RefusingPipesNeverWaitsForAWriter) {
     }
 }
 #endif
+
+// An entry met in a folder others may write to is read only where it is a file of its own.
+TEST_F(CsvReadFile, LinksAreFollowedUnlessRefused) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links need rights a test does not have there (and wine makes none)";
+#endif
+    const std::string file = (dir / "file.csv").string();
+    ASSERT_NO_THROW(WriteCsvFile(file, test::VariedRecords(3)));
+    const fs::path link = dir / "link.csv";
+    fs::create_symlink("file.csv", link);
+    CsvReadOptions refusing;
+    refusing.followLinks = false;
+    for (const auto& [path, options, message] :
+         {std::tuple{link.string(), CsvReadOptions{}, std::string()},
+          std::tuple{link.string(), refusing, link.string() + ": is a symbolic link, not followed"},
+          std::tuple{file, refusing, std::string()}}) {
+        const CsvReadResult result = ReadCsvFile(path, options);
+        if (message.empty()) {
+            ASSERT_TRUE(std::holds_alternative<LogColumns>(result)) << std::get<CsvReadError>(result).message();
+            EXPECT_EQ(std::get<LogColumns>(result).size(), 3u);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << path;
+            EXPECT_EQ(std::get<CsvReadError>(result).message(), message);
+        }
+    }
+}
 
 // A line without an end in a large file is rejected as soon as it is known to be too long: the
 // reading stops within a block of the limit, however much follows.

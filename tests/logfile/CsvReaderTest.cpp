@@ -165,6 +165,48 @@ TEST(CsvReader, ReadsTheFileAsWrittenAndAsSpreadsheetsSaveIt) {
     }
 }
 
+// The records told after each block are the file's first records, as the result has them and
+// never told again differently, however the blocks cut the lines; a file wrong further on
+// tells only records before the wrong line.
+TEST(CsvReader, TellsTheRecordsReadAfterEachBlock) {
+    const auto records = VariantRecords();
+    const std::vector<LogRecord> firstTen(records.begin(), records.begin() + 10);
+    const std::vector<LogRecord> rest(records.begin() + 10, records.end());
+    const LogColumns expected = ColumnsOf(records);
+    const std::string good = ExpectedCsv(firstTen) + ExpectedCsv(rest);
+    // The 22nd record's temperature is no number.
+    std::string bad = ExpectedCsv(records);
+    std::size_t at = 0;
+    for (int line = 0; line < 22; ++line) at = bad.find('\n', at) + 1;
+    bad.insert(bad.find(',', at) + 1, "x");
+    for (const auto& [input, told] : {std::pair{good, records.size()}, std::pair{bad, std::size_t{21}}}) {
+        for (const std::size_t blockSize : kBlockSizes) {
+            SCOPED_TRACE(blockSize);
+            std::size_t seen = 0;
+            std::string wrong;
+            const CsvReadResult result =
+                ParseCsv(input, kName, kCsvMaxRecords, blockSize, [&](const LogColumns& columns, std::size_t n) {
+                    if (n < seen) wrong += "fewer records than before; ";
+                    for (std::size_t r = 0; r < n && r < expected.size(); ++r) {
+                        bool same = columns.runtime[r] == expected.runtime[r];
+                        for (std::size_t c = 0; c < kChannelCount; ++c)
+                            same = same && columns.channels[c][r] == expected.channels[c][r];
+                        if (!same) wrong += "record " + std::to_string(r + 1) + " differs; ";
+                    }
+                    seen = n;
+                });
+            EXPECT_EQ(wrong, "");
+            // All of a good file; of the other, what the blocks before the wrong line held.
+            if (told == records.size()) {
+                EXPECT_EQ(seen, told);
+            } else {
+                EXPECT_LE(seen, told);
+            }
+            EXPECT_EQ(std::holds_alternative<LogColumns>(result), told == records.size());
+        }
+    }
+}
+
 TEST(CsvReader, HeaderWithoutRecordsIsAnEmptyLog) {
     const std::string header = Header();
     const std::string cases[] = {header, header.substr(0, header.size() - 2), kBom + header, header + "\r\n\r\n",

@@ -25,10 +25,19 @@ options_of() {
     grep -o -- '--[a-z][a-z-]*' <<<"$line" | grep -vx -- '--help\|--version' | sort -u | tr '\n' ' '
 }
 
-# A build without the database has no import (and no exit code 9): the page and the
-# completion have them all the same (they are the same files), so they are left out of their
-# lists there.
+# A build without the database has no import (and no exit code 9) and no watch --database: the
+# page and the completion have them all the same (they are the same files), so they are left
+# out of their lists there.
 without=${KX470_WITHOUT_COMMANDS:-}
+without_options=${KX470_WITHOUT_OPTIONS:-}
+# The options of a list (as options_of gives it) but those of the build's absent ones.
+present() {
+    local option kept=""
+    for option in $1; do
+        [[ " $without_options " == *" $option "* ]] || kept+="$option "
+    done
+    printf '%s' "$kept"
+}
 
 help_text=$("$cli" --help)
 page_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
@@ -53,12 +62,12 @@ completed_commands=$(printf '%s\n' "${COMPREPLY[@]}" | grep -vxF -e "${without:-
 
 for command in $help_commands; do
     from_help=$(options_of "$(grep -E "^ *kx470-cli $command " <<<"$usage")")
-    from_page=$(options_of "$(grep -E "^ *kx470-cli $command " <<<"$synopsis")")
+    from_page=$(present "$(options_of "$(grep -E "^ *kx470-cli $command " <<<"$synopsis")")")
     COMP_WORDS=(kx470-cli "$command" "-")
     COMP_CWORD=2
     COMPREPLY=()
     _kx470_cli "$cli"
-    from_completion=$(printf '%s\n' "${COMPREPLY[@]%=}" | grep -vx -- '--help' | sort -u | tr '\n' ' ')
+    from_completion=$(present "$(printf '%s\n' "${COMPREPLY[@]%=}" | grep -vx -- '--help' | sort -u | tr '\n' ' ')")
     [[ $from_help == "$from_page" ]] || fail "$command: --help has '$from_help', the page '$from_page'"
     [[ $from_help == "$from_completion" ]] ||
         fail "$command: --help has '$from_help', the completion offers '$from_completion'"

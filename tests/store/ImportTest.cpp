@@ -16,8 +16,10 @@
 #include "ImportFixtures.h"
 #include "TestDatabase.h"
 #include "logfile/CsvWriter.h"
+#include "measure/FileSettings.h"
 #include "measure/Sha256.h"
 #include "sim/VirtualLogger.h"
+#include "tests/cli/LimitRecords.h"
 #include "tests/support/RecordFixtures.h"
 #include "tests/support/ScratchDir.h"
 
@@ -218,9 +220,9 @@ TEST_F(Import, StoresAnyNameAFileMayHave) {
     EXPECT_EQ(db.Value("SELECT count(*) FROM readings"), "10");
 }
 
-// A CONNINFO that names a password is refused before any connection, and no message repeats
-// any of it: in a pair, in a URI, in a string libpq cannot read. One that cannot connect is the
-// database's failure, exit 9.
+// A CONNINFO that names a password is refused before any connection, by import and watch, and
+// no message repeats any of it: in a pair, in a URI, in a string libpq cannot read. One that
+// cannot connect is the database's failure: import's exit 9, watch's storeFailed line.
 TEST_F(Import, RefusesAConnInfoWithAPassword) {
     WriteCsvFile(dir.path() / "a.csv", test::VariedRecords(5));
     const std::string server = test::TestServer();
@@ -242,10 +244,81 @@ TEST_F(Import, RefusesAConnInfoWithAPassword) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.conninfo << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.conninfo << ": " << run.err;
         EXPECT_EQ((run.out + run.err).find("Sekr1t"), std::string::npos) << run.out << run.err;
+        // watch refuses it at the start, before any logger is looked for; one it cannot reach
+        // is a storeFailed line, and the download goes on.
+        const test::CliRun watch = RunKx470Cli(
+            {"watch", "--into", dir.path().string(), "--once", "--wait", "0", "--virtual=3", "--database", c.conninfo});
+        EXPECT_EQ(watch.exitCode, c.exitCode == 1 ? 1 : 0) << c.conninfo << ": " << watch.err;
+        EXPECT_EQ((watch.out + watch.err).find("Sekr1t"), std::string::npos) << watch.out << watch.err;
+        if (c.exitCode == 1) {
+            EXPECT_NE(watch.err.find(c.message), std::string::npos) << c.conninfo << ": " << watch.err;
+            EXPECT_EQ(watch.out, "");
+        } else {
+            EXPECT_NE(watch.out.find("1-1 storeFailed: "), std::string::npos) << watch.out;
+        }
     }
     const test::CliRun typo = RunKx470Cli({"import", "--databse=host=x password=Sekr1t", dir.path().string()});
     EXPECT_EQ(typo.exitCode, 1);
     EXPECT_EQ(typo.err.find("Sekr1t"), std::string::npos) << typo.err;
+}
+
+// --profile: each file stored gets the verdict of the profile's limits, with the profile's time
+// base, else the one its settings give (an excursion long enough only at its settings' 10 s a
+// count; failing.csv's are each under for_s at 1 s); a file stored already keeps its row. A
+// profile that cannot be used stores nothing, not even the schema.
+TEST_F(Import, StoresTheVerdictOfAProfileSLimits) {
+    WriteCsvFile(dir.path() / "failing.csv", test::RecordsFailingDc1Min());
+    WriteCsvFile(dir.path() / "passing.csv", test::RecordsWithDc1Low(300, {}));
+    // Two records low, 20 counts: 20 s at 1 s a count, 200 s at the settings' 10 s.
+    const fs::path slow = dir.path() / "slow.csv";
+    WriteCsvFile(slow, test::RecordsWithDc1Low(301, {10, 11}));
+    WriteCsvFile(dir.path() / "quick.csv", test::RecordsWithDc1Low(302, {10, 11}));
+    std::string error;
+    measure::FileSettings settings;
+    settings.timeBase = measure::ParseTimeBase("10").value;
+    const measure::SettingsStore writer("", [](const std::string& path, std::string_view bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    });
+    ASSERT_TRUE(writer.Save(slow, *measure::IdentifyFile(slow, error), settings).saved) << error;
+
+    test::ScratchDir profiles("kx470-import-profile");
+    const auto profile = [&](const std::string& name, const std::string& text) {
+        std::ofstream(profiles.path() / name) << text;
+        return (profiles.path() / name).string();
+    };
+    const std::string refused[] = {
+        profile("broken.json", "{\"limits\": "),
+        profile("none.json", R"({"time_base_s": 2})"),
+        profile("unknown.json", R"({"limits": {"dc11-volts": {"min": 1}}})"),
+        (profiles.path() / "missing.json").string(),
+    };
+    for (const std::string& path : refused) {
+        const test::CliRun run = RunKx470Cli({"import", "--database", db.conninfo(), "--profile", path, dir.path()});
+        EXPECT_EQ(run.exitCode, 1) << path << ": " << run.err;
+        EXPECT_NE(run.err.find("kx470-cli: profile "), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(db.Value("SELECT count(*) FROM pg_tables WHERE tablename = 'downloads'"), "0");
+
+    WriteCsvFile(dir.path() / "earlier.csv", test::RecordsWithDc1Low(310, {0}));
+    ASSERT_EQ(RunKx470Cli({"import", "--database", db.conninfo(), (dir.path() / "earlier.csv").string()}).exitCode, 0);
+    const std::string forSlow = profile("for.json", R"({"limits": {"dc1-volts": {"min": 11.0, "for_s": 100}}})");
+    const test::CliRun run =
+        RunKx470Cli({"import", "--database", db.conninfo(), "--profile=" + forSlow, dir.path().string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(db.Rows("SELECT file_name, coalesce(verdict, '-'), time_base_s FROM downloads ORDER BY file_name"),
+              "earlier.csv|-|null\nfailing.csv|pass|null\npassing.csv|pass|null\nquick.csv|pass|null\n"
+              "slow.csv|fail|10\n");
+    // The profile's time base wins over the file's settings: 20 counts of 606 s.
+    db.connection().Run("TRUNCATE downloads, records");
+    ASSERT_EQ(RunKx470Cli({"import", "--database", db.conninfo(), "--profile",
+                           profile("both.json",
+                                   R"({"time_base_s": 606, "limits": {"dc1-volts": {"min": 11.0, "for_s": 1000}}})"),
+                           slow.string(), (dir.path() / "passing.csv").string()})
+                  .exitCode,
+              0);
+    EXPECT_EQ(db.Rows("SELECT file_name, verdict FROM downloads ORDER BY file_name"),
+              "passing.csv|pass\nslow.csv|fail\n");
 }
 
 // A database whose schema is newer than the program is left alone, with the reason.

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImportFixtures.h"
+#include "OwnServer.h"
+#include "TestDatabase.h"
 #include "logfile/CsvWriter.h"
 #include "store/Database.h"
 #include "store/StoreWorker.h"
@@ -22,29 +27,6 @@ namespace kx470 {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A server of this test's own, for it alone to stop and start.
-class OwnServer {
-public:
-    explicit OwnServer(const fs::path& state) : m_state(state) { Do("start"); }
-    ~OwnServer() { Do("stop"); }
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-    void Do(const std::string& action) {
-        const test::CommandResult result = test::RunCommand("sh " + test::ShellQuoted(KX470_PG_SERVER) + " " + action +
-                                                            " " + test::ShellQuoted(m_state) + " 2>&1");
-        ASSERT_EQ(result.exitCode, 0) << action << ": " << result.output;
-    }
-    std::string conninfo() const {
-        std::ifstream in(m_state);
-        std::string line;
-        std::getline(in, line);
-        return line + " dbname=postgres";
-    }
-
-private:
-    fs::path m_state;
-};
 
 // The events as they come, and a wait for so many of them (a missing event fails the test
 // after a minute; nothing is timed).
@@ -68,19 +50,20 @@ private:
 };
 
 std::string Text(const store::StoreEvent& e) {
-    return std::string(e.kind == store::StoreEvent::Kind::Stored ? "stored " : "storeFailed ") +
-           fs::path(e.file).filename().string() +
-           (e.kind == store::StoreEvent::Kind::Stored ? " " + std::to_string(e.records) : "");
+    const bool stored = e.kind == store::StoreEvent::Kind::Stored;
+    return std::string(stored ? "stored " : "storeFailed ") + fs::path(e.file).filename().string() +
+           (stored ? " " + std::to_string(e.records) : "") + (e.alreadyStored ? " already" : "");
 }
 
-// At the start the folder's files not stored yet are stored; a file handed over is stored; with
-// the server away, a file handed over is a storeFailed with the reason (and its file is on
-// disk, untouched); once the server is back, the folder is caught up and that file stored.
+// At the start the folder's files not stored yet are stored; a file handed over is stored, and
+// one whose bytes are stored already says so; with the server away, a file handed over is a
+// storeFailed with the reason (and its file is on disk, untouched); once the server is back,
+// the folder is caught up and that file stored.
 TEST(StoreWorker, StoresWhatIsWrittenAndCatchesUpWhenTheDatabaseIsBack) {
     test::ScratchDir dir("kx470-worker");
     const fs::path folder = dir.path() / "loggers";
     fs::create_directory(folder);
-    OwnServer server(dir.path() / "server");
+    test::OwnServer server(dir.path() / "server");
     WriteCsvFile(folder / "1-1_2026-12-15T10-00-00.csv", test::VariedRecords(10, 1));
 
     Events events;
@@ -94,20 +77,27 @@ TEST(StoreWorker, StoresWhatIsWrittenAndCatchesUpWhenTheDatabaseIsBack) {
     WriteCsvFile(folder / "1-2_2026-12-15T10-05-00.csv", test::VariedRecords(20, 2));
     worker.Submit({(folder / "1-2_2026-12-15T10-05-00.csv").string(), {"1-2", "2026-12-15 10:05:00"}, false});
     ASSERT_EQ(events.AtLeast(2).size(), 2u);
+    // The same records downloaded again: the same bytes under another name.
+    fs::copy_file(folder / "1-2_2026-12-15T10-05-00.csv", folder / "1-2_2026-12-15T10-06-00.csv");
+    worker.Submit({(folder / "1-2_2026-12-15T10-06-00.csv").string(), {}, false});
+    const std::vector<store::StoreEvent> again = events.AtLeast(3);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(Text(again[2]), "stored 1-2_2026-12-15T10-06-00.csv 20 already");
+    EXPECT_EQ(again[2].downloadId, again[1].downloadId);
 
     server.Do("halt");
     const fs::path late = folder / "1-3_2026-12-15T10-10-00.csv";
     WriteCsvFile(late, test::VariedRecords(30, 3));
     const std::string bytes = test::FileBytes(late);
     worker.Submit({late.string(), {"1-3", "2026-12-15 10:10:00"}, false});
-    std::vector<store::StoreEvent> seen = events.AtLeast(3);
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(Text(seen[2]), "storeFailed 1-3_2026-12-15T10-10-00.csv");
-    EXPECT_FALSE(seen[2].reason.empty());  // the server's going, or the connection refused
+    std::vector<store::StoreEvent> seen = events.AtLeast(4);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(Text(seen[3]), "storeFailed 1-3_2026-12-15T10-10-00.csv");
+    EXPECT_FALSE(seen[3].reason.empty());  // the server's going, or the connection refused
     EXPECT_EQ(test::FileBytes(late), bytes);
 
     server.Do("resume");
-    seen = events.AtLeast(4);
+    seen = events.AtLeast(5);
     worker.Stop();
     std::vector<std::string> texts;
     for (const store::StoreEvent& e : seen) texts.push_back(Text(e));
@@ -115,7 +105,8 @@ TEST(StoreWorker, StoresWhatIsWrittenAndCatchesUpWhenTheDatabaseIsBack) {
     std::erase(texts, "storeFailed ");
     EXPECT_EQ(texts, (std::vector<std::string>{
                          "stored 1-1_2026-12-15T10-00-00.csv 10", "stored 1-2_2026-12-15T10-05-00.csv 20",
-                         "storeFailed 1-3_2026-12-15T10-10-00.csv", "stored 1-3_2026-12-15T10-10-00.csv 30"}));
+                         "stored 1-2_2026-12-15T10-06-00.csv 20 already", "storeFailed 1-3_2026-12-15T10-10-00.csv",
+                         "stored 1-3_2026-12-15T10-10-00.csv 30"}));
 
     store::Connection check(server.conninfo());
     EXPECT_EQ(
@@ -144,6 +135,112 @@ TEST(StoreWorker, StopsWhileTheDatabaseIsAway) {
     EXPECT_EQ(seen[1].kind, store::StoreEvent::Kind::StoreFailed);
     EXPECT_EQ(seen[1].file, (dir.path() / "a.csv").string());
     worker.Stop();
+}
+
+// A verdict check that holds its caller at its first call until opened (or a minute has
+// passed), and tells when it has been entered: a thread held up in the middle of a store.
+struct HeldCheck {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    std::atomic<int> calls{0};
+
+    void Hold() {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::minutes(1), [&] { return open; });
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), [&] { return entered; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    // As StoreWorker::Options::verdictCheck, owning the check.
+    static store::VerdictCheck Of(const std::shared_ptr<HeldCheck>& held) {
+        return [held](const LogColumns&, const measure::FileSettings&) -> std::optional<store::Verdict> {
+            if (held->calls++ == 0) held->Hold();
+            return store::Verdict::Pass;
+        };
+    }
+};
+
+// A file handed over while the folder is caught up goes first: the folder's file under way is
+// given up (nothing of it stored, not even after its last step) and stored after it, and the
+// file handed over keeps the verdict it came with.
+TEST(StoreWorker, AFileHandedOverComesBeforeTheFolderSCatchingUp) {
+    test::TestDatabase db;
+    test::ScratchDir dir("kx470-worker");
+    WriteCsvFile(dir.path() / "1-1_2026-12-15T09-00-00.csv", test::VariedRecords(10, 1));
+    WriteCsvFile(dir.path() / "1-1_2026-12-15T09-30-00.csv", test::VariedRecords(12, 2));
+    const auto held = std::make_shared<HeldCheck>();
+    Events events;
+    store::StoreWorker::Options options;
+    options.conninfo = db.conninfo();
+    options.folder = dir.path();
+    options.verdictCheck = HeldCheck::Of(held);
+    store::StoreWorker worker(options, [&](const store::StoreEvent& e) { events.Add(e); });
+    ASSERT_TRUE(held->WaitEntered());  // the first of the folder, at its verdict
+
+    const fs::path written = dir.path() / "1-2_2026-12-15T10-00-00.csv";
+    WriteCsvFile(written, test::VariedRecords(20, 3));
+    store::StoreRequest request{written.string(), {}, false};
+    request.verdict = store::Verdict::Fail;
+    worker.Submit(request);
+    held->Open();
+    const std::vector<store::StoreEvent> seen = events.AtLeast(3);
+    worker.Stop();
+    std::vector<std::string> texts;
+    for (const store::StoreEvent& e : seen) texts.push_back(Text(e));
+    EXPECT_EQ(texts, (std::vector<std::string>{"stored 1-2_2026-12-15T10-00-00.csv 20",
+                                               "stored 1-1_2026-12-15T09-00-00.csv 10",
+                                               "stored 1-1_2026-12-15T09-30-00.csv 12"}));
+    EXPECT_EQ(db.Rows("SELECT file_name, records, verdict FROM downloads ORDER BY id"),
+              "1-2_2026-12-15T10-00-00.csv|20|fail\n1-1_2026-12-15T09-00-00.csv|10|pass\n"
+              "1-1_2026-12-15T09-30-00.csv|12|pass\n");
+    EXPECT_EQ(db.Value("SELECT count(*) FROM records"), "42");
+}
+
+// A stop that a call holds up (a host name being looked up would) is not waited for beyond
+// its bound: the thread is left to end by itself, says nothing more and stores nothing of the
+// file under way; what it holds is freed when it ends.
+TEST(StoreWorker, AStopHeldUpIsLeftToEndByItselfAndStoresNothingMore) {
+    test::TestDatabase db;
+    test::ScratchDir dir("kx470-worker");
+    auto held = std::make_shared<HeldCheck>();
+    const std::weak_ptr<HeldCheck> heldByThread = held;
+    Events events;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> heardAfterStop{0};
+    {
+        store::StoreWorker::Options options;
+        options.conninfo = db.conninfo();
+        options.folder = dir.path();
+        options.verdictCheck = HeldCheck::Of(held);
+        store::StoreWorker worker(options, [&](const store::StoreEvent& e) {
+            if (stopped) ++heardAfterStop;
+            events.Add(e);
+        });
+        const fs::path written = dir.path() / "1-2_2026-12-15T10-00-00.csv";
+        WriteCsvFile(written, test::VariedRecords(20, 3));
+        worker.Submit({written.string(), {}, false});
+        ASSERT_TRUE(held->WaitEntered());
+        EXPECT_FALSE(worker.StopWithin(std::chrono::milliseconds(100)));
+        stopped = true;
+    }
+    held->Open();
+    held.reset();
+    // The thread's end frees the check it was given.
+    for (int i = 0; i < 6000 && !heldByThread.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(heldByThread.expired()) << "the thread did not end";
+    EXPECT_EQ(heardAfterStop, 0);
+    EXPECT_EQ(db.Value("SELECT count(*) FROM downloads"), "0");
 }
 
 }  // namespace

@@ -1074,6 +1074,59 @@ TEST_F(CursorTest, TheCursorsValuesAreThePlotsAccessibleDescription) {
               "3 records from A; B minus A: dc1 volts -0.02 V.");
 }
 
+// A screen reader speaks a cursor move as the name of the plot's child that takes the focus
+// (what Orca itself says: tests/viewer/orca-cursor.sh). Each move focuses another object than
+// the one before, since Orca says nothing of the focus going where it is; cursor B's own move
+// names B alone; while the plot has not the focus, nothing is focused or moved.
+TEST_F(CursorTest, EachCursorMoveFocusesAnotherChildOfThePlotNamedWithTheCursor) {
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    Plot()->setFocus();
+    QAccessibleInterface* plot = QAccessible::queryAccessibleInterface(Plot());
+    EXPECT_EQ(plot->role(), QAccessible::Canvas);
+    const auto cursor = [&]() -> QAccessibleInterface* {
+        const int n = plot->childCount();
+        QAccessibleInterface* last = n > 0 ? plot->child(n - 1) : nullptr;
+        return last && last->role() == QAccessible::ListItem ? last : nullptr;
+    };
+    EXPECT_EQ(cursor(), nullptr) << "no cursor yet";
+    const struct {
+        Qt::Key key;
+        const char* spoken;
+    } moves[] = {
+        {Qt::Key_Home, "Cursor A at record 1, run time 0: dc1 volts 12.00 V."},
+        {Qt::Key_Right, "Cursor A at record 2, run time 10: dc1 volts 12.01 V."},
+        {Qt::Key_Insert, "Cursor B at record 2, run time 10, 1 records from A; B minus A: dc1 volts 0.00 V."},
+        {Qt::Key_Right,
+         "Cursor A at record 3, run time 20: dc1 volts 12.02 V. Cursor B at record 2, run time 10, "
+         "2 records from A; B minus A: dc1 volts -0.01 V."},
+        {Qt::Key_Escape, "Cursor A at record 3, run time 20: dc1 volts 12.02 V."},
+    };
+    QAccessibleInterface* before = nullptr;
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.spoken);
+        QTest::keyClick(Plot(), move.key);
+        QAccessibleInterface* now = cursor();
+        ASSERT_NE(now, nullptr);
+        EXPECT_NE(now, before);
+        EXPECT_EQ(now->text(QAccessible::Name).toStdString(), move.spoken);
+        EXPECT_TRUE(now->state().focused);
+        EXPECT_EQ(now->parent(), plot);
+        EXPECT_EQ(plot->indexOfChild(now), plot->childCount() - 1);
+        if (before) {
+            EXPECT_FALSE(before->state().focused);
+        }
+        before = now;
+    }
+    Tree()->setFocus();
+    EXPECT_FALSE(before->state().focused) << "the focus left the plot";
+    Plot()->SetCursorA(9);
+    EXPECT_EQ(cursor(), before) << "a move while the plot has not the focus";
+    EXPECT_EQ(before->text(QAccessible::Name).toStdString(), "Cursor A at record 3, run time 20: dc1 volts 12.02 V.");
+    Plot()->setFocus();
+    EXPECT_FALSE(before->state().focused) << "back on the plot, the focus is the plot's until the next move";
+}
+
 // No keyboard traps: Tab leaves the table, F6 goes round the panels, the dividers move from
 // the View menu, Shift+F10 asks for a context menu.
 TEST_F(ViewerTest, TheKeyboardReachesEveryPanelAndLeavesEach) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "store/DownloadOrigin.h"
+#include "measure/DownloadOrigin.h"
 
 #include <cstddef>
 
 #include "measure/CivilTime.h"
 
-namespace kx470::store {
+namespace kx470::measure {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -51,12 +51,11 @@ DownloadOrigin OriginOfName(std::string_view fileName) {
     if (underscore == std::string_view::npos || !IsPortPath(stem.substr(0, underscore))) return {};
     const std::string_view stamp = stem.substr(underscore + 1);
     if (stamp.size() < kStampLength) return {};
-    // A later name for the same port and second: "-2", "-3", ...
+    // A later name for the same port and second: "-2" to "-99", as watch numbers them.
     if (stamp.size() > kStampLength) {
-        if (stamp[kStampLength] != '-' || stamp.size() == kStampLength + 1) return {};
-        for (const char c : stamp.substr(kStampLength + 1)) {
-            if (!IsDigit(c)) return {};
-        }
+        const std::string_view n = stamp.substr(kStampLength + 1);
+        if (stamp[kStampLength] != '-' || n.empty() || n.size() > 2 || n[0] == '0') return {};
+        if (Number(n, 0, n.size()) < 2) return {};
     }
     const int year = Number(stamp, 0, 4);
     const int month = Number(stamp, 5, 2);
@@ -65,8 +64,8 @@ DownloadOrigin OriginOfName(std::string_view fileName) {
     const int minute = Number(stamp, 14, 2);
     const int second = Number(stamp, 17, 2);
     if (stamp[4] != '-' || stamp[7] != '-' || stamp[10] != 'T' || stamp[13] != '-' || stamp[16] != '-') return {};
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > measure::DaysInMonth(year, month) || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59) {
         return {};
     }
     DownloadOrigin origin;
@@ -76,4 +75,4 @@ DownloadOrigin OriginOfName(std::string_view fileName) {
     return origin;
 }
 
-}  // namespace kx470::store
+}  // namespace kx470::measure
