@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -224,7 +225,8 @@ bool FolderSummaryDialog::SetFollowing(bool on) {
 }
 
 void FolderSummaryDialog::hideEvent(QHideEvent* event) {
-    SetFollowing(false);
+    // Closed, not minimised: a depot's screen may keep the dialog minimised while it follows.
+    if (!event->spontaneous()) SetFollowing(false);
     QDialog::hideEvent(event);
 }
 

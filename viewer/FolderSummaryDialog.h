@@ -4,7 +4,8 @@
 // summary gives them (summary/SummarizeSet.h, read on a thread of its own while the window
 // goes on). Enter or a double click opens a file; Compare opens the selected files in one view,
 // the first the reference; Follow Folder opens each log file that lands in the folder while the
-// dialog is open (a depot's screen beside kx470-cli watch), and summarises the folder again.
+// dialog is open or minimised (a depot's screen beside kx470-cli watch), and summarises the
+// folder again.
 
 #include <QByteArray>
 #include <QDialog>
