@@ -61,6 +61,54 @@ RangeIntegrals Integrate(const LogColumns& columns, std::size_t first, std::size
     return r;
 }
 
+IntegralSums::IntegralSums(const LogColumns& columns, std::size_t channel) : m_channel(channel) {
+    const std::size_t n = columns.size();
+    m_sums.assign(n + 1, 0);
+    const std::int32_t* runtime = columns.runtime.data();
+    Wide sum = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        m_sums[i] = sum;
+        const std::int64_t step = std::int64_t{runtime[i + 1]} - runtime[i];
+        if (step > 0) sum += (ValueAt(columns, channel, i) + ValueAt(columns, channel, i + 1)) * step;
+    }
+    if (n > 0) m_sums[n - 1] = sum;
+    m_sums[n] = sum;
+}
+
+double IntegralSums::Of(std::size_t first, std::size_t last, TimeBase timeBase) const {
+    if (last < first + 2) return 0.0;
+    return ToHours(m_sums[last - 1] - m_sums[first], IsPower(m_channel) ? 10000.0 : 100.0, timeBase);
+}
+
+RunTimeSums::RunTimeSums(const LogColumns& columns) {
+    const std::size_t n = columns.size();
+    m_counts.assign(n + 1, 0);
+    m_breaks.assign(n + 1, 0);
+    std::int64_t counts = 0;
+    std::uint32_t breaks = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        m_counts[i] = counts;
+        m_breaks[i] = breaks;
+        const std::int64_t step = std::int64_t{columns.runtime[i + 1]} - columns.runtime[i];
+        if (step > 0)
+            counts += step;
+        else
+            ++breaks;
+    }
+    for (std::size_t i = n > 0 ? n - 1 : 0; i <= n; ++i) {
+        m_counts[i] = counts;
+        m_breaks[i] = breaks;
+    }
+}
+
+std::int64_t RunTimeSums::Counts(std::size_t first, std::size_t last) const {
+    return last < first + 2 ? 0 : m_counts[last - 1] - m_counts[first];
+}
+
+std::size_t RunTimeSums::Breaks(std::size_t first, std::size_t last) const {
+    return last < first + 2 ? 0 : m_breaks[last - 1] - m_breaks[first];
+}
+
 std::optional<double> RangeIntegrals::Of(std::size_t channel) const {
     if (IsPower(channel)) return energyWh[channel - kChannelCount];
     if (IsAmps(channel)) return chargeAh[ChannelOf(channel).input];

@@ -16,10 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logfile/LogColumns.h"
 #include "measure/Channels.h"
 #include "measure/TimeBase.h"
+#include "measure/Wide.h"
 
 namespace kx470::measure {
 
@@ -41,6 +43,34 @@ struct RangeIntegrals {
 // Over records [first, last) of columns; needs first <= last <= columns.size(). A range of one
 // record (or none) has duration 0 and integrals 0.
 RangeIntegrals Integrate(const LogColumns& columns, std::size_t first, std::size_t last, TimeBase timeBase);
+
+// The integral of one amps or power channel, and the run time's rise and breaks, over any range
+// of records at a cost independent of its length, for a viewer whose cursors move: the exact
+// running sums of the steps (16 bytes a record for a channel, 12 for the run time). The same
+// numbers as Integrate gives for that range.
+class IntegralSums {
+public:
+    // Keeps nothing of the columns. channel: an amps or a power channel (HasIntegral).
+    IntegralSums(const LogColumns& columns, std::size_t channel);
+    // Over records [first, last); needs first <= last <= the number of records.
+    double Of(std::size_t first, std::size_t last, TimeBase timeBase) const;
+
+private:
+    std::size_t m_channel;
+    std::vector<Wide> m_sums;  // m_sums[i]: twice the trapezoids of the steps before record i
+};
+
+class RunTimeSums {
+public:
+    explicit RunTimeSums(const LogColumns& columns);
+    // The run time's rise and the breaks over records [first, last), as Integrate counts them.
+    std::int64_t Counts(std::size_t first, std::size_t last) const;
+    std::size_t Breaks(std::size_t first, std::size_t last) const;
+
+private:
+    std::vector<std::int64_t> m_counts;  // over the steps before record i
+    std::vector<std::uint32_t> m_breaks;
+};
 
 // Whether a channel has an integral (amps and power channels), and its unit: "Ah", "Wh", "VAh".
 bool HasIntegral(std::size_t channel);

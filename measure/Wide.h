@@ -3,7 +3,7 @@
 // A 128-bit integer for sums that a long file can carry past 64 bits (a full logger's run time
 // differences times ten-thousandths of a watt), and exact decimal text of such a value. GCC and
 // Clang have the type on every 64-bit target, the Windows cross compiler included. Used inside
-// this folder only.
+// this folder only (IntegralSums keeps such sums, so Integrals.h holds the type too).
 
 #include <cstdint>
 #include <string>

@@ -84,23 +84,24 @@ void PlanLines(const RecordX& x, const XMapping& mapping, LinePlan& plan) {
     }
 }
 
-void StrokeSpans(const std::vector<std::int16_t>& values, const MinMaxPyramid* pyramid, const LinePlan& plan,
+template <class T>
+void StrokeSpans(const std::vector<T>& values, const BasicMinMaxPyramid<T>* pyramid, const LinePlan& plan,
                  std::vector<StrokeSpan>& spans) {
     spans.resize(plan.strokes.size());
-    const std::int16_t* v = values.data();
+    const T* v = values.data();
     // The line's value where it crosses edge c, or none.
     const auto crossing = [&](std::size_t c, double& value) {
         const double share = plan.crossings[c];
         if (share < 0.0) return false;
         const std::uint32_t after = plan.starts[c];
-        value = v[after - 1] + (v[after] - v[after - 1]) * share;
+        value = v[after - 1] + (static_cast<double>(v[after]) - v[after - 1]) * share;
         return true;
     };
     for (std::size_t i = 0; i < plan.strokes.size(); ++i) {
         const std::size_t c = plan.strokes[i];
         const std::uint32_t b = plan.starts[c];
         const std::uint32_t e = plan.starts[c + 1];
-        const MinMax m = pyramid != nullptr ? pyramid->Span(b, e) : ScanMinMax(v, b, e);
+        const MinMaxOf<T> m = pyramid != nullptr ? pyramid->Span(b, e) : ScanMinMax(v, b, e);
         StrokeSpan s{static_cast<double>(m.min), static_cast<double>(m.max)};
         double edge = 0.0;
         if (crossing(c, edge)) {
@@ -114,5 +115,10 @@ void StrokeSpans(const std::vector<std::int16_t>& values, const MinMaxPyramid* p
         spans[i] = s;
     }
 }
+
+template void StrokeSpans(const std::vector<std::int16_t>&, const MinMaxPyramid*, const LinePlan&,
+                          std::vector<StrokeSpan>&);
+template void StrokeSpans(const std::vector<std::int32_t>&, const WideMinMaxPyramid*, const LinePlan&,
+                          std::vector<StrokeSpan>&);
 
 }  // namespace kx470::plot

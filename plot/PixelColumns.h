@@ -60,8 +60,9 @@ struct StrokeSpan {
 };
 
 // One span per plan.strokes for the channel's values, into spans (its memory reused). pyramid
-// may be null: the columns' records are then scanned.
-void StrokeSpans(const std::vector<std::int16_t>& values, const MinMaxPyramid* pyramid, const LinePlan& plan,
+// may be null: the columns' records are then scanned. For a file's column or a derived one.
+template <class T>
+void StrokeSpans(const std::vector<T>& values, const BasicMinMaxPyramid<T>* pyramid, const LinePlan& plan,
                  std::vector<StrokeSpan>& spans);
 
 }  // namespace kx470::plot

@@ -71,9 +71,9 @@ StrokeRows RowsOf(double top, double bottom) {
     return {middle, middle};
 }
 
-void StrokeRowsOf(const std::vector<std::int16_t>& values, const plot::MinMaxPyramid* pyramid,
-                  const plot::LinePlan& plan, const LineGeometry& g, std::vector<plot::StrokeSpan>& spans,
-                  std::vector<StrokeRows>& rows) {
+template <class T>
+void StrokeRowsOf(const std::vector<T>& values, const plot::BasicMinMaxPyramid<T>* pyramid, const plot::LinePlan& plan,
+                  const LineGeometry& g, std::vector<plot::StrokeSpan>& spans, std::vector<StrokeRows>& rows) {
     plot::StrokeSpans(values, pyramid, plan, spans);
     rows.resize(spans.size());
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -115,8 +115,9 @@ void HideCoveredRows(const std::vector<std::vector<StrokeRows>*>& lines) {
     }
 }
 
-void TraceChannelLine(const std::vector<std::int16_t>& values, const std::vector<StrokeRows>& rows,
-                      const plot::LinePlan& plan, const LineGeometry& g, bool dashed, ChannelLine& out) {
+template <class T>
+void TraceChannelLine(const std::vector<T>& values, const std::vector<StrokeRows>& rows, const plot::LinePlan& plan,
+                      const LineGeometry& g, bool dashed, ChannelLine& out) {
     out.clear();
     out.dashed = dashed;
     std::array<ColumnStroke, kJoinedColumns> group;
@@ -132,7 +133,7 @@ void TraceChannelLine(const std::vector<std::int16_t>& values, const std::vector
     }
     JoinStrokes(group.data(), grouped, out.strokes);
 
-    const std::int16_t* v = values.data();
+    const T* v = values.data();
     const auto point = [&](std::uint32_t r) {
         return QPointF(g.left + g.xMap.ToPixel(g.x->At(r)), g.yMap.ToPixel(v[r] * g.displayScale));
     };
@@ -159,6 +160,15 @@ void TraceChannelLine(const std::vector<std::int16_t>& values, const std::vector
         out.polylineEnds.push_back(out.points.size());
     }
 }
+
+template void StrokeRowsOf(const std::vector<std::int16_t>&, const plot::MinMaxPyramid*, const plot::LinePlan&,
+                           const LineGeometry&, std::vector<plot::StrokeSpan>&, std::vector<StrokeRows>&);
+template void StrokeRowsOf(const std::vector<std::int32_t>&, const plot::WideMinMaxPyramid*, const plot::LinePlan&,
+                           const LineGeometry&, std::vector<plot::StrokeSpan>&, std::vector<StrokeRows>&);
+template void TraceChannelLine(const std::vector<std::int16_t>&, const std::vector<StrokeRows>&, const plot::LinePlan&,
+                               const LineGeometry&, bool, ChannelLine&);
+template void TraceChannelLine(const std::vector<std::int32_t>&, const std::vector<StrokeRows>&, const plot::LinePlan&,
+                               const LineGeometry&, bool, ChannelLine&);
 
 QPen LinePen(const QColor& color, LineDash dash) {
     QPen pen(color, 1.0);

@@ -66,10 +66,10 @@ StrokeRows RowsOf(double top, double bottom);
 
 // The rows of each of plan.strokes for the channel's values, clipped to its pane (none, top
 // after bottom, where the column's range lies beyond it); spans is scratch memory. pyramid may
-// be null (the columns' records are then scanned).
-void StrokeRowsOf(const std::vector<std::int16_t>& values, const plot::MinMaxPyramid* pyramid,
-                  const plot::LinePlan& plan, const LineGeometry& g, std::vector<plot::StrokeSpan>& spans,
-                  std::vector<StrokeRows>& rows);
+// be null (the columns' records are then scanned). A file's column or a power column.
+template <class T>
+void StrokeRowsOf(const std::vector<T>& values, const plot::BasicMinMaxPyramid<T>* pyramid, const plot::LinePlan& plan,
+                  const LineGeometry& g, std::vector<plot::StrokeSpan>& spans, std::vector<StrokeRows>& rows);
 
 // The lines of one pane in the order they are drawn, each with the rows of the same strokes:
 // a line's rows that lines drawn after it cover entirely at either end are taken off it, and a
@@ -78,8 +78,9 @@ void StrokeRowsOf(const std::vector<std::int16_t>& values, const plot::MinMaxPyr
 void HideCoveredRows(const std::vector<std::vector<StrokeRows>*>& lines);
 
 // The channel's line from its rows into out (its memory reused), dashed or solid.
-void TraceChannelLine(const std::vector<std::int16_t>& values, const std::vector<StrokeRows>& rows,
-                      const plot::LinePlan& plan, const LineGeometry& g, bool dashed, ChannelLine& out);
+template <class T>
+void TraceChannelLine(const std::vector<T>& values, const std::vector<StrokeRows>& rows, const plot::LinePlan& plan,
+                      const LineGeometry& g, bool dashed, ChannelLine& out);
 
 // The 1-pixel cosmetic pen of a line (and of its legend swatch): 6 pixels on, 3 off when dashed.
 QPen LinePen(const QColor& color, LineDash dash);

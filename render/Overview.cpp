@@ -16,27 +16,11 @@ namespace {
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
-}  // namespace
-
-void PrepareOverview(OverviewFrame& f, const QRect& bounds, int left, int right, const LogColumns& columns,
-                     plot::XAxis axis, double x0, double x1, std::optional<std::size_t> channel,
-                     const plot::DecimationCache* cache, Theme theme, double pixelRatio) {
-    f.bounds = bounds;
-    left = std::clamp(left, bounds.left(), bounds.right());
-    right = std::clamp(right, left, bounds.right());
-    f.area = QRect(QPoint(left, bounds.top() + 2), QPoint(right, bounds.bottom() - 2));
-    f.axis = axis;
-    f.x = plot::XMapping(x0, x1 > x0 ? x1 : x0 + 1.0, std::max(1, f.area.width()));
-    f.pixelRatio = pixelRatio > 0.0 ? pixelRatio : 1.0;
-    f.theme = theme;
-    f.line.clear();
-    f.channel = columns.size() > 0 && channel && *channel < kChannelCount ? channel : std::nullopt;
-    if (!f.channel || f.area.height() < 2) return;
-    if (cache != nullptr && &cache->columns() != &columns) cache = nullptr;
-    const std::size_t c = *f.channel;
-    const std::vector<std::int16_t>& values = columns.channels[c];
-    const plot::MinMaxPyramid* pyramid = cache != nullptr ? &cache->pyramid(c) : nullptr;
-    const plot::MinMax m =
+// The strip's line from one channel's values (a file's column or a power column).
+template <class T>
+void TraceOverview(OverviewFrame& f, const LogColumns& columns, plot::XAxis axis, const std::vector<T>& values,
+                   const plot::BasicMinMaxPyramid<T>* pyramid, std::size_t c) {
+    const auto m =
         pyramid != nullptr ? pyramid->Span(0, values.size()) : plot::ScanMinMax(values.data(), 0, values.size());
     double lo = m.min * DisplayScale(c);
     double hi = m.max * DisplayScale(c);
@@ -61,6 +45,32 @@ void PrepareOverview(OverviewFrame& f, const QRect& bounds, int left, int right,
     plot::PlanLines(rx, deviceX, f.plan);
     StrokeRowsOf(values, pyramid, f.plan, g, f.spans, f.rows);
     TraceChannelLine(values, f.rows, f.plan, g, false, f.line);
+}
+
+}  // namespace
+
+void PrepareOverview(OverviewFrame& f, const QRect& bounds, int left, int right, const LogColumns& columns,
+                     plot::XAxis axis, double x0, double x1, std::optional<std::size_t> channel,
+                     const plot::DecimationCache* cache, Theme theme, double pixelRatio) {
+    f.bounds = bounds;
+    left = std::clamp(left, bounds.left(), bounds.right());
+    right = std::clamp(right, left, bounds.right());
+    f.area = QRect(QPoint(left, bounds.top() + 2), QPoint(right, bounds.bottom() - 2));
+    f.axis = axis;
+    f.x = plot::XMapping(x0, x1 > x0 ? x1 : x0 + 1.0, std::max(1, f.area.width()));
+    f.pixelRatio = pixelRatio > 0.0 ? pixelRatio : 1.0;
+    f.theme = theme;
+    f.line.clear();
+    f.channel = columns.size() > 0 && channel && *channel < measure::kAllChannelCount ? channel : std::nullopt;
+    if (!f.channel || f.area.height() < 2) return;
+    if (cache != nullptr && &cache->columns() != &columns) cache = nullptr;
+    const std::size_t c = *f.channel;
+    // Without a cache a power channel's values are computed for the strip.
+    plot::PowerColumns power;
+    if (cache == nullptr && measure::IsPower(c)) power[c - kChannelCount] = measure::PowerColumn(columns, c - kChannelCount);
+    plot::WithChannelValues(c, columns, cache, &power, [&](const auto& values, const auto* pyramid) {
+        TraceOverview(f, columns, axis, values, pyramid, c);
+    });
 }
 
 void PaintOverview(QPainter& p, const OverviewFrame& f, double viewX0, double viewX1) {

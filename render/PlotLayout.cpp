@@ -80,16 +80,26 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     frame.noRecords = columns.size() == 0;
     frame.theme = view.theme;
     frame.highlighted = view.highlighted;
+    frame.inputNames = view.inputNames;
     const QFontMetrics metrics(font);
+    // The pyramids belong to the columns they were built from; without them the shown power
+    // channels are computed for this frame.
+    if (cache != nullptr && &cache->columns() != &columns) cache = nullptr;
+    for (std::size_t input = 0; input < measure::kInputCount; ++input) {
+        if (cache == nullptr && view.shown.test(measure::PowerChannel(input)))
+            frame.power[input] = measure::PowerColumn(columns, input);
+        else
+            frame.power[input].clear();
+    }
 
     const XAxisChoice x = ChooseXAxis(columns, view, cache);
     ArrangePanes(frame.layout, view.shown, metrics);
-    const int legendWidth = ArrangeLegend(frame.layout, metrics);
+    const int legendWidth = ArrangeLegend(frame.layout, view.inputNames, metrics);
     // The value ranges come from the records in view, so they are known before the width is.
     const plot::RecordX rx(columns, x.axis);
     const std::size_t first = rx.FirstAtOrAfter(x.x0);
     const std::size_t end = rx.FirstAtOrAfter(x.x1, first);
-    const int tickLabelWidth = FitValueAxes(frame.layout, columns, first, end, cache, metrics);
+    const int tickLabelWidth = FitValueAxes(frame.layout, columns, first, end, cache, frame.power, metrics);
     const double ratio = pixelRatio > 0.0 ? pixelRatio : 1.0;
     PlaceAreas(frame.layout, x, tickLabelWidth, legendWidth, metrics, ratio);
     if (legendWidth > 0 && 3 * frame.layout.x.width() < bounds.width()) {
@@ -97,7 +107,7 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
         PlaceAreas(frame.layout, x, tickLabelWidth, 0, metrics, ratio);
     }
     TraceLines(frame, columns, view, cache);
-    NameLines(frame, columns, metrics);
+    NameLines(frame, columns, cache, metrics);
 }
 
 }  // namespace kx470::render

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <bitset>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include "logfile/LogColumns.h"
+#include "measure/Channels.h"
+#include "measure/Clock.h"
+#include "measure/TimeBase.h"
 #include "plot/DecimationCache.h"
 #include "plot/PixelColumns.h"
 #include "plot/RecordX.h"
@@ -31,7 +35,26 @@
 
 namespace kx470::render {
 
-using ChannelSet = std::bitset<kChannelCount>;
+// The 40 channels of measure/Channels.h: the file's columns, then each input's power.
+using ChannelSet = measure::ChannelSet;
+
+// Names for the inputs, by measure::kInputs' order (an installation's profile); empty where
+// none is given. Shown beside the channel's own name in the legend.
+using InputNames = std::array<QString, measure::kInputCount>;
+
+// Clock time on the run-time axis: a record's instant is the anchor's plus (its run time - the
+// anchor record's) times the time base, within the stretch of run times where the clock is
+// known (measure::RecordClock); the ticks are then local dates and times.
+struct ClockAxis {
+    measure::Instant anchor;
+    double anchorRunTime = 0.0;
+    measure::TimeBase timeBase;
+    double firstRunTime = 0.0;  // the stretch where the clock is known, both included
+    double lastRunTime = 0.0;
+    QString source;  // "set by hand", "the file's modification time"
+
+    measure::Instant At(double runTime) const;
+};
 
 struct PlotView {
     double x0 = 0.0;  // shown x range [x0, x1), in records or run-time counts
@@ -40,7 +63,7 @@ struct PlotView {
     // The run time was asked for but goes backwards, so the view is by record (FitView sets it):
     // the axis title says why.
     bool runTimeBackwards = false;
-    ChannelSet shown = ChannelSet().set();
+    ChannelSet shown = FileChannels();
     Theme theme = Theme::Light;
     // Drawn last, 2 pixels wide, the other lines dimmed towards the background; for a window
     // to point one line out among many.
@@ -51,10 +74,13 @@ struct PlotView {
     // The number the record axis gives the columns' first record: 1, as the viewer's readout
     // counts, or FROM for columns cut from a file at record FROM.
     double firstRecordNumber = 1.0;
+    InputNames inputNames;
+    // On the run-time axis, date and time instead of run-time counts.
+    std::optional<ClockAxis> clock;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
-PlotView FitView(const LogColumns& columns, plot::XAxis axis, ChannelSet shown = ChannelSet().set());
+PlotView FitView(const LogColumns& columns, plot::XAxis axis, ChannelSet shown = FileChannels());
 
 // The axis a view can really use: the run time only while it never goes backwards.
 plot::XAxis UsableAxis(const LogColumns& columns, plot::XAxis wanted, const plot::DecimationCache* cache);
@@ -79,6 +105,7 @@ struct PlotLayout {
     plot::XMapping x;  // pixel positions relative to areaLeft
     int areaLeft = 0;
     AxisTicks xTicks;           // in the numbers the axis shows: x + xLabelOffset
+    QStringList xTickLabels;    // where not empty, each tick's label (clock time), else TickLabel
     double xLabelOffset = 0.0;  // the record axis numbers records from firstRecordNumber
     QString xTitle;
     QRect legend;  // right of the panes and their line names
@@ -112,7 +139,8 @@ struct PlotLayout {
 // The layout and the lines to draw.
 struct PlotFrame {
     PlotLayout layout;
-    std::array<ChannelLine, kChannelCount> lines;  // of the shown channels; the others empty
+    std::array<ChannelLine, measure::kAllChannelCount> lines;  // of the shown channels; the others empty
+    InputNames inputNames;
     bool noRecords = false;
     Theme theme = Theme::Light;
     std::optional<std::size_t> highlighted;
@@ -125,7 +153,9 @@ struct PlotFrame {
     // What the lines were traced with, kept for the next frame's memory.
     plot::LinePlan plan;
     std::vector<plot::StrokeSpan> spans;
-    std::array<std::vector<StrokeRows>, kChannelCount> rows;
+    std::array<std::vector<StrokeRows>, measure::kAllChannelCount> rows;
+    // Without a cache, the shown power channels' values (measure::PowerColumn).
+    plot::PowerColumns power;
 };
 
 // cache may be null; then the value ranges and the columns' extremes take a scan of the records

@@ -20,10 +20,6 @@ namespace {
 // How much of its colour a line keeps while another one is highlighted.
 constexpr double kDimmed = 0.3;
 
-QString ChannelName(std::size_t c) {
-    return QString::fromLatin1(kChannels[c].name.data(), static_cast<int>(kChannels[c].name.size()));
-}
-
 void PaintPaneFrame(QPainter& p, const PlotLayout& l, const Pane& pane, int lh, const PlotColors& colors) {
     const QRect& a = pane.area;
     p.setPen(QPen(colors.grid, 0));
@@ -75,7 +71,7 @@ void PaintLegend(QPainter& p, const PlotFrame& frame, const PlotColors& colors) 
                 p.fillRect(QRect(e.left(), middle - 2, 18, 4), color);
             }
             p.setPen(colors.text);
-            p.drawText(e.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ChannelName(channel));
+            p.drawText(e.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, LegendName(channel, frame.inputNames));
         }
     }
 }
@@ -84,12 +80,15 @@ void PaintXAxis(QPainter& p, const PlotLayout& l, int lh, const PlotColors& colo
     if (l.panes.empty()) return;
     const QRect& bottom = l.panes.back().area;
     p.setPen(colors.text);
-    for (const double v : l.xTicks.values) {
+    for (std::size_t i = 0; i < l.xTicks.values.size(); ++i) {
+        const double v = l.xTicks.values[i];
         const int x = static_cast<int>(std::floor(l.TickPixelX(v)));
         if (x < bottom.left() || x > bottom.right()) continue;
         p.drawLine(x, bottom.bottom() + 2, x, bottom.bottom() + 5);
-        p.drawText(QRect(x - 100, bottom.bottom() + 6, 200, lh), Qt::AlignHCenter | Qt::AlignTop,
-                   TickLabel(v, l.xTicks.step));
+        const QString label = i < static_cast<std::size_t>(l.xTickLabels.size())
+                                  ? l.xTickLabels[static_cast<qsizetype>(i)]
+                                  : TickLabel(v, l.xTicks.step);
+        p.drawText(QRect(x - 100, bottom.bottom() + 6, 200, lh), Qt::AlignHCenter | Qt::AlignTop, label);
     }
     p.drawText(QRect(bottom.left(), bottom.bottom() + 8 + lh, bottom.width(), lh), Qt::AlignCenter, l.xTitle);
 }

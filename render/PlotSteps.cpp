@@ -20,10 +20,6 @@ int TopOf(const QRect& bounds, int lineHeight) { return bounds.top() + lineHeigh
 int BelowPanes(int lineHeight) { return 2 * lineHeight + 14; }
 int GapBetweenPanes(int lineHeight) { return lineHeight; }
 
-QString ChannelName(std::size_t c) {
-    return QString::fromLatin1(kChannels[c].name.data(), static_cast<int>(kChannels[c].name.size()));
-}
-
 // The channels whose names stand beside the panes: those of the panes holding two or more.
 std::vector<std::size_t> NamedChannels(const PlotLayout& l) {
     std::vector<std::size_t> named;
@@ -38,7 +34,7 @@ int Round(double v) { return static_cast<int>(std::lround(v)); }
 }  // namespace
 
 XAxisChoice ChooseXAxis(const LogColumns& columns, const PlotView& view, const plot::DecimationCache* cache) {
-    XAxisChoice x{UsableAxis(columns, view.axis, cache), view.x0, view.x1, {}};
+    XAxisChoice x{UsableAxis(columns, view.axis, cache), view.x0, view.x1, {}, 0.0, std::nullopt};
     if (x.axis != view.axis) {
         const PlotView fitted = FitView(columns, x.axis);
         x.x0 = fitted.x0;
@@ -50,6 +46,10 @@ XAxisChoice ChooseXAxis(const LogColumns& columns, const PlotView& view, const p
         x.title = x.axis == plot::XAxis::Record ? QStringLiteral("Record") : QStringLiteral("Run time");
     if (!(x.x1 > x.x0)) x.x1 = x.x0 + 1.0;
     if (x.axis == plot::XAxis::Record) x.labelOffset = view.firstRecordNumber;
+    if (x.axis == plot::XAxis::RunTime && view.clock) {
+        x.clock = view.clock;
+        x.title = ClockTitle(*view.clock, x.x0, x.x1);
+    }
     return x;
 }
 
@@ -57,7 +57,7 @@ void ArrangePanes(PlotLayout& l, const ChannelSet& shown, const QFontMetrics& me
     l.panes.clear();
     for (const PaneKind kind : kPaneKinds) {
         Pane pane{kind, {}, {}, {}, {}, {}, {}};
-        for (std::size_t c = 0; c < kChannelCount; ++c) {
+        for (std::size_t c = 0; c < measure::kAllChannelCount; ++c) {
             if (shown[c] && PaneOf(c) == kind) pane.channels.push_back(c);
         }
         if (!pane.channels.empty()) l.panes.push_back(std::move(pane));
@@ -74,7 +74,7 @@ void ArrangePanes(PlotLayout& l, const ChannelSet& shown, const QFontMetrics& me
     }
 }
 
-int ArrangeLegend(PlotLayout& l, const QFontMetrics& metrics) {
+int ArrangeLegend(PlotLayout& l, const InputNames& names, const QFontMetrics& metrics) {
     const int lh = metrics.height();
     const int entryHeight = lh + 2;
     int nameWidth = 0;
@@ -84,7 +84,7 @@ int ArrangeLegend(PlotLayout& l, const QFontMetrics& metrics) {
         shownCount += static_cast<int>(p.channels.size());
         fullest = std::max(fullest, static_cast<int>(p.channels.size()));
         for (const std::size_t c : p.channels)
-            nameWidth = std::max(nameWidth, metrics.horizontalAdvance(ChannelName(c)));
+            nameWidth = std::max(nameWidth, metrics.horizontalAdvance(LegendName(c, names)));
     }
     const int count = std::max<int>(1, static_cast<int>(l.panes.size()));
     const int paneHeight = l.panes.empty() ? 8 : l.panes.front().area.height();
@@ -103,7 +103,7 @@ int ArrangeLegend(PlotLayout& l, const QFontMetrics& metrics) {
 }
 
 int FitValueAxes(PlotLayout& l, const LogColumns& columns, std::size_t first, std::size_t end,
-                 const plot::DecimationCache* cache, const QFontMetrics& metrics) {
+                 const plot::DecimationCache* cache, const plot::PowerColumns& power, const QFontMetrics& metrics) {
     const int lh = metrics.height();
     int labelWidth = 0;
     for (Pane& p : l.panes) {
@@ -111,11 +111,11 @@ int FitValueAxes(PlotLayout& l, const LogColumns& columns, std::size_t first, st
         double hi = -lo;
         if (first < end) {
             for (const std::size_t c : p.channels) {
-                const std::vector<std::int16_t>& v = columns.channels[c];
-                const plot::MinMax m =
-                    cache != nullptr ? cache->pyramid(c).Span(first, end) : plot::ScanMinMax(v.data(), first, end);
-                lo = std::min(lo, m.min * DisplayScale(c));
-                hi = std::max(hi, m.max * DisplayScale(c));
+                plot::WithChannelValues(c, columns, cache, &power, [&](const auto& v, const auto* pyramid) {
+                    const auto m = pyramid != nullptr ? pyramid->Span(first, end) : plot::ScanMinMax(v.data(), first, end);
+                    lo = std::min(lo, m.min * DisplayScale(c));
+                    hi = std::max(hi, m.max * DisplayScale(c));
+                });
             }
         }
         if (!(lo <= hi)) {
@@ -150,11 +150,20 @@ void PlaceAreas(PlotLayout& l, const XAxisChoice& x, int tickLabelWidth, int leg
 
     const double lo = x.x0 + x.labelOffset;
     const double hi = x.x1 + x.labelOffset;
-    const int xLabelWidth =
-        std::max(metrics.horizontalAdvance(TickLabel(lo, 1.0)), metrics.horizontalAdvance(TickLabel(hi, 1.0)));
-    // Labels at least a line height apart: a narrow plot (the viewer beside its lists) still
-    // gets a few ticks to read positions by.
-    l.xTicks = NiceTicks(lo, hi, std::max(2, areaWidth / (xLabelWidth + lh)), 1.0);
+    l.xTickLabels.clear();
+    if (x.clock) {
+        // A label with its date and offset is the widest a clock tick has.
+        const int clockLabelWidth = metrics.horizontalAdvance(QStringLiteral("00-00 00:00:00 +00:00"));
+        ClockTicks ticks = MakeClockTicks(*x.clock, x.x0, x.x1, std::max(2, areaWidth / (clockLabelWidth + lh)));
+        l.xTicks = std::move(ticks.ticks);
+        l.xTickLabels = std::move(ticks.labels);
+    } else {
+        const int xLabelWidth =
+            std::max(metrics.horizontalAdvance(TickLabel(lo, 1.0)), metrics.horizontalAdvance(TickLabel(hi, 1.0)));
+        // Labels at least a line height apart: a narrow plot (the viewer beside its lists) still
+        // gets a few ticks to read positions by.
+        l.xTicks = NiceTicks(lo, hi, std::max(2, areaWidth / (xLabelWidth + lh)), 1.0);
+    }
 
     // The device's pixels: edges where the layout's edges fall, rounded.
     l.pixelRatio = pixelRatio;
@@ -199,20 +208,26 @@ void TraceLines(PlotFrame& frame, const LogColumns& columns, const PlotView& vie
         // that what later ones cover is not drawn twice; dashed lines draw no strokes.
         std::vector<std::vector<StrokeRows>*> order;
         for (const std::size_t c : p.channels) {
-            StrokeRowsOf(columns.channels[c], cache != nullptr ? &cache->pyramid(c) : nullptr, frame.plan,
-                         geometry(p, c), frame.spans, frame.rows[c]);
+            plot::WithChannelValues(c, columns, cache, &frame.power, [&](const auto& v, const auto* pyramid) {
+                StrokeRowsOf(v, pyramid, frame.plan, geometry(p, c), frame.spans, frame.rows[c]);
+            });
             if (!dashed(c) && frame.highlighted != c) order.push_back(&frame.rows[c]);
         }
         const bool highlightedHere = frame.highlighted && std::find(p.channels.begin(), p.channels.end(),
                                                                     *frame.highlighted) != p.channels.end();
         if (highlightedHere && !dashed(*frame.highlighted)) order.push_back(&frame.rows[*frame.highlighted]);
         HideCoveredRows(order);
-        for (const std::size_t c : p.channels)
-            TraceChannelLine(columns.channels[c], frame.rows[c], frame.plan, geometry(p, c), dashed(c), frame.lines[c]);
+        for (const std::size_t c : p.channels) {
+            plot::WithChannelValues(c, columns, cache, &frame.power, [&](const auto& v, const auto*) {
+                TraceChannelLine(v, frame.rows[c], frame.plan, geometry(p, c), dashed(c), frame.lines[c]);
+            });
+        }
     }
 }
 
-void NameLines(PlotFrame& frame, const LogColumns& columns, const QFontMetrics& metrics) {
+void NameLines(PlotFrame& frame, const LogColumns& columns, const plot::DecimationCache* cache,
+               const QFontMetrics& metrics) {
+    if (cache != nullptr && &cache->columns() != &columns) cache = nullptr;
     frame.labels.clear();
     if (frame.noRecords) return;
     const plot::LinePlan& plan = frame.plan;
@@ -222,15 +237,19 @@ void NameLines(PlotFrame& frame, const LogColumns& columns, const QFontMetrics& 
         if (p.channels.size() < 2) continue;
         std::vector<LabelAnchor> anchors;
         const auto anchor = [&](std::size_t c) {
-            const std::vector<std::int16_t>& v = columns.channels[c];
             double value = 0.0;
-            if (end > first) {
-                value = v[end - 1];
-            } else if (plan.crossings.back() >= 0.0) {
-                value = v[end - 1] + (v[end] - v[end - 1]) * plan.crossings.back();  // the line passes the view
-            } else {
-                return;
-            }
+            const bool inView = plot::WithChannelValues(c, columns, cache, &frame.power, [&](const auto& v, const auto*) {
+                if (end > first) {
+                    value = v[end - 1];
+                } else if (plan.crossings.back() >= 0.0) {
+                    // The line passes the view.
+                    value = v[end - 1] + (static_cast<double>(v[end]) - v[end - 1]) * plan.crossings.back();
+                } else {
+                    return false;
+                }
+                return true;
+            });
+            if (!inView) return;
             const double y = std::floor(p.y.ToPixel(value * DisplayScale(c)));
             anchors.push_back({c, static_cast<int>(std::clamp<double>(y, p.area.top(), p.area.bottom()))});
         };

@@ -8,10 +8,13 @@
 
 namespace kx470::view {
 
-std::string RenderToFile(const RenderRequest& request, const LogColumns& columns) {
+std::string RenderToFile(const RenderRequest& request, const LogColumns& columns, const render::InputNames& names,
+                         const std::optional<render::ClockAxis>& clock) {
     // One picture: the records in view are scanned, no structure for later views is built.
     render::PlotView view = render::FitView(columns, request.axis, request.channels);
     view.theme = request.theme;
+    view.inputNames = names;
+    if (view.axis == plot::XAxis::RunTime) view.clock = clock;
     // Columns cut to a range are numbered as the file numbers them: from FROM.
     if (request.range) view.firstRecordNumber = static_cast<double>(request.range->from);
     return render::SavePicture(

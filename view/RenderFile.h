@@ -2,6 +2,7 @@
 #pragma once
 // Writes the plot of a file's columns into a PNG or SVG picture.
 
+#include <optional>
 #include <string>
 
 #include "logfile/LogColumns.h"
@@ -12,6 +13,8 @@ namespace kx470::view {
 // Needs a QGuiApplication (for fonts). columns are the records of request.range alone where it
 // is set: the record axis then counts from its FROM. Returns an empty string when written, else the reason.
 // The picture is replaced atomically: a failure leaves an earlier one as it was.
-std::string RenderToFile(const RenderRequest& request, const LogColumns& columns);
+// names: the inputs' names for the legend; clock: the run-time axis as clock time.
+std::string RenderToFile(const RenderRequest& request, const LogColumns& columns, const render::InputNames& names = {},
+                         const std::optional<render::ClockAxis>& clock = std::nullopt);
 
 }  // namespace kx470::view

@@ -43,7 +43,8 @@ std::variant<std::size_t, std::string> CursorIndex(const char* name, std::size_t
 
 }  // namespace
 
-std::string WriteReport(const ReportRequest& request, const LogColumns& columns, RecordSpan span) {
+std::string WriteReport(const ReportRequest& request, const LogColumns& columns, RecordSpan span,
+                        const viewer::FileFacts& facts) {
     viewer::ReportContent content;
     content.title = BaseName(request.input);
     content.modified = Modified(request.input);
@@ -52,6 +53,10 @@ std::string WriteReport(const ReportRequest& request, const LogColumns& columns,
     content.last = span.last;
     content.view = viewer::RangeView(columns, span.first, span.last, plot::XAxis::RunTime,
                                      request.channels.value_or(viewer::DefaultChannels(columns)));
+    content.view.inputNames = facts.names;
+    if (facts.clock && content.view.axis == plot::XAxis::RunTime)
+        content.view.clock = viewer::ClockAxisOf(columns, *facts.clock);
+    content.facts = facts;
     if (request.cursors) {
         const auto a = CursorIndex("A", request.cursors->a, span, request);
         if (const auto* message = std::get_if<std::string>(&a)) return *message;

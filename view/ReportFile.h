@@ -7,6 +7,7 @@
 #include "logfile/LogColumns.h"
 #include "view/LoadColumns.h"
 #include "view/ViewOptions.h"
+#include "viewer/Channels.h"
 
 namespace kx470::view {
 
@@ -14,6 +15,8 @@ namespace kx470::view {
 // the records of request.range; its cursors must lie among them. Returns an empty string when
 // written, else the reason (a cursor outside those records too); an earlier file of that name
 // stays as it was on a failure.
-std::string WriteReport(const ReportRequest& request, const LogColumns& columns, RecordSpan span);
+// facts: the time base, clock (of columns) and names the report states.
+std::string WriteReport(const ReportRequest& request, const LogColumns& columns, RecordSpan span,
+                        const viewer::FileFacts& facts);
 
 }  // namespace kx470::view

@@ -14,29 +14,38 @@ namespace kx470::view {
 
 const char kUsage[] =
     "Usage: kx470-view [FILE.csv]\n"
-    "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]\n"
-    "                  [--range FROM:TO] [--theme light|dark] FILE.csv\n"
-    "       kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv\n"
+    "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST]\n"
+    "                  [--x record|runtime|clock] [--range FROM:TO] [--theme light|dark] [MEASURE] FILE.csv\n"
+    "       kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] [MEASURE] FILE.csv\n"
     "       kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]]\n"
-    "                  FILE.csv\n"
+    "                  [MEASURE] FILE.csv\n"
     "       kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv\n"
+    "MEASURE: [--time-base SECONDS] [--profile FILE] [--clock RECORD=DATETIME|last=mtime]\n"
     "\n"
     "Without any of these, opens the viewer window (on FILE.csv if given).\n"
     "With --render, draws a log file's channels into a picture, without a display.\n"
-    "With --stats, prints each channel's number of records, minimum, maximum and mean.\n"
+    "With --stats, prints each channel's number of records, minimum, maximum and mean, and the\n"
+    "charge (Ah) of amps and the energy (Wh, VAh) of power channels.\n"
     "With --report, writes a one-page PDF: the plot and each channel's statistics.\n"
     "With --export-records, writes the records as a log file, as the download writes it.\n"
     "  --size WxH       picture size in pixels, each side 64 to 8192 (default 1920x1080)\n"
     "  --channels LIST  channels, comma-separated: names with '-' for the space\n"
-    "                   (temperature, battery, ac1-volts, ac1-amps, ac1-rpm, ..., dc10-amps)\n"
-    "                   or column numbers in the file (2 = temperature ... 29 = dc10 amps);\n"
-    "                   default: all for --render, those the window shows first for --stats\n"
-    "                   and --report\n"
-    "  --x record|runtime  x axis: record number (default) or the logger's run time\n"
+    "                   (temperature, battery, ac1-volts, ac1-amps, ac1-rpm, ..., dc10-amps,\n"
+    "                   the power of each input: ac1-power ... dc10-power) or column numbers\n"
+    "                   in the file (2 = temperature ... 29 = dc10 amps); default: the file's 28\n"
+    "                   columns for --render, those the window shows first for --stats, --report\n"
+    "  --x record|runtime|clock  x axis: record number (default), the logger's run time, or\n"
+    "                   the run time as local dates and times (needs a clock)\n"
     "  --theme light|dark  the picture's colours: dark lines on white (default) or the dark theme\n"
     "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
     "  --cursors A[:B]  --report with cursor A (and B) at these records, the table of A..B\n"
     "  --json           --stats as one JSON object\n"
+    "  --time-base SECONDS  what one run-time count is (default: the profile's, the file's\n"
+    "                   settings', else 1)\n"
+    "  --profile FILE   an installation's profile: time base, inputs' names (man kx470-view)\n"
+    "  --clock RECORD=DATETIME  record RECORD (from 1; first, last) was at DATETIME, ISO 8601\n"
+    "                   with its offset (2026-03-29T00:00:00+01:00); last=mtime: the last record\n"
+    "                   was at the file's modification time\n"
     "  -h, --help       this text; --version the program's version\n"
     "  --               the end of the options: FILE.csv may start with '-'\n"
     "OUT may be /dev/stdout: the picture (a PNG), report or records go to standard output.\n"
@@ -71,32 +80,7 @@ bool ParseRecordNumber(std::string_view digits, std::size_t& out) {
 }  // namespace
 
 std::optional<render::ChannelSet> ParseChannelList(const std::string& list, std::string& bad) {
-    render::ChannelSet set;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string item = list.substr(start, comma - start);
-        start = comma + 1;
-        int column = 0;
-        if (ParseInt(item, column)) {
-            if (column < 2 || column > static_cast<int>(kChannelCount) + 1) {
-                bad = item;
-                return std::nullopt;
-            }
-            set.set(static_cast<std::size_t>(column - 2));
-            continue;
-        }
-        std::string name = Lower(item);
-        std::replace(name.begin(), name.end(), '-', ' ');
-        const auto it =
-            std::find_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& c) { return c.name == name; });
-        if (name.empty() || it == kChannels.end()) {
-            bad = item;
-            return std::nullopt;
-        }
-        set.set(static_cast<std::size_t>(it - kChannels.begin()));
-    }
-    return set;
+    return measure::ParseChannelList(list, bad);
 }
 
 std::optional<RecordRange> ParseRecordRange(std::string_view text) {
@@ -133,6 +117,8 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     std::string channelsGiven;       // --channels: with --render, --stats or --report
     std::string rangeGiven;          // --range: with any of the four
     std::string cursorsGiven;        // --cursors: with --report
+    std::string measureGiven;        // --time-base, --profile, --clock: with --render, --stats or --report
+    MeasureOptions measureOptions;
     std::vector<std::string> files;
     bool optionsEnded = false;  // after "--" every argument is a file, even one that starts with "-"
     for (int i = 1; i < argc; ++i) {
@@ -214,14 +200,37 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         } else if (arg == "--x") {
             if (!value(v)) return r;
             renderOnly = arg;
+            req.clockAxis = v == "clock";
             if (v == "record")
                 req.axis = plot::XAxis::Record;
-            else if (v == "runtime")
+            else if (v == "runtime" || v == "clock")
                 req.axis = plot::XAxis::RunTime;
             else {
-                r.error = "--x wants record or runtime: " + v;
+                r.error = "--x wants record, runtime or clock: " + v;
                 return r;
             }
+        } else if (arg == "--time-base") {
+            if (!value(v)) return r;
+            measureGiven = arg;
+            const measure::TimeBaseParse parsed = measure::ParseTimeBase(v);
+            if (!parsed.value) {
+                r.error = "--time-base: " + parsed.error;
+                return r;
+            }
+            measureOptions.timeBase = parsed.value;
+        } else if (arg == "--profile") {
+            if (!value(v)) return r;
+            measureGiven = arg;
+            measureOptions.profile = v;
+        } else if (arg == "--clock") {
+            if (!value(v)) return r;
+            measureGiven = arg;
+            const measure::ClockOptionParse parsed = measure::ParseClockOption(v);
+            if (!parsed.value) {
+                r.error = "--clock: " + parsed.error;
+                return r;
+            }
+            measureOptions.clock = parsed.value;
         } else if (arg == "--theme") {
             if (!value(v)) return r;
             renderOnly = arg;
@@ -262,6 +271,13 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         r.error = channelsGiven + " goes with --render, --stats or --report";
         return r;
     }
+    if (!measureGiven.empty() && (mode.empty() || mode == "--export-records")) {
+        r.error = measureGiven + " goes with --render, --stats or --report";
+        return r;
+    }
+    req.measure = measureOptions;
+    stats.measure = measureOptions;
+    report.measure = measureOptions;
     if (mode.empty()) {
         if (!rangeGiven.empty()) {
             r.error = rangeGiven + " goes with --render, --stats, --report or --export-records";

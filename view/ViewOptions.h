@@ -2,17 +2,21 @@
 #pragma once
 // The command line of kx470-view:
 //   kx470-view [FILE.csv]                 opens the viewer window
-//   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime]
-//              [--range FROM:TO] [--theme light|dark] FILE.csv
-//   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] FILE.csv
-//   kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]] FILE.csv
+//   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime|clock]
+//              [--range FROM:TO] [--theme light|dark] [MEASURE] FILE.csv
+//   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] [MEASURE] FILE.csv
+//   kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]] [MEASURE] FILE.csv
 //   kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv
+// MEASURE: [--time-base SECONDS] [--profile FILE] [--clock RECORD=DATETIME|last=mtime]
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "measure/Channels.h"
+#include "measure/Clock.h"
+#include "measure/TimeBase.h"
 #include "render/PictureFile.h"
 #include "render/PlotLayout.h"
 #include "render/Theme.h"
@@ -27,15 +31,25 @@ struct RecordRange {
     bool operator==(const RecordRange&) const = default;
 };
 
+// What the records mean in time and names: --time-base (wins over the profile's and the file's
+// settings), --profile, --clock (over the file's settings).
+struct MeasureOptions {
+    std::optional<measure::TimeBase> timeBase;
+    std::string profile;  // the file's name, empty for none
+    std::optional<measure::ClockOption> clock;
+};
+
 struct RenderRequest {
     std::string output;  // .png or .svg, or a name of standard output (a PNG)
     render::PictureFormat format = render::PictureFormat::Png;
     int width = 1920;
     int height = 1080;
-    render::ChannelSet channels = render::ChannelSet().set();
+    render::ChannelSet channels = render::FileChannels();
     plot::XAxis axis = plot::XAxis::Record;
+    bool clockAxis = false;  // --x clock: the run time as dates and times
     std::optional<RecordRange> range;  // unset: the whole file
     render::Theme theme = render::Theme::Light;
+    MeasureOptions measure;
     std::string input;
 };
 
@@ -43,6 +57,7 @@ struct StatsRequest {
     std::optional<RecordRange> range;            // unset: the whole file
     std::optional<render::ChannelSet> channels;  // unset: the channels the viewer shows first
     bool json = false;
+    MeasureOptions measure;
     std::string input;
 };
 
@@ -58,6 +73,7 @@ struct ReportRequest {
     std::optional<RecordRange> range;            // unset: the whole file
     std::optional<render::ChannelSet> channels;  // unset: the channels the viewer shows first
     std::optional<CursorRecords> cursors;        // unset: none
+    MeasureOptions measure;
     std::string input;
 };
 
@@ -85,8 +101,8 @@ struct ParsedOptions {
 ParsedOptions ParseViewOptions(int argc, const char* const* argv);
 
 // A --channels list: comma-separated channel names with "-" for the space ("dc1-volts",
-// "ac2-rpm", "temperature", any case) or the channels' 1-based column numbers in the file
-// (2 = temperature ... 29 = dc10 amps). Empty on error, with the offending item in bad.
+// "ac2-rpm", "dc3-power", "temperature", any case) or the channels' 1-based column numbers in
+// the file (2 = temperature ... 29 = dc10 amps). Empty on error, with the offending item in bad.
 std::optional<render::ChannelSet> ParseChannelList(const std::string& list, std::string& bad);
 
 // A --range value "FROM:TO": two record numbers from 1, FROM at most TO. Empty when malformed.

@@ -23,6 +23,7 @@
 #include "logfile/ColumnRecords.h"
 #include "logfile/FileError.h"
 #include "logfile/ReplacingFile.h"
+#include "view/Facts.h"
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
 #include "view/ReportFile.h"
@@ -66,16 +67,36 @@ std::optional<Loaded> LoadRange(const std::string& input, const std::optional<kx
     return result;
 }
 
+// The time base, clock and names for a file; none, with the message on stderr and the exit
+// code in exitCode, when the profile or the clock is refused.
+std::optional<kx470::view::HeadlessFacts> Facts(const kx470::view::MeasureOptions& options,
+                                                const kx470::LogColumns& columns, const std::string& input,
+                                                int& exitCode) {
+    using namespace kx470;
+    auto facts = view::FactsFor(options, columns, input);
+    if (const auto* error = std::get_if<view::FactsError>(&facts)) {
+        std::fprintf(stderr, "kx470-view: %s\n", error->message.c_str());
+        exitCode = error->exitCode;
+        return std::nullopt;
+    }
+    view::HeadlessFacts& got = std::get<view::HeadlessFacts>(facts);
+    if (!got.warning.empty()) std::fprintf(stderr, "kx470-view: %s\n", got.warning.c_str());
+    return std::move(got);
+}
+
 // --stats: no Qt application at all, so no display or fonts are looked for.
 int PrintStats(const kx470::view::StatsRequest& request) {
     using namespace kx470;
     const std::optional<Loaded> loaded = LoadRange(request.input, request.range);
     if (!loaded) return 2;
     const LogColumns& columns = loaded->columns;
+    int failed = 0;
+    const std::optional<view::HeadlessFacts> facts = Facts(request.measure, columns, request.input, failed);
+    if (!facts) return failed;
     const render::ChannelSet channels = request.channels.value_or(viewer::DefaultChannels(columns));
     const view::RecordSpan& records = loaded->span;
-    const std::string text =
-        request.json ? view::StatsJson(columns, records, channels) : view::StatsText(columns, records, channels);
+    const std::string text = request.json ? view::StatsJson(columns, records, channels, facts->facts)
+                                          : view::StatsText(columns, records, channels, facts->facts);
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "kx470-view: cannot write the statistics: %s\n", std::strerror(errno));
         return 2;
@@ -113,7 +134,10 @@ int WriteReport(int argc, char** argv, const kx470::view::ReportRequest& request
     const std::optional<Loaded> loaded = LoadRange(request.input, request.range);
     if (!loaded) return 2;
     const LogColumns& columns = loaded->columns;
-    const std::string failed = view::WriteReport(request, columns, loaded->span);
+    int refused = 0;
+    const std::optional<view::HeadlessFacts> facts = Facts(request.measure, columns, request.input, refused);
+    if (!facts) return refused;
+    const std::string failed = view::WriteReport(request, columns, loaded->span, facts->facts);
     if (!failed.empty()) {
         std::fprintf(stderr, "kx470-view: %s\n", failed.c_str());
         return 2;
@@ -176,6 +200,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const LogColumns* columns = &std::get<LogColumns>(loaded);
+    int refused = 0;
+    const std::optional<view::HeadlessFacts> facts = Facts(request.measure, *columns, request.input, refused);
+    if (!facts) return refused;
+    // The clock in run times, whatever records the picture holds.
+    std::optional<render::ClockAxis> clock;
+    if (facts->facts.clock) clock = viewer::ClockAxisOf(*columns, *facts->facts.clock);
+    if (request.clockAxis && !clock) {
+        std::fprintf(stderr,
+                     "kx470-view: --x clock needs the file's clock: --clock RECORD=DATETIME or last=mtime, or one set "
+                     "for %s in the viewer\n",
+                     request.input.c_str());
+        return 1;
+    }
     // A range is drawn as a file holding just those records would be.
     LogColumns slice;
     if (request.range) {
@@ -191,7 +228,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kx470-view: the run time goes backwards in %s; drawn by record instead\n",
                      request.input.c_str());
     }
-    const std::string failed = view::RenderToFile(request, *columns);
+    const std::string failed =
+        view::RenderToFile(request, *columns, facts->facts.names, request.clockAxis ? clock : std::nullopt);
     if (!failed.empty()) {
         std::fprintf(stderr, "kx470-view: %s\n", failed.c_str());
         return 2;

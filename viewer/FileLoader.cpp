@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <utility>
 
 namespace kx470::viewer {
@@ -31,7 +32,7 @@ FileLoader::~FileLoader() {
     for (const auto& job : m_jobs) job->thread.join();
 }
 
-void FileLoader::Start(std::string path, Progress progress, Done done) {
+void FileLoader::Start(std::string path, Progress progress, Done done, Identify identify) {
     Cancel();
     auto job = std::make_unique<Job>();
     job->id = ++m_lastId;
@@ -40,7 +41,7 @@ void FileLoader::Start(std::string path, Progress progress, Done done) {
     Job* const started = job.get();
     m_jobs.push_back(std::move(job));
     m_current = started->id;
-    started->thread = std::thread([this, started, path = std::move(path), reader = m_reader] {
+    started->thread = std::thread([this, started, path = std::move(path), reader = m_reader, identify] {
         const std::uint64_t id = started->id;
         CsvReadOptions options;
         options.cancel = &started->cancel;
@@ -55,9 +56,11 @@ void FileLoader::Start(std::string path, Progress progress, Done done) {
                 &m_receiver, [this, id, bytesRead, fileBytes] { OnProgress(id, bytesRead, fileBytes); },
                 Qt::QueuedConnection);
         };
-        std::shared_ptr<CsvReadResult> result;
+        auto result = std::make_shared<Loaded>();
         try {
-            result = std::make_shared<CsvReadResult>(reader(path, options));
+            result->read = reader(path, options);
+            if (identify == Identify::Yes && std::holds_alternative<LogColumns>(result->read) && !started->cancel)
+                result->identity = measure::IdentifyFile(path, result->identityError);
         } catch (const std::bad_alloc&) {
             // Columns for a file near the reader's size limit may not fit; say so like any
             // other failure to read.
@@ -65,7 +68,7 @@ void FileLoader::Start(std::string path, Progress progress, Done done) {
             error.file = path;
             error.what = std::string("cannot read: ") + std::strerror(ENOMEM);
             error.errorNumber = ENOMEM;
-            result = std::make_shared<CsvReadResult>(std::move(error));
+            result->read = std::move(error);
         }
         QMetaObject::invokeMethod(
             &m_receiver, [this, id, result = std::move(result)] { OnDone(id, result); }, Qt::QueuedConnection);
@@ -87,7 +90,7 @@ void FileLoader::OnProgress(std::uint64_t id, std::uint64_t bytesRead, std::uint
     if (job != m_jobs.end() && (*job)->progress) (*job)->progress(bytesRead, fileBytes);
 }
 
-void FileLoader::OnDone(std::uint64_t id, std::shared_ptr<CsvReadResult> result) {
+void FileLoader::OnDone(std::uint64_t id, std::shared_ptr<Loaded> result) {
     const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [id](const auto& j) { return j->id == id; });
     if (found == m_jobs.end()) return;
     // The thread posted this as its last step; it ends at once.

@@ -7,6 +7,8 @@
 // in progress (its thread is told to stop and its result is dropped). Pipes are refused
 // without waiting for a writer. The destructor stops every read and waits for its thread; a
 // read stops at its next block (kCsvReadBlockSize), or once a file already read is parsed.
+// Asked to, the thread also takes the file's size and SHA-256 once it is read (for the file's
+// settings, measure/FileSettings.h): about as long as reading it again, never on the GUI thread.
 
 #include <QObject>
 
@@ -14,10 +16,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "logfile/CsvReader.h"
+#include "measure/FileSettings.h"
 
 namespace kx470::viewer {
 
@@ -27,7 +31,14 @@ public:
     using Reader = std::function<CsvReadResult(const std::string& path, const CsvReadOptions& options)>;
     // Bytes read so far and the file's size (0 when unknown).
     using Progress = std::function<void(std::uint64_t bytesRead, std::uint64_t fileBytes)>;
-    using Done = std::function<void(CsvReadResult result)>;
+    struct Loaded {
+        CsvReadResult read;
+        // With Identify::Yes and a file read: its identity, or why it could not be taken.
+        std::optional<measure::FileIdentity> identity;
+        std::string identityError;
+    };
+    using Done = std::function<void(Loaded loaded)>;
+    enum class Identify { No, Yes };
 
     // Progress is passed on at most this often.
     static constexpr std::chrono::milliseconds kProgressInterval{200};
@@ -40,7 +51,7 @@ public:
     // Starts reading path (the file's name as bytes), forgetting a read in progress. progress
     // (may be empty) and done are called on this loader's thread, done exactly once unless the
     // read is forgotten first.
-    void Start(std::string path, Progress progress, Done done);
+    void Start(std::string path, Progress progress, Done done, Identify identify = Identify::No);
     // Forgets the read in progress, if any. Returns whether there was one.
     bool Cancel();
 
@@ -52,7 +63,7 @@ public:
 private:
     struct Job;
     void OnProgress(std::uint64_t id, std::uint64_t bytesRead, std::uint64_t fileBytes);
-    void OnDone(std::uint64_t id, std::shared_ptr<CsvReadResult> result);
+    void OnDone(std::uint64_t id, std::shared_ptr<Loaded> result);
 
     Reader m_reader;
     std::vector<std::unique_ptr<Job>> m_jobs;  // every thread not yet joined

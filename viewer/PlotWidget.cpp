@@ -51,9 +51,7 @@ void PlotWidget::UpdateAccessibleName() {
         return;
     }
     QStringList names;
-    for (std::size_t c = 0; c < kChannelCount; ++c) {
-        if (m_view.shown.test(c)) names << ChannelName(c);
-    }
+    for (const std::size_t c : InGroupOrder(m_view.shown)) names << ChannelLabel(c, m_view.inputNames);
     const auto [first, last] = RecordsInView(*m_columns, m_view);
     const QString records = first < last ? tr("records %1 to %2 of %3, run time %4 to %5")
                                                .arg(first + 1)
@@ -80,18 +78,17 @@ void PlotWidget::UpdateAccessibleDescription() {
     text += tr("Cursor A at record %1, run time %2: ").arg(a + 1).arg(m_columns->runtime[a]);
     const auto each = [&](auto valueOf) {
         bool first = true;
-        for (std::size_t c = 0; c < kChannelCount; ++c) {
-            if (!m_view.shown.test(c)) continue;
+        for (const std::size_t c : InGroupOrder(m_view.shown)) {
             if (!first) text += QLatin1String(", ");
             first = false;
-            const std::string_view name = kChannels[c].name;
+            const std::string_view name = measure::ChannelOf(c).name;
             text += QLatin1String(name.data(), static_cast<qsizetype>(name.size()));
             text += QLatin1Char(' ');
             text += valueOf(c);
         }
         text += QLatin1Char('.');
     };
-    each([&](std::size_t c) { return FormatValue(c, m_columns->channels[c][a]); });
+    each([&](std::size_t c) { return FormatValue(c, measure::ValueAt(*m_columns, c, a)); });
     const qsizetype bFrom = text.size() + 1;  // where the words on cursor B start
     if (withB) {
         const std::size_t b = *m_b;
@@ -101,7 +98,7 @@ void PlotWidget::UpdateAccessibleDescription() {
                                        .arg(m_columns->runtime[b])
                                        .arg(records);
         each([&](std::size_t c) {
-            return FormatDifference(c, int{m_columns->channels[c][b]} - int{m_columns->channels[c][a]});
+            return FormatDifference(c, measure::ValueAt(*m_columns, c, b) - measure::ValueAt(*m_columns, c, a));
         });
     }
     setAccessibleDescription(text);
@@ -124,8 +121,11 @@ void PlotWidget::SetColumns(const LogColumns* columns, const plot::DecimationCac
         m_view = render::FitView(*m_columns, m_wantedAxis, before.shown);
         m_view.theme = before.theme;
         m_view.highlighted = before.highlighted;
+        m_view.inputNames = before.inputNames;
         m_limits = LimitsOf(*m_columns, m_view.axis);
     }
+    m_clock.reset();  // the new file's comes with SetClock
+    m_view.clock.reset();
     m_history.Clear();
     m_wheeling = false;
     Invalidate();
@@ -151,6 +151,7 @@ void PlotWidget::SetWantedAxis(plot::XAxis axis) {
             m_view.runTimeBackwards = usable != axis;
             Invalidate();
         }
+        ApplyClock();
         return;
     }
     // The same records in view on the new axis.
@@ -170,6 +171,7 @@ void PlotWidget::SetWantedAxis(plot::XAxis axis) {
     m_view = Clamped(v, m_limits);
     m_history.Clear();
     m_wheeling = false;
+    ApplyClock();
     Invalidate();
     emit viewChanged();
     emit historyChanged();
@@ -419,6 +421,36 @@ void PlotWidget::MoveCursorAByView(double shareOfView) {
     SetCursorA(to);
 }
 
+void PlotWidget::SetInputNames(const render::InputNames& names) {
+    if (m_view.inputNames == names) return;
+    m_view.inputNames = names;
+    Invalidate();
+    UpdateAccessibleName();
+}
+
+void PlotWidget::SetClock(const std::optional<render::ClockAxis>& clock) {
+    m_clock = clock;
+    ApplyClock();
+}
+
+void PlotWidget::SetClockShown(bool shown) {
+    m_clockShown = shown;
+    ApplyClock();
+}
+
+void PlotWidget::ApplyClock() {
+    // The clock labels the run-time axis only.
+    const bool on = m_clockShown && m_clock && m_view.axis == plot::XAxis::RunTime;
+    const std::optional<render::ClockAxis> wanted = on ? m_clock : std::nullopt;
+    const bool same = wanted.has_value() == m_view.clock.has_value() &&
+                      (!wanted || (wanted->anchor == m_view.clock->anchor && wanted->timeBase == m_view.clock->timeBase &&
+                                   wanted->firstRunTime == m_view.clock->firstRunTime &&
+                                   wanted->lastRunTime == m_view.clock->lastRunTime && wanted->source == m_view.clock->source));
+    if (same) return;
+    m_view.clock = wanted;
+    Invalidate();
+}
+
 render::PlotView PlotWidget::PictureView() const {
     render::PlotView v = m_view;
     v.theme = render::Theme::Light;
@@ -427,7 +459,7 @@ render::PlotView PlotWidget::PictureView() const {
 }
 
 void PlotWidget::SetHighlighted(std::optional<std::size_t> channel) {
-    if (channel && (*channel >= kChannelCount || !m_view.shown.test(*channel))) channel.reset();
+    if (channel && (*channel >= measure::kAllChannelCount || !m_view.shown.test(*channel))) channel.reset();
     if (m_view.highlighted == channel) return;
     m_view.highlighted = channel;
     Invalidate();

@@ -109,6 +109,14 @@ public:
     void SetHighlighted(std::optional<std::size_t> channel);
     std::optional<std::size_t> Highlighted() const { return m_view.highlighted; }
 
+    // The inputs' names (a profile's), shown in the legend beside the channels'.
+    void SetInputNames(const render::InputNames& names);
+    // The file's clock, and whether the run-time axis shows it as dates and times (View > X
+    // Axis > Clock); it does only where the run-time axis is used.
+    void SetClock(const std::optional<render::ClockAxis>& clock);
+    void SetClockShown(bool shown);
+    bool ClockShown() const { return m_view.clock.has_value(); }
+
     // What pictures, reports and prints show of the view: light whatever the window's theme,
     // without the highlight.
     render::PlotView PictureView() const;
@@ -147,6 +155,7 @@ private:
     // The point zooms keep in place.
     double ZoomAnchor() const;
     void FollowPalette();
+    void ApplyClock();
     void UpdateAccessibleName();
     void UpdateAccessibleDescription();
     void Invalidate();
@@ -184,6 +193,8 @@ private:
     ViewHistory m_history;
     bool m_wheeling = false;  // the last step was a wheel's: a turn of the wheel is one step
     plot::XAxis m_wantedAxis = plot::XAxis::RunTime;
+    std::optional<render::ClockAxis> m_clock;
+    bool m_clockShown = false;
     CursorSpeech* m_speech = nullptr;  // a screen reader's words for a cursor move
 };
 

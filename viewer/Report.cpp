@@ -55,21 +55,29 @@ QFont PlotFont(const PageScale& scale, double points) {
 // The lines under the title: modification time, the records and their run times, the cursors.
 QStringList InfoLines(const ReportContent& content) {
     const LogColumns& columns = *content.columns;
+    const FileFacts& facts = content.facts;
     QStringList lines;
     if (content.modified.isValid()) {
         lines << QStringLiteral("Modified %1").arg(content.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     if (content.first < content.last) {
-        lines << QStringLiteral("Records %1 to %2 of %3, run time %4 to %5")
+        lines << QStringLiteral("Records %1 to %2 of %3, run time %4 to %5, %6; %7")
                      .arg(content.first + 1)
                      .arg(content.last)
                      .arg(columns.size())
                      .arg(columns.runtime[content.first])
-                     .arg(columns.runtime[content.last - 1]);
+                     .arg(columns.runtime[content.last - 1])
+                     .arg(SpanOfRecords(columns, content.first, content.last, facts.timeBase.timeBase),
+                          TimeBaseText(facts.timeBase));
+        if (facts.clock) {
+            lines << QStringLiteral("First record %1; last record %2")
+                         .arg(QString::fromStdString(facts.clock->Text(content.first)),
+                              QString::fromStdString(facts.clock->Text(content.last - 1)));
+        }
     } else {
         lines << QStringLiteral("No records");
     }
-    if (content.cursorA) lines << CursorLines(columns, *content.cursorA, content.cursorB);
+    if (content.cursorA) lines << CursorLines(columns, *content.cursorA, content.cursorB, facts);
     return lines;
 }
 
@@ -94,29 +102,46 @@ Table MakeTable(const ReportContent& content) {
     std::vector<ValueColumn> shown;
     if (withA) shown.push_back(ValueColumn::AtA);
     if (withB) shown.insert(shown.end(), {ValueColumn::AtB, ValueColumn::Difference});
+    const render::ChannelSet& channels = content.view.shown;
+    const bool integrals = [&] {
+        for (std::size_t c = 0; c < measure::kAllChannelCount; ++c) {
+            if (channels.test(c) && measure::HasIntegral(c)) return true;
+        }
+        return false;
+    }();
     if (withB)
         shown.insert(shown.end(), {ValueColumn::MinAB, ValueColumn::MaxAB, ValueColumn::MeanAB});
     else
         shown.insert(shown.end(), {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView});
+    if (integrals) shown.push_back(withB ? ValueColumn::IntegralAB : ValueColumn::IntegralInView);
+    const bool any = first < last;
+    // One pass for every channel's integral; exact, as --stats gives them.
+    const measure::RangeIntegrals integral =
+        measure::Integrate(columns, any ? first : 0, any ? last : 0, content.facts.timeBase.timeBase);
     Table t;
     t.heading << QStringLiteral("Channel");
     for (const ValueColumn column : shown) t.heading << ValueColumnTitle(column);
-    for (const std::size_t c : InGroupOrder(content.view.shown)) {
-        const std::vector<std::int16_t>& values = columns.channels[c];
-        const bool any = first < last;
-        const ChannelStats s = any ? StatsOf(values, first, last) : ChannelStats{};
-        QStringList row{ChannelName(c)};
+    for (const std::size_t c : InGroupOrder(channels)) {
+        const ChannelStats s = any ? StatsOf(columns, c, first, last) : ChannelStats{};
+        const auto at = [&](std::size_t record) { return measure::ValueAt(columns, c, record); };
+        QStringList row{ChannelLabel(c, content.facts.names)};
         for (const ValueColumn column : shown) {
             switch (column) {
-                case ValueColumn::AtA: row << FormatValue(c, values[a]); break;
-                case ValueColumn::AtB: row << FormatValue(c, values[b]); break;
-                case ValueColumn::Difference: row << FormatDifference(c, int{values[b]} - int{values[a]}); break;
+                case ValueColumn::AtA: row << FormatValue(c, at(a)); break;
+                case ValueColumn::AtB: row << FormatValue(c, at(b)); break;
+                case ValueColumn::Difference: row << FormatDifference(c, at(b) - at(a)); break;
                 case ValueColumn::MinAB:
                 case ValueColumn::MinInView: row << (any ? FormatValue(c, s.min) : QStringLiteral("-")); break;
                 case ValueColumn::MaxAB:
                 case ValueColumn::MaxInView: row << (any ? FormatValue(c, s.max) : QStringLiteral("-")); break;
                 case ValueColumn::MeanAB:
-                case ValueColumn::MeanInView: row << (any ? FormatMean(c, s.mean) : QStringLiteral("-")); break;
+                case ValueColumn::MeanInView: row << (any ? FormatMeanWithUnit(c, s) : QStringLiteral("-")); break;
+                case ValueColumn::IntegralAB:
+                case ValueColumn::IntegralInView: {
+                    const std::optional<double> v = integral.Of(c);
+                    row << (v && any ? FormatIntegral(c, *v) : QString());
+                    break;
+                }
             }
         }
         t.channels.push_back(c);
@@ -125,13 +150,10 @@ Table MakeTable(const ReportContent& content) {
     return t;
 }
 
-// Draws the table from the area's top.
-void DrawTable(QPainter& p, const Table& t, const QRectF& area, const QFont& font, const QFont& bold,
-               const PageScale& scale) {
-    const QFontMetricsF fm(font, p.device());
-    const QFontMetricsF bm(bold, p.device());
-    const double rowHeight = fm.height() * 1.3;
-    const double gap = scale.Mm(4);
+// The widths of the table's columns, as DrawTable lays them out.
+std::vector<double> ColumnWidths(const Table& t, const QFont& font, const QFont& bold, const QPaintDevice* device) {
+    const QFontMetricsF fm(font, const_cast<QPaintDevice*>(device));
+    const QFontMetricsF bm(bold, const_cast<QPaintDevice*>(device));
     const double swatch = fm.height() * 0.6;
     std::vector<double> widths(static_cast<std::size_t>(t.heading.size()), 0.0);
     for (qsizetype i = 0; i < t.heading.size(); ++i)
@@ -142,6 +164,25 @@ void DrawTable(QPainter& p, const Table& t, const QRectF& area, const QFont& fon
             w = std::max(w, fm.horizontalAdvance(row[i]) + (i == 0 ? swatch * 1.6 : 0.0));
         }
     }
+    return widths;
+}
+
+double TableWidth(const Table& t, const QFont& font, const QFont& bold, const PageScale& scale,
+                  const QPaintDevice* device) {
+    const std::vector<double> widths = ColumnWidths(t, font, bold, device);
+    double total = 0.0;
+    for (const double w : widths) total += w;
+    return total + scale.Mm(4) * static_cast<double>(widths.size() - 1);
+}
+
+// Draws the table from the area's top.
+void DrawTable(QPainter& p, const Table& t, const QRectF& area, const QFont& font, const QFont& bold,
+               const PageScale& scale) {
+    const QFontMetricsF fm(font, p.device());
+    const double rowHeight = fm.height() * 1.3;
+    const double gap = scale.Mm(4);
+    const double swatch = fm.height() * 0.6;
+    const std::vector<double> widths = ColumnWidths(t, font, bold, p.device());
     std::vector<double> left(widths.size(), area.left());
     for (std::size_t i = 1; i < widths.size(); ++i) left[i] = left[i - 1] + widths[i - 1] + gap;
     const double right = std::min(area.right(), left.back() + widths.back());
@@ -229,8 +270,6 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
 
     const QFont title = PageFont(14, true);
     const QFont text = PageFont(9);
-    const QFont small = PageFont(8);
-    const QFont smallBold = PageFont(8, true);
     double y = page.top();
 
     painter.setPen(kInk);
@@ -242,14 +281,27 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
     painter.setFont(text);
     const QFontMetricsF fm(text, painter.device());
     for (const QString& line : InfoLines(content)) {
-        painter.drawText(QRectF(page.left(), y, page.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += fm.height();
+        // A long line wraps at a word rather than leave the page.
+        const QRectF room(page.left(), y, page.width(), 4 * fm.height());
+        const QRectF used = fm.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line);
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line);
+        y += std::max(fm.height(), used.height());
     }
     y += scale.Mm(4);
 
     // The table below the plot takes the room its rows need; the plot the rest, at least a
-    // third of the page.
+    // third of the page. A table of many channels and columns takes a smaller font, down to
+    // 5 points, rather than leave the page.
     const Table table = MakeTable(content);
+    QFont small = PageFont(8);
+    QFont smallBold = PageFont(8, true);
+    for (double points = 8.0; points >= 5.0; points -= 0.5) {
+        small = PageFont(points);
+        smallBold = PageFont(points, true);
+        const double rows = QFontMetricsF(small, painter.device()).height() * 1.3 * static_cast<double>(table.rows.size() + 1);
+        const bool fitsHeight = y + page.height() / 3.0 + scale.Mm(6) + rows <= page.bottom();
+        if (fitsHeight && TableWidth(table, small, smallBold, scale, painter.device()) <= page.width()) break;
+    }
     const double rowHeight = QFontMetricsF(small, painter.device()).height() * 1.3;
     const double tableHeight = rowHeight * static_cast<double>(table.rows.size() + 1);
     const double plotHeight = std::max(page.height() / 3.0, page.bottom() - y - tableHeight - scale.Mm(6));

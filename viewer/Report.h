@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A report of a range of a log file on one page: the file's name and modification time, the
-// records and their run times, the plot of the range with its legend and the cursors, and a
-// table of each shown channel's values at the cursors and its minimum, maximum and mean, of the
-// records from A to B with cursor B, else of the records in view, with the window's headings. Drawn with any QPainter:
-// a PDF, a printer's page, an image.
+// records and their run times with the span and the time base (and the clock times where a
+// clock is set), the plot of the range with its legend and the cursors, and a table of each
+// shown channel's values at the cursors and its minimum, maximum, mean and integral (charge,
+// energy), of the records from A to B with cursor B, else of the records in view, with the
+// window's headings. Drawn with any QPainter: a PDF, a printer's page, an image.
 
 #include <QDateTime>
 #include <QRect>
@@ -16,6 +17,7 @@
 #include "logfile/LogColumns.h"
 #include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
+#include "viewer/Channels.h"
 
 class QPainter;
 
@@ -31,6 +33,7 @@ struct ReportContent {
     render::PlotView view;               // what the plot shows; view.shown are the table's channels
     std::optional<std::size_t> cursorA;  // records of columns, counted from 0
     std::optional<std::size_t> cursorB;  // only with cursorA
+    FileFacts facts;                     // the time base, the clock (of columns), the inputs' names
 };
 
 // The view of records [first, last) alone on the axis asked for (by record when the run time

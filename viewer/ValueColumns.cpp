@@ -14,9 +14,11 @@ QString ValueColumnTitle(ValueColumn column) {
         case ValueColumn::MinAB: return tr("Min A..B");
         case ValueColumn::MaxAB: return tr("Max A..B");
         case ValueColumn::MeanAB: return tr("Mean A..B");
+        case ValueColumn::IntegralAB: return tr("Ah/Wh A..B");
         case ValueColumn::MinInView: return tr("Min in view");
         case ValueColumn::MaxInView: return tr("Max in view");
         case ValueColumn::MeanInView: return tr("Mean in view");
+        case ValueColumn::IntegralInView: return tr("Ah/Wh in view");
     }
     return {};
 }

@@ -9,15 +9,29 @@
 namespace kx470::viewer {
 
 // In the order the table shows them: the cursors' values, then the statistics of A..B, then
-// those of the records in view.
-enum class ValueColumn { AtA, AtB, Difference, MinAB, MaxAB, MeanAB, MinInView, MaxInView, MeanInView };
-inline constexpr int kValueColumnCount = 9;
+// those of the records in view. The integral is the charge of an amps channel (Ah) or the
+// energy of a power channel (Wh, VAh), empty for the others.
+enum class ValueColumn {
+    AtA,
+    AtB,
+    Difference,
+    MinAB,
+    MaxAB,
+    MeanAB,
+    IntegralAB,
+    MinInView,
+    MaxInView,
+    MeanInView,
+    IntegralInView
+};
+inline constexpr int kValueColumnCount = 11;
 
-// "At A", "At B", "B \u2212 A", "Min A..B", ..., "Mean in view".
+// "At A", "At B", "B \u2212 A", "Min A..B", ..., "Ah/Wh A..B", ..., "Mean in view", "Ah/Wh in view".
 QString ValueColumnTitle(ValueColumn column);
 
 // Whether a column needs cursor B, and whether it is a statistic of the view.
-constexpr bool NeedsCursorB(ValueColumn c) { return c >= ValueColumn::AtB && c <= ValueColumn::MeanAB; }
+constexpr bool NeedsCursorB(ValueColumn c) { return c >= ValueColumn::AtB && c <= ValueColumn::IntegralAB; }
 constexpr bool OfTheView(ValueColumn c) { return c >= ValueColumn::MinInView; }
+constexpr bool IsIntegral(ValueColumn c) { return c == ValueColumn::IntegralAB || c == ValueColumn::IntegralInView; }
 
 }  // namespace kx470::viewer

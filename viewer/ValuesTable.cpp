@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "render/ChannelStyle.h"
@@ -87,22 +88,25 @@ ValuesTable::ValuesTable(QWidget* parent) : QTableWidget(0, kValueColumnCount, p
     setIconSize(QSize(10, 10));
     setItemDelegate(new ValueCell(this));
     for (int column = 0; column < kValueColumnCount; ++column)
-        setColumnHidden(column, NeedsCursorB(ValueAt(column)));  // until cursor B
+        setColumnHidden(column, NeedsCursorB(ValueAt(column)) || IsIntegral(ValueAt(column)));  // until needed
     SizeColumns();
 }
 
 void ValuesTable::SetFile(const LogColumns* columns, const plot::DecimationCache* cache, const RangeStats* stats,
-                          const render::ChannelSet& shown) {
+                          const FileFacts* facts, const render::ChannelSet& shown) {
     m_columns = columns;
     m_cache = cache;
     m_stats = stats;
+    m_facts = facts;
     m_shown = shown;
     m_rows = InGroupOrder(shown);
+    m_anyIntegral = std::any_of(m_rows.begin(), m_rows.end(), [](std::size_t c) { return measure::HasIntegral(c); });
     setRowCount(static_cast<int>(m_rows.size()));
     const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
-        auto* name = new QTableWidgetItem(ChannelSwatch(c, theme), ChannelName(c));
+        auto* name = new QTableWidgetItem(ChannelSwatch(c, theme),
+                                          m_facts ? ChannelLabel(c, m_facts->names) : ChannelName(c));
         name->setData(kChannelRole, static_cast<int>(c));
         setVerticalHeaderItem(r, name);
     }
@@ -136,18 +140,21 @@ void ValuesTable::SetCell(int row, ValueColumn column, const QString& text) {
 }
 
 void ValuesTable::ShowView(std::size_t first, std::size_t last) {
-    const bool inFile = m_columns && first < last && last <= m_columns->size();
+    const bool inFile = m_columns && m_stats && m_facts && first < last && last <= m_columns->size();
     m_first = inFile ? first : 0;
     m_last = inFile ? last : 0;
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
         if (inFile) {
-            const ChannelStats s = StatsOf(m_columns->channels[c], first, last);
+            const ChannelStats s = m_stats->Of(c, first, last);
             SetCell(r, ValueColumn::MinInView, FormatValue(c, s.min));
             SetCell(r, ValueColumn::MaxInView, FormatValue(c, s.max));
-            SetCell(r, ValueColumn::MeanInView, FormatMean(c, s.mean));
+            SetCell(r, ValueColumn::MeanInView, FormatMeanWithUnit(c, s));
+            const std::optional<double> integral = m_stats->IntegralOf(c, first, last, m_facts->timeBase.timeBase);
+            SetCell(r, ValueColumn::IntegralInView, integral ? FormatIntegral(c, *integral) : QString());
         } else {
-            for (const ValueColumn column : {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView})
+            for (const ValueColumn column : {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView,
+                                             ValueColumn::IntegralInView})
                 SetCell(r, column, QString());
         }
     }
@@ -156,16 +163,19 @@ void ValuesTable::ShowView(std::size_t first, std::size_t last) {
 void ValuesTable::ShowCursors(const std::optional<std::size_t>& cursorA, const std::optional<std::size_t>& cursorB) {
     const std::size_t records = m_columns ? m_columns->size() : 0;
     const bool hasA = cursorA && *cursorA < records;
-    const bool hasB = hasA && m_stats && cursorB && *cursorB < records;
+    const bool hasB = hasA && m_stats && m_facts && cursorB && *cursorB < records;
     const std::size_t a = hasA ? *cursorA : 0;
     const std::size_t b = hasB ? *cursorB : 0;
     m_a = hasA ? std::optional<std::size_t>(a) : std::nullopt;
     m_b = hasB ? std::optional<std::size_t>(b) : std::nullopt;
     for (int column = 0; column < kValueColumnCount; ++column) {
-        if (NeedsCursorB(ValueAt(column)) && isColumnHidden(column) == hasB) setColumnHidden(column, !hasB);
+        // The columns of B only with B, the integrals only where a row has one.
+        const ValueColumn value = ValueAt(column);
+        const bool hidden = (NeedsCursorB(value) && !hasB) || (IsIntegral(value) && !m_anyIntegral);
+        if (isColumnHidden(column) != hidden) setColumnHidden(column, hidden);
     }
-    constexpr ValueColumn kOfB[] = {ValueColumn::AtB, ValueColumn::Difference, ValueColumn::MinAB, ValueColumn::MaxAB,
-                                    ValueColumn::MeanAB};
+    constexpr ValueColumn kOfB[] = {ValueColumn::AtB,   ValueColumn::Difference, ValueColumn::MinAB,
+                                    ValueColumn::MaxAB, ValueColumn::MeanAB,     ValueColumn::IntegralAB};
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
         if (!hasA) SetCell(r, ValueColumn::AtA, QString());
@@ -173,15 +183,20 @@ void ValuesTable::ShowCursors(const std::optional<std::size_t>& cursorA, const s
             for (const ValueColumn column : kOfB) SetCell(r, column, QString());
         }
         if (!hasA) continue;
-        const std::vector<std::int16_t>& values = m_columns->channels[c];
-        SetCell(r, ValueColumn::AtA, FormatValue(c, values[a]));
+        const std::int64_t atA = measure::ValueAt(*m_columns, c, a);
+        SetCell(r, ValueColumn::AtA, FormatValue(c, atA));
         if (hasB) {
-            const ChannelStats s = m_stats->Of(c, std::min(a, b), std::max(a, b) + 1);
-            SetCell(r, ValueColumn::AtB, FormatValue(c, values[b]));
-            SetCell(r, ValueColumn::Difference, FormatDifference(c, int{values[b]} - int{values[a]}));
+            const std::size_t lo = std::min(a, b);
+            const std::size_t hi = std::max(a, b) + 1;
+            const ChannelStats s = m_stats->Of(c, lo, hi);
+            const std::int64_t atB = measure::ValueAt(*m_columns, c, b);
+            SetCell(r, ValueColumn::AtB, FormatValue(c, atB));
+            SetCell(r, ValueColumn::Difference, FormatDifference(c, atB - atA));
             SetCell(r, ValueColumn::MinAB, FormatValue(c, s.min));
             SetCell(r, ValueColumn::MaxAB, FormatValue(c, s.max));
-            SetCell(r, ValueColumn::MeanAB, FormatMean(c, s.mean));
+            SetCell(r, ValueColumn::MeanAB, FormatMeanWithUnit(c, s));
+            const std::optional<double> integral = m_stats->IntegralOf(c, lo, hi, m_facts->timeBase.timeBase);
+            SetCell(r, ValueColumn::IntegralAB, integral ? FormatIntegral(c, *integral) : QString());
         }
     }
 }
@@ -194,18 +209,22 @@ int ValuesTable::FullWidth() const {
 QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) const {
     QLocale locale = shown;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    const auto number = [&](std::size_t c, double stored, int extraDecimals) {
-        const int decimals = (kChannels[c].hundredths ? 2 : 0) + extraDecimals;
-        return locale.toString(stored * render::DisplayScale(c), 'f', decimals);
+    const auto number = [&](std::size_t c, double steps, int extraDecimals) {
+        const measure::MeasureChannel& m = measure::ChannelOf(c);
+        const int decimals = (m.power ? 2 : m.decimals) + extraDecimals;
+        return locale.toString(steps * render::DisplayScale(c), 'f', decimals);
     };
     const QChar tab = QLatin1Char('\t');
     const QChar line = QLatin1Char('\n');
+    const bool clock = m_facts && m_facts->clock;
     // Which records the numbers are of: each number a cell of its own.
     QString text = tr("File") + tab + fileName + line;
-    text += tab + tr("Record") + tab + tr("Run time") + line;
+    text += tab + tr("Record") + tab + tr("Run time") + (clock ? tab + tr("Clock time") : QString()) + line;
     const auto where = [&](const QString& what, std::size_t record) {
         text += what + tab + locale.toString(static_cast<qulonglong>(record + 1)) + tab +
-                locale.toString(m_columns->runtime[record]) + line;
+                locale.toString(m_columns->runtime[record]);
+        if (clock) text += tab + QString::fromStdString(m_facts->clock->Text(record));
+        text += line;
     };
     if (m_columns && m_a) where(tr("A"), *m_a);
     if (m_columns && m_b) where(tr("B"), *m_b);
@@ -213,33 +232,54 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
         where(tr("First in view"), m_first);
         where(tr("Last in view"), m_last - 1);
     }
+    if (m_columns && m_stats && m_facts) {
+        const measure::TimeBase tb = m_facts->timeBase.timeBase;
+        QString base = QString::fromStdString(tb.SecondsText());
+        base.replace(QLatin1Char('.'), locale.decimalPoint());
+        text += tr("Time base (s)") + tab + base + line;
+        const auto duration = [&](const QString& what, std::size_t first, std::size_t last) {
+            // Exact, with the locale's decimal point.
+            QString seconds = QString::fromStdString(measure::SpanSecondsText(m_stats->RunTime().Counts(first, last), tb));
+            seconds.replace(QLatin1Char('.'), locale.decimalPoint());
+            text += what + tab + seconds + tab + tr("breaks") + tab +
+                    locale.toString(static_cast<qulonglong>(m_stats->RunTime().Breaks(first, last))) + line;
+        };
+        if (m_a && m_b) duration(tr("Duration A..B (s)"), std::min(*m_a, *m_b), std::max(*m_a, *m_b) + 1);
+        if (m_first < m_last) duration(tr("Duration in view (s)"), m_first, m_last);
+    }
     text += line;
-    for (const std::size_t c : m_rows)
-        text += tab + ChannelName(c) + QStringLiteral(" (") + UnitSymbol(kChannels[c].unit) + QLatin1Char(')');
+    for (const std::size_t c : m_rows) text += tab + ChannelName(c) + QStringLiteral(" (") + UnitOf(c) + QLatin1Char(')');
     text += line;
     for (int column = 0; column < kValueColumnCount; ++column) {
         const ValueColumn value = ValueAt(column);
         if (isColumnHidden(column)) continue;
-        if (!m_columns || (OfTheView(value) && m_first >= m_last) || (!OfTheView(value) && !m_a) ||
-            (NeedsCursorB(value) && !m_b)) {
+        if (!m_columns || !m_stats || !m_facts || (OfTheView(value) && m_first >= m_last) ||
+            (!OfTheView(value) && !m_a) || (NeedsCursorB(value) && !m_b)) {
             continue;
         }
         text += ValueColumnTitle(value);
+        const std::size_t lo = m_a && m_b ? std::min(*m_a, *m_b) : 0;
+        const std::size_t hi = m_a && m_b ? std::max(*m_a, *m_b) + 1 : 0;
         for (const std::size_t c : m_rows) {
-            const std::vector<std::int16_t>& values = m_columns->channels[c];
-            const std::size_t lo = m_a && m_b ? std::min(*m_a, *m_b) : 0;
-            const std::size_t hi = m_a && m_b ? std::max(*m_a, *m_b) + 1 : 0;
+            const auto at = [&](std::size_t record) { return static_cast<double>(measure::ValueAt(*m_columns, c, record)); };
+            const auto mean = [&](const ChannelStats& s) { return s.Mean(); };
+            const auto integral = [&](std::size_t first, std::size_t last) {
+                const std::optional<double> v = m_stats->IntegralOf(c, first, last, m_facts->timeBase.timeBase);
+                return v ? locale.toString(*v, 'f', 6) : QString();
+            };
             QString cell;
             switch (value) {
-                case ValueColumn::AtA: cell = number(c, values[*m_a], 0); break;
-                case ValueColumn::AtB: cell = number(c, values[*m_b], 0); break;
-                case ValueColumn::Difference: cell = number(c, int{values[*m_b]} - int{values[*m_a]}, 0); break;
-                case ValueColumn::MinInView: cell = number(c, StatsOf(values, m_first, m_last).min, 0); break;
-                case ValueColumn::MaxInView: cell = number(c, StatsOf(values, m_first, m_last).max, 0); break;
-                case ValueColumn::MeanInView: cell = number(c, StatsOf(values, m_first, m_last).mean, 1); break;
-                case ValueColumn::MinAB: cell = number(c, m_stats->Of(c, lo, hi).min, 0); break;
-                case ValueColumn::MaxAB: cell = number(c, m_stats->Of(c, lo, hi).max, 0); break;
-                case ValueColumn::MeanAB: cell = number(c, m_stats->Of(c, lo, hi).mean, 1); break;
+                case ValueColumn::AtA: cell = number(c, at(*m_a), 0); break;
+                case ValueColumn::AtB: cell = number(c, at(*m_b), 0); break;
+                case ValueColumn::Difference: cell = number(c, at(*m_b) - at(*m_a), 0); break;
+                case ValueColumn::MinInView: cell = number(c, static_cast<double>(m_stats->Of(c, m_first, m_last).min), 0); break;
+                case ValueColumn::MaxInView: cell = number(c, static_cast<double>(m_stats->Of(c, m_first, m_last).max), 0); break;
+                case ValueColumn::MeanInView: cell = number(c, mean(m_stats->Of(c, m_first, m_last)), 1); break;
+                case ValueColumn::IntegralInView: cell = integral(m_first, m_last); break;
+                case ValueColumn::MinAB: cell = number(c, static_cast<double>(m_stats->Of(c, lo, hi).min), 0); break;
+                case ValueColumn::MaxAB: cell = number(c, static_cast<double>(m_stats->Of(c, lo, hi).max), 0); break;
+                case ValueColumn::MeanAB: cell = number(c, mean(m_stats->Of(c, lo, hi)), 1); break;
+                case ValueColumn::IntegralAB: cell = integral(lo, hi); break;
             }
             text += tab + cell;
         }
@@ -267,21 +307,31 @@ void ValuesTable::SizeColumns() {
     };
     using V = ValueColumn;
     for (const std::size_t c : m_rows) {
-        if (!m_columns || !m_cache || m_columns->size() == 0) break;
-        const plot::Extremes e = m_cache->pyramid(c).Query(0, m_columns->size());
-        const std::int16_t lo = m_columns->channels[c][e.minAt];
-        const std::int16_t hi = m_columns->channels[c][e.maxAt];
-        for (const std::int16_t v : {lo, hi}) {
+        if (!m_columns || !m_stats || !m_facts || m_columns->size() == 0) break;
+        const ChannelStats whole = m_stats->Of(c, 0, m_columns->size());
+        for (const std::int64_t v : {whole.min, whole.max}) {
             widen({V::AtA, V::MinInView, V::MaxInView, V::AtB, V::MinAB, V::MaxAB}, FormatValue(c, v));
-            widen({V::MeanInView, V::MeanAB}, FormatMean(c, v));
+            ChannelStats one;
+            one.sum = v;
+            one.count = 1;
+            widen({V::MeanInView, V::MeanAB}, FormatMeanWithUnit(c, one));
         }
-        widen({V::Difference}, FormatDifference(c, int{hi} - int{lo}));
-        widen({V::Difference}, FormatDifference(c, int{lo} - int{hi}));
+        widen({V::Difference}, FormatDifference(c, whole.max - whole.min));
+        widen({V::Difference}, FormatDifference(c, whole.min - whole.max));
+        if (measure::HasIntegral(c)) {
+            // No range's integral goes beyond the largest value over the whole run time.
+            const double hours = measure::SpanSeconds(m_stats->RunTime().Counts(0, m_columns->size()),
+                                                      m_facts->timeBase.timeBase) /
+                                 3600.0;
+            const double largest = static_cast<double>(std::max(std::llabs(whole.min), std::llabs(whole.max))) *
+                                   render::DisplayScale(c) * hours;
+            widen({V::IntegralAB, V::IntegralInView}, FormatIntegral(c, -largest));
+        }
     }
     m_columnsWidth = 0;
     for (int column = 0; column < kValueColumnCount; ++column) {
         setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
-        m_columnsWidth += widths[static_cast<std::size_t>(column)];
+        if (!IsIntegral(ValueAt(column)) || m_anyIntegral) m_columnsWidth += widths[static_cast<std::size_t>(column)];
     }
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's table of values: a row for each shown channel with its value at cursor A and the
-// minimum, maximum and mean of the records in view; with cursor B also the value at B, B - A
-// and the minimum, maximum and mean of the records from A to B (ValueColumn, in that order).
+// minimum, maximum, mean and integral (charge, energy) of the records in view; with cursor B
+// also the value at B, B - A and the same statistics of the records from A to B (ValueColumn,
+// in that order).
 //
 // A cursor key changes dozens of cells at once, so the table is built to make that cheap: the
 // columns are as wide as the widest text the file's values can give (measured when the file or
@@ -25,6 +26,7 @@
 namespace kx470::viewer {
 
 class RangeStats;
+struct FileFacts;
 
 class ValuesTable : public QTableWidget {
     Q_OBJECT
@@ -33,11 +35,11 @@ public:
     // stay in place while the columns scroll, so a number never loses its name.
     explicit ValuesTable(QWidget* parent = nullptr);
 
-    // The file (null for none), its decimation cache and the cursors' range statistics; all
-    // outlive their use here or are replaced first. Rows for the shown channels, in the
-    // logger's order.
+    // The file (null for none), its decimation cache, the range statistics and what is known
+    // of its time and inputs; all outlive their use here or are replaced first. Rows for the
+    // shown channels, in the logger's order.
     void SetFile(const LogColumns* columns, const plot::DecimationCache* cache, const RangeStats* stats,
-                 const render::ChannelSet& shown);
+                 const FileFacts* facts, const render::ChannelSet& shown);
     // The view's statistics of records [first, last); none when first == last.
     void ShowView(std::size_t first, std::size_t last);
     void ShowCursors(const std::optional<std::size_t>& cursorA, const std::optional<std::size_t>& cursorB);
@@ -51,10 +53,12 @@ public:
     int FullWidth() const;
 
     // The table for a spreadsheet, tab-separated: a row naming the file (fileName), the records
-    // and run times of cursors A and B and of the first and last record in view, each number in
-    // a cell of its own; an empty row; then a column per shown channel headed with its name and
-    // unit ("dc1 volts (V)"), a row per shown value (in the table's order) headed with its name,
-    // the numbers bare in the locale's format without group separators.
+    // and run times of cursors A and B and of the first and last record in view (and their
+    // clock times with a clock), each number in a cell of its own, the time base and the
+    // durations in seconds; an empty row; then a column per shown channel headed with its name
+    // and unit ("dc1 volts (V)"), a row per shown value (in the table's order) headed with its
+    // name, the numbers bare in the locale's format without group separators (the integrals'
+    // units in their rows' headings: "Ah/Wh A..B" holds Ah for amps, Wh or VAh for power).
     QString CopyText(const QLocale& locale, const QString& fileName) const;
 
 protected:
@@ -67,6 +71,7 @@ private:
     const LogColumns* m_columns = nullptr;
     const plot::DecimationCache* m_cache = nullptr;
     const RangeStats* m_stats = nullptr;
+    const FileFacts* m_facts = nullptr;
     render::ChannelSet m_shown;
     std::vector<std::size_t> m_rows;  // the channel of each row
     std::size_t m_first = 0;          // the records in view, [m_first, m_last)
@@ -74,6 +79,7 @@ private:
     std::optional<std::size_t> m_a;  // the cursors shown
     std::optional<std::size_t> m_b;
     int m_columnsWidth = 0;  // of all columns, cursor B's too
+    bool m_anyIntegral = false;  // a shown channel has a charge or an energy
 };
 
 }  // namespace kx470::viewer

@@ -175,7 +175,7 @@ void ViewerWindow::CreateChannelList() {
     m_channels->setHeaderHidden(true);
     m_channels->setRootIsDecorated(true);
     for (const ChannelGroup& group : ChannelGroups()) {
-        auto* top = new QTreeWidgetItem(m_channels, {group.title});
+        auto* top = new QTreeWidgetItem(m_channels, {GroupTitle(group, m_facts.names)});
         if (group.channels.size() == 1) {
             // Temperature and battery: the group is the channel.
             const std::size_t c = group.channels.front();
@@ -251,6 +251,8 @@ bool ViewerWindow::OpenFile(const std::string& name) {
     const QString path = DisplayName(name);
     const QString shortName = QFileInfo(path).fileName();
     ShowReading(tr("Reading %1...").arg(shortName));
+    // The file's identity for its settings is taken on the read's thread: hashing a full
+    // logger costs about as much as reading it.
     m_loader.Start(
         name,
         [this, shortName](std::uint64_t bytesRead, std::uint64_t fileBytes) {
@@ -260,19 +262,21 @@ bool ViewerWindow::OpenFile(const std::string& name) {
                                      : QLocale().formattedDataSize(static_cast<qint64>(bytesRead));
             ShowReading(tr("Reading %1: %2").arg(shortName, done));
         },
-        [this, path, name](CsvReadResult result) { OnRead(std::move(result), path, name); });
+        [this, path, name](FileLoader::Loaded loaded) { OnRead(std::move(loaded), path, name); },
+        FileLoader::Identify::Yes);
     return true;
 }
 
-void ViewerWindow::OnRead(CsvReadResult result, const QString& path, const std::string& file) {
+void ViewerWindow::OnRead(FileLoader::Loaded loaded, const QString& path, const std::string& file) {
     ShowReading(QString());
-    if (const auto* error = std::get_if<CsvReadError>(&result)) {
+    if (const auto* error = std::get_if<CsvReadError>(&loaded.read)) {
         QMessageBox::warning(this, kAppTitle,
                              tr("The file could not be opened.\n\n%1").arg(QString::fromStdString(error->message())));
         emit fileLoaded(false);
         return;
     }
-    Install(std::make_unique<LogColumns>(std::move(std::get<LogColumns>(result))), path, file);
+    Install(std::make_unique<LogColumns>(std::move(std::get<LogColumns>(loaded.read))), path, file,
+            std::move(loaded.identity), loaded.identityError);
     emit fileLoaded(true);
 }
 
@@ -291,10 +295,11 @@ void ViewerWindow::ShowReading(const QString& text) {
 
 void ViewerWindow::ShowColumns(LogColumns columns, const QString& name) {
     CancelReading();
-    Install(std::make_unique<LogColumns>(std::move(columns)), name, std::string());
+    Install(std::make_unique<LogColumns>(std::move(columns)), name, std::string(), std::nullopt, std::string());
 }
 
-void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file) {
+void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file,
+                           std::optional<measure::FileIdentity> identity, const std::string& identityError) {
     auto cache = std::make_unique<plot::DecimationCache>(*columns);
     auto rangeStats = std::make_unique<RangeStats>(*columns, *cache);
     if (!m_shownChosen) {
@@ -309,15 +314,91 @@ void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& p
     m_rangeStats = std::move(rangeStats);
     m_path = path;
     m_file = std::move(file);
+    m_identity = std::move(identity);
+    m_identityError = identityError;
+    // What the user set for this file before, where it still is this file.
+    m_settings = {};
+    if (!m_file.empty() && m_identity) {
+        const measure::SettingsLoad load = m_store.Load(m_file, *m_identity);
+        if (load.status == measure::SettingsStatus::Loaded) m_settings = load.settings;
+        if (!load.message.empty()) statusBar()->showMessage(QString::fromStdString(load.message), 15000);
+    }
+    ApplyFacts();
     UpdateTitle();
-    ShowRows();
     // The table's columns are sized for this file's values.
     if (!m_dividersMoved) ArrangePanels();
-    const bool byRecord = m_plot->View().axis == plot::XAxis::Record;
-    m_byRecord->setChecked(byRecord);
-    m_byRunTime->setChecked(!byRecord);
     m_byRunTime->setEnabled(render::UsableAxis(*m_columns, plot::XAxis::RunTime, m_cache.get()) ==
                             plot::XAxis::RunTime);
+    SetXAxis(m_plot->WantedAxis(), m_byClock->isChecked());
+}
+
+void ViewerWindow::ApplyFacts() {
+    FileFacts facts;
+    const std::optional<measure::TimeBase> profileTimeBase = m_profile ? m_profile->timeBase : std::nullopt;
+    facts.timeBase = measure::ChooseTimeBase(std::nullopt, profileTimeBase, m_settings.timeBase);
+    if (m_profile) {
+        for (std::size_t i = 0; i < measure::kInputCount; ++i)
+            facts.names[i] = QString::fromStdString(m_profile->names[i]);
+    }
+    std::optional<render::ClockAxis> axis;
+    if (m_columns && m_settings.clock && m_settings.clock->record < m_columns->size()) {
+        facts.clock.emplace(*m_columns, *m_settings.clock, facts.timeBase.timeBase);
+        axis = ClockAxisOf(*m_columns, *facts.clock);
+    }
+    m_facts = std::move(facts);
+    m_plot->SetInputNames(m_facts.names);
+    m_plot->SetClock(axis);
+    if (m_byClock) m_byClock->setEnabled(axis.has_value() && m_byRunTime->isEnabled());
+    for (int i = 0; i < m_channels->topLevelItemCount(); ++i)
+        m_channels->topLevelItem(i)->setText(0, GroupTitle(ChannelGroups()[static_cast<std::size_t>(i)], m_facts.names));
+    ShowRows();
+}
+
+QString ViewerWindow::SaveFileSettings() {
+    if (m_file.empty()) return tr("These records come from no file: what was set is not kept.");
+    if (!m_identity) {
+        return tr("What was set is used but not kept: the file could not be read for its settings (%1).")
+            .arg(QString::fromStdString(m_identityError));
+    }
+    const measure::SettingsSave saved = m_store.Save(m_file, *m_identity, m_settings);
+    if (!saved.message.empty()) return QString::fromStdString(saved.message);
+    return tr("Kept in %1").arg(QFileInfo(QString::fromStdString(saved.path)).fileName());
+}
+
+QString ViewerWindow::SetFileTimeBase(std::optional<measure::TimeBase> timeBase) {
+    if (!m_columns) return tr("Open a log file first.");
+    m_settings.timeBase = timeBase;
+    ApplyFacts();
+    QString message = SaveFileSettings();
+    if (m_facts.timeBase.source == measure::TimeBaseSource::Profile)
+        message = tr("The profile's time base is in force (%1). ").arg(TimeBaseText(m_facts.timeBase)) + message;
+    statusBar()->showMessage(message, 15000);
+    return message;
+}
+
+QString ViewerWindow::SetFileClock(std::optional<measure::ClockAnchor> anchor) {
+    if (!m_columns) return tr("Open a log file first.");
+    m_settings.clock = anchor;
+    ApplyFacts();
+    if (!anchor && m_byClock->isChecked()) SetXAxis(plot::XAxis::RunTime);
+    const QString message = SaveFileSettings();
+    statusBar()->showMessage(message, 15000);
+    return message;
+}
+
+QString ViewerWindow::UseProfile(const std::string& path) {
+    if (path.empty()) {
+        m_profile.reset();
+        m_profilePath.clear();
+    } else {
+        measure::ProfileRead read = measure::ReadProfile(path);
+        if (!read.profile) return QString::fromStdString(read.error.message());
+        m_profile = std::move(read.profile);
+        m_profilePath = path;
+    }
+    Settings().setValue(QStringLiteral("profile"), QString::fromStdString(m_profilePath));
+    ApplyFacts();
+    return {};
 }
 
 void ViewerWindow::OnOpen() {
@@ -337,22 +418,28 @@ void ViewerWindow::UpdateTable() {
     std::size_t last = 0;
     if (m_columns) std::tie(first, last) = RecordsInView(*m_columns, m_plot->View());
     m_table->ShowView(first, last);
+    // The view's span and the time base its spans and energies are in.
     m_rangeLabel->setText(!m_columns ? QString()
                           : first < last
-                              ? tr("Records %1 to %2 of %3 in view").arg(first + 1).arg(last).arg(m_columns->size())
+                              ? tr("Records %1 to %2 of %3 in view, %4; %5")
+                                    .arg(first + 1)
+                                    .arg(last)
+                                    .arg(m_columns->size())
+                                    .arg(SpanOfRecords(*m_columns, first, last, m_facts.timeBase.timeBase),
+                                         TimeBaseText(m_facts.timeBase))
                               : tr("No records in view"));
     UpdateCursor();
 }
 
 void ViewerWindow::ShowRows() {
-    m_table->SetFile(m_columns.get(), m_cache.get(), m_rangeStats.get(), m_shown);
+    m_table->SetFile(m_columns.get(), m_cache.get(), m_rangeStats.get(), &m_facts, m_shown);
     UpdateTable();
 }
 
 void ViewerWindow::UpdateCursor() {
     const std::optional<std::size_t> a = m_columns ? m_plot->CursorA() : std::nullopt;
     const std::optional<std::size_t> b = a ? m_plot->CursorB() : std::nullopt;
-    const QString text = a           ? CursorLines(*m_columns, *a, b).join(QLatin1Char('\n'))
+    const QString text = a           ? CursorLines(*m_columns, *a, b, m_facts).join(QLatin1Char('\n'))
                          : m_columns ? tr("Click in the plot for the values of a record.")
                                      : QString();
     m_cursorLabel->SetText(text);
@@ -365,11 +452,12 @@ void ViewerWindow::SaveSettings() const {
     if (m_dividersMoved) s.setValue(QStringLiteral("splitter"), m_splitter->saveState());
     s.setValue(QStringLiteral("titleInPictures"), m_titleInPictures->isChecked());
     s.setValue(QStringLiteral("overview"), m_overviewShown->isChecked());
-    s.setValue(QStringLiteral("xAxis"),
-               m_plot->WantedAxis() == plot::XAxis::Record ? QStringLiteral("record") : QStringLiteral("runtime"));
+    s.setValue(QStringLiteral("xAxis"), m_plot->WantedAxis() == plot::XAxis::Record ? QStringLiteral("record")
+                                        : m_byClock->isChecked()                       ? QStringLiteral("clock")
+                                                                                       : QStringLiteral("runtime"));
     if (m_shownChosen) {
         QStringList names;
-        for (std::size_t c = 0; c < kChannelCount; ++c) {
+        for (std::size_t c = 0; c < measure::kAllChannelCount; ++c) {
             if (m_shown.test(c)) names << ChannelName(c);
         }
         s.setValue(QStringLiteral("channels"), names);
@@ -381,8 +469,16 @@ void ViewerWindow::RestoreSettings() {
     if (s.contains(QStringLiteral("geometry"))) restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
     m_titleInPictures->setChecked(s.value(QStringLiteral("titleInPictures"), false).toBool());
     m_overviewShown->setChecked(s.value(QStringLiteral("overview"), true).toBool());
-    SetXAxis(s.value(QStringLiteral("xAxis")).toString() == QLatin1String("record") ? plot::XAxis::Record
-                                                                                    : plot::XAxis::RunTime);
+    const QString axis = s.value(QStringLiteral("xAxis")).toString();
+    SetXAxis(axis == QLatin1String("record") ? plot::XAxis::Record : plot::XAxis::RunTime,
+             axis == QLatin1String("clock"));
+    // The profile chosen last; one that no longer reads is said in the status bar.
+    const QString profile = s.value(QStringLiteral("profile")).toString();
+    if (!profile.isEmpty()) {
+        const std::optional<std::string> name = LocalFileName(profile);
+        const QString failed = name ? UseProfile(*name) : UnrepresentableNameMessage(profile);
+        if (!failed.isEmpty()) statusBar()->showMessage(tr("The profile is not used: %1").arg(failed), 15000);
+    }
     if (s.contains(QStringLiteral("splitter"))) {
         m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
         m_dividersMoved = true;
@@ -390,7 +486,7 @@ void ViewerWindow::RestoreSettings() {
     if (s.contains(QStringLiteral("channels"))) {
         const QStringList names = s.value(QStringLiteral("channels")).toStringList();
         m_shown.reset();
-        for (std::size_t c = 0; c < kChannelCount; ++c) {
+        for (std::size_t c = 0; c < measure::kAllChannelCount; ++c) {
             if (names.contains(ChannelName(c))) m_shown.set(c);
         }
         m_shownChosen = true;

@@ -6,8 +6,9 @@
 // value at B, B - A, and the minimum, maximum and mean of the records from A to B.
 // A find bar (Ctrl+F, F3, Shift+F3) moves cursor A to a channel's extremes or to where it crosses
 // a value. An overview strip above the plot shows the whole file. The keys come from Keys.h.
-// Settings (window geometry, the shown channels, the x axis, the dividers the user moved) live
-// under "kx470"/"kx470-view".
+// Settings (window geometry, the shown channels, the x axis, the dividers the user moved, the
+// profile) live under "kx470"/"kx470-view"; what the user sets for one file (its time base, its
+// clock) is kept beside it (measure/FileSettings.h) and restored when it is opened again.
 // Files are read off the GUI thread (FileLoader): while one is read, the status bar says how
 // far it got and offers Cancel, and the window keeps showing what it showed.
 
@@ -22,6 +23,8 @@
 #include <string>
 
 #include "logfile/LogColumns.h"
+#include "measure/FileSettings.h"
+#include "measure/Profile.h"
 #include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "viewer/Channels.h"
@@ -110,8 +113,24 @@ public:
 
     // The window's action for a command of the key list (null for the plot's own keys).
     QAction* ActionFor(KeyCommand command) const;
-    // The x axis (View > X Axis): the run time is used only where it never goes backwards.
-    void SetXAxis(plot::XAxis axis);
+    // The x axis (View > X Axis): the run time is used only where it never goes backwards;
+    // clock shows the run-time axis as dates and times where the file has a clock.
+    void SetXAxis(plot::XAxis axis, bool clock = false);
+
+    // What is known of the shown file's time and inputs (time base, clock, names).
+    const FileFacts& Facts() const { return m_facts; }
+    // What is kept for the shown file beside it, and how loading it went.
+    const measure::FileSettings& KeptSettings() const { return m_settings; }
+    // The file's time base (View > Time Base...; none: the default again) or clock anchor (View
+    // > Set Clock...; none: no clock), used at once and kept in the file's settings. Returns the
+    // status bar's message: where the settings went, or why they could not be kept.
+    QString SetFileTimeBase(std::optional<measure::TimeBase> timeBase);
+    QString SetFileClock(std::optional<measure::ClockAnchor> anchor);
+    // The profile (View > Profile...) from a file, remembered for later runs; an empty path
+    // uses none. Returns an empty string when it is used, else the reader's message (line and
+    // column, or the key's path), and the profile in use stays.
+    QString UseProfile(const std::string& path);
+    const std::string& ProfilePath() const { return m_profilePath; }
 
     // The panels beside the plot shared out again for the window's width (PanelSizes.h).
     void ArrangePanels();
@@ -119,12 +138,15 @@ public:
     // Moves cursor A to a record (see GoToTarget) and brings it into view; when the file has no
     // such record, says so in the status bar and returns false.
     bool GoTo(GoToBy by, std::int64_t value);
+    // Moves cursor A to the last record at or before a date and time (ISO 8601 with an offset)
+    // on the file's clock; says in the status bar why not where it cannot.
+    bool GoToTime(const QString& text);
 
     // Moves cursor A to what Find looks for in a channel (value in stored units, for the
     // crossings only; forward: the next crossing after cursor A, else the previous one before
     // it, from the file's start or end without cursor A) and brings it into view; when there
     // is none, says so in the status bar and returns false.
-    bool Find(std::size_t channel, FindWhat what, int value, bool forward);
+    bool Find(std::size_t channel, FindWhat what, std::int64_t value, bool forward);
     // The channel the find bar searches: the one selected last in the channel list or the table.
     std::optional<std::size_t> FindChannel() const { return m_findChannel; }
 
@@ -142,6 +164,10 @@ public slots:
     void OnPrint();
     // View > Go To (Ctrl+G): asks for a record number or a run time.
     void OnGoTo();
+    // View > Time Base..., Set Clock..., Profile...: dialogs for the above.
+    void OnTimeBase();
+    void OnSetClock();
+    void OnProfile();
     // View > Find (Ctrl+F): shows the find bar. F3 and Shift+F3 search with it, forward and back.
     void ShowFindBar();
     // Help > Keys (F1): the list of keys; Help > About.
@@ -185,8 +211,16 @@ private:
     QWidget* CreateFindBar();
     void SelectFindChannel(const QVariant& channel);
     bool FindFromBar(bool forward);
-    void Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file);
-    void OnRead(CsvReadResult result, const QString& path, const std::string& file);
+    template <class T>
+    bool FindIn(const std::vector<T>& values, const plot::BasicMinMaxPyramid<T>& pyramid, std::size_t channel,
+                FindWhat what, std::int64_t value, bool forward);
+    void Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file,
+                 std::optional<measure::FileIdentity> identity, const std::string& identityError);
+    void OnRead(FileLoader::Loaded loaded, const QString& path, const std::string& file);
+    // The facts from the profile, the file's settings and its columns, handed to every panel.
+    void ApplyFacts();
+    // Keeps m_settings for the shown file; the status bar's message.
+    QString SaveFileSettings();
     void ShowReading(const QString& text);
     void SyncChannelList();
     void OnChannelItemChanged(QTreeWidgetItem* item);
@@ -210,6 +244,7 @@ private:
     QAction* m_overviewShown = nullptr;  // View > Overview Strip
     QAction* m_byRecord = nullptr;       // View > X Axis
     QAction* m_byRunTime = nullptr;
+    QAction* m_byClock = nullptr;
     std::map<KeyCommand, QAction*> m_commands;
     bool m_dividersMoved = false;  // by the user: then the panels only give way where they must
     bool m_frameKnown = false;     // the window system has reported the frame
@@ -230,6 +265,13 @@ private:
     std::optional<std::size_t> m_findChannel;
     bool m_syncing = false;
     GoToBy m_goToBy = GoToBy::Record;  // what Go To asked for last
+    FileFacts m_facts;
+    measure::SettingsStore m_store;
+    std::optional<measure::FileIdentity> m_identity;  // of the shown file, when it could be taken
+    std::string m_identityError;
+    measure::FileSettings m_settings;
+    std::optional<measure::Profile> m_profile;
+    std::string m_profilePath;
     FileLoader m_loader;               // declared last, so it goes first: it stops the reads and waits for them
 };
 

@@ -177,6 +177,7 @@ ReportContent ViewerWindow::ReportOfView() const {
     std::tie(content.first, content.last) = RecordsInView(*m_columns, content.view);
     content.cursorA = m_plot->CursorA();
     content.cursorB = content.cursorA ? m_plot->CursorB() : std::nullopt;
+    content.facts = m_facts;
     return content;
 }
 

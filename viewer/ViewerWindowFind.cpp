@@ -42,7 +42,7 @@ QWidget* ViewerWindow::CreateFindBar() {
     m_findValue->setPlaceholderText(tr("value"));
     m_findValue->setAccessibleName(tr("Find value"));
     m_findValue->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9]{0,6}(\\.[0-9]{0,2})?")), m_findValue));
+        QRegularExpression(QStringLiteral("-?[0-9]{0,6}(\\.[0-9]{0,4})?")), m_findValue));
     m_findValue->setMaximumWidth(m_findValue->fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 16);
     const auto crossing = [this] { return m_findWhat->currentIndex() >= static_cast<int>(FindWhat::DropBelow); };
     connect(m_findWhat, &QComboBox::currentIndexChanged, this,
@@ -87,7 +87,7 @@ void ViewerWindow::SelectFindChannel(const QVariant& channel) {
     // The selected channel stands out in the plot: on top, thicker, the others dimmed.
     m_plot->SetHighlighted(channel.isValid() ? std::optional<std::size_t>(static_cast<std::size_t>(channel.toInt()))
                                              : std::nullopt);
-    m_findChannelLabel->setText(m_findChannel ? tr("Find in %1:").arg(ChannelName(*m_findChannel))
+    m_findChannelLabel->setText(m_findChannel ? tr("Find in %1:").arg(ChannelLabel(*m_findChannel, m_facts.names))
                                               : tr("Find: select a channel in the list or the table"));
 }
 
@@ -109,14 +109,16 @@ bool ViewerWindow::FindFromBar(bool forward) {
         return false;
     }
     const auto what = static_cast<FindWhat>(m_findWhat->currentIndex());
-    int value = 0;
+    std::int64_t value = 0;
     if (what == FindWhat::DropBelow || what == FindWhat::RiseAbove) {
-        const std::optional<int> parsed = ParseValue(*m_findChannel, m_findValue->text());
+        const std::optional<std::int64_t> parsed = ParseValue(*m_findChannel, m_findValue->text());
         if (!parsed) {
-            statusBar()->showMessage(
-                tr("Type a value for %1, as in %2.")
-                    .arg(ChannelName(*m_findChannel), kChannels[*m_findChannel].hundredths ? tr("11.50") : tr("1500")),
-                8000);
+            const int decimals = measure::ChannelOf(*m_findChannel).decimals;
+            statusBar()->showMessage(tr("Type a value for %1, as in %2.")
+                                         .arg(ChannelName(*m_findChannel), decimals == 4   ? tr("150.25")
+                                                                           : decimals == 2 ? tr("11.50")
+                                                                                           : tr("1500")),
+                                     8000);
             return false;
         }
         value = *parsed;
@@ -133,29 +135,60 @@ void ViewerWindow::OnGoTo() {
     byRecord->setObjectName(QStringLiteral("byRecord"));
     auto* byRunTime = new QRadioButton(tr("Run &time (the first after cursor A where it repeats)"));
     byRunTime->setObjectName(QStringLiteral("byRunTime"));
-    (m_goToBy == GoToBy::RunTime ? byRunTime : byRecord)->setChecked(true);
+    auto* byClock = new QRadioButton(tr("&Clock time (ISO 8601 with the offset: 2026-03-29T03:00:00+02:00)"));
+    byClock->setObjectName(QStringLiteral("byClock"));
+    byClock->setEnabled(m_facts.clock.has_value());
+    if (!m_facts.clock && m_goToBy == GoToBy::Clock) m_goToBy = GoToBy::Record;
+    (m_goToBy == GoToBy::RunTime ? byRunTime : m_goToBy == GoToBy::Clock ? byClock : byRecord)->setChecked(true);
     auto* value = new QLineEdit;
     value->setObjectName(QStringLiteral("goToValue"));
-    value->setAccessibleName(tr("Record number or run time"));
-    value->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{1,10}")), value));
+    value->setAccessibleName(tr("Record number, run time or clock time"));
+    if (m_facts.clock && m_plot->CursorA()) {
+        if (const std::optional<measure::Instant> at = m_facts.clock->At(*m_plot->CursorA()))
+            if (m_goToBy == GoToBy::Clock) value->setText(QString::fromStdString(measure::FormatIsoLocal(*at)));
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(byRecord);
     layout->addWidget(byRunTime);
+    layout->addWidget(byClock);
     layout->addWidget(value);
     layout->addWidget(buttons);
     value->setFocus();
     if (dialog.exec() != QDialog::Accepted) return;
-    m_goToBy = byRunTime->isChecked() ? GoToBy::RunTime : GoToBy::Record;
+    m_goToBy = byRunTime->isChecked() ? GoToBy::RunTime : byClock->isChecked() ? GoToBy::Clock : GoToBy::Record;
+    if (m_goToBy == GoToBy::Clock) {
+        GoToTime(value->text().trimmed());
+        return;
+    }
     bool ok = false;
-    const qlonglong number = value->text().toLongLong(&ok);
+    const qlonglong number = value->text().trimmed().toLongLong(&ok);
     if (!ok) {
         statusBar()->showMessage(tr("Type a number to go to."), 5000);
         return;
     }
     GoTo(m_goToBy, number);
+}
+
+bool ViewerWindow::GoToTime(const QString& text) {
+    if (!m_columns || !m_facts.clock) {
+        statusBar()->showMessage(tr("Set the file's clock first (View > Set Clock)."), 5000);
+        return false;
+    }
+    const measure::InstantParse parsed = measure::ParseIsoInstant(text.toStdString());
+    if (!parsed.value) {
+        statusBar()->showMessage(QString::fromStdString(parsed.error), 8000);
+        return false;
+    }
+    const std::optional<std::size_t> record = m_facts.clock->RecordAtOrBefore(*parsed.value);
+    if (!record) {
+        statusBar()->showMessage(tr("No record with a known clock time is at or before %1.").arg(text), 8000);
+        return false;
+    }
+    m_plot->GoToRecord(*record);
+    return true;
 }
 
 bool ViewerWindow::GoTo(GoToBy by, std::int64_t value) {
@@ -171,10 +204,18 @@ bool ViewerWindow::GoTo(GoToBy by, std::int64_t value) {
     return true;
 }
 
-bool ViewerWindow::Find(std::size_t channel, FindWhat what, int value, bool forward) {
-    if (!m_columns || m_columns->size() == 0 || channel >= kChannelCount) return false;
-    const std::vector<std::int16_t>& values = m_columns->channels[channel];
-    const plot::MinMaxPyramid& pyramid = m_cache->pyramid(channel);
+bool ViewerWindow::Find(std::size_t channel, FindWhat what, std::int64_t value, bool forward) {
+    if (!m_columns || m_columns->size() == 0 || channel >= measure::kAllChannelCount) return false;
+    if (measure::IsPower(channel)) {
+        const std::size_t input = channel - kChannelCount;
+        return FindIn(m_cache->power(input), m_cache->powerPyramid(input), channel, what, value, forward);
+    }
+    return FindIn(m_columns->channels[channel], m_cache->pyramid(channel), channel, what, value, forward);
+}
+
+template <class T>
+bool ViewerWindow::FindIn(const std::vector<T>& values, const plot::BasicMinMaxPyramid<T>& pyramid, std::size_t channel,
+                          FindWhat what, std::int64_t value, bool forward) {
     const QString name = ChannelName(channel);
     std::optional<std::size_t> found;
     QString none;

@@ -91,7 +91,11 @@ void ViewerWindow::CreateActions() {
     m_byRunTime = axis->addAction(tr("Run &Time"), this, [this] { SetXAxis(plot::XAxis::RunTime); });
     m_byRunTime->setObjectName(QStringLiteral("xByRunTime"));
     m_byRunTime->setToolTip(tr("Not where the run time goes backwards: the file is then drawn by record"));
-    for (QAction* a : {m_byRecord, m_byRunTime}) {
+    m_byClock = axis->addAction(tr("&Clock"), this, [this] { SetXAxis(plot::XAxis::RunTime, true); });
+    m_byClock->setObjectName(QStringLiteral("xByClock"));
+    m_byClock->setToolTip(tr("Dates and times in the local zone, once the file's clock is set (View > Set Clock)"));
+    m_byClock->setEnabled(false);
+    for (QAction* a : {m_byRecord, m_byRunTime, m_byClock}) {
         a->setCheckable(true);
         axes->addAction(a);
     }
@@ -111,6 +115,12 @@ void ViewerWindow::CreateActions() {
     connect(moveBRight, &QAction::triggered, this, [this] {
         if (!m_plot->MoveCursorB(1)) statusBar()->showMessage(tr("There is no cursor B to move."), 5000);
     });
+    view->addSeparator();
+    view->addAction(tr("&Time Base..."), this, &ViewerWindow::OnTimeBase)->setObjectName(QStringLiteral("timeBase"));
+    view->addAction(tr("Set Cloc&k..."), this, &ViewerWindow::OnSetClock)->setObjectName(QStringLiteral("setClock"));
+    view->addAction(tr("&Profile..."), this, &ViewerWindow::OnProfile)->setObjectName(QStringLiteral("profile"));
+    view->addAction(tr("&Use No Profile"), this, [this] { UseProfile(std::string()); })
+        ->setObjectName(QStringLiteral("noProfile"));
     view->addSeparator();
     connect(AddCommand(view, K::GoTo, tr("&Go To..."), "goTo"), &QAction::triggered, this, &ViewerWindow::OnGoTo);
     connect(AddCommand(view, K::Find, tr("Fin&d..."), "find"), &QAction::triggered, this, &ViewerWindow::ShowFindBar);
@@ -172,11 +182,14 @@ void ViewerWindow::UpdateHistoryActions() {
     if (QAction* forward = ActionFor(KeyCommand::Forward)) forward->setEnabled(m_plot->CanGoForward());
 }
 
-void ViewerWindow::SetXAxis(plot::XAxis axis) {
+void ViewerWindow::SetXAxis(plot::XAxis axis, bool clock) {
     m_plot->SetWantedAxis(axis);
+    m_plot->SetClockShown(clock);
     const bool byRecord = m_plot->View().axis == plot::XAxis::Record;
     m_byRecord->setChecked(byRecord);
-    m_byRunTime->setChecked(!byRecord);
+    // The clock stays asked for while a file without one is shown, and comes back with the next.
+    m_byClock->setChecked(!byRecord && clock);
+    m_byRunTime->setChecked(!byRecord && !clock);
     if (m_columns && axis != m_plot->View().axis)
         statusBar()->showMessage(tr("The run time goes backwards in this file: it is shown by record."), 8000);
 }

@@ -103,7 +103,9 @@ TEST(PlotRender, PanesAppearForShownChannelsOnlyInTheirFixedOrder) {
     };
     using enum PaneKind;
     const Case cases[] = {
-        {ChannelSet().set(), {AcVolts, DcVolts, AcAmps, DcAmps, Speed, Temperature}},
+        {ChannelSet().set(), {AcVolts, DcVolts, AcAmps, DcAmps, AcPower, DcPower, Speed, Temperature}},
+        {FileChannels(), {AcVolts, DcVolts, AcAmps, DcAmps, Speed, Temperature}},
+        {ChannelSet().set(measure::PowerChannel(1)).set(measure::PowerChannel(11)), {AcPower, DcPower}},
         {VoltsChannels(), {AcVolts, DcVolts}},
         {ChannelSet().set(kDc1Amps), {DcAmps}},
         {ChannelSet().set(kTemperature).set(kAc1Rpm), {Speed, Temperature}},
@@ -229,7 +231,7 @@ TEST(PlotRender, TheLegendShowsEveryShownChannelBesideThePlot) {
 
 TEST(PlotRender, AnEmptyFileShowsItsPanesWithANote) {
     const LogColumns empty;
-    const Drawn d = Draw(empty, FitView(empty, plot::XAxis::Record));
+    const Drawn d = Draw(empty, FitView(empty, plot::XAxis::Record, ChannelSet().set()));
     EXPECT_TRUE(d.frame.noRecords);
     ASSERT_EQ(d.frame.layout.panes.size(), kPaneKinds.size());
     for (const Pane& p : d.frame.layout.panes) {

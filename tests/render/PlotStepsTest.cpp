@@ -77,7 +77,7 @@ TEST(PlotSteps, ValueAxesFitTheRecordsInViewAlone) {
         l.bounds = QRect(0, 0, 800, 400);
         ArrangePanes(l, ChannelSet().set(kDc1Volts), metrics);
         ASSERT_EQ(l.panes.size(), 1u);
-        FitValueAxes(l, c, 200, 1000, pyramids, metrics);
+        FitValueAxes(l, c, 200, 1000, pyramids, {}, metrics);
         const Pane& p = l.panes.front();
         EXPECT_LE(p.y.lo(), 9.0);
         EXPECT_GE(p.y.hi(), 12.0);

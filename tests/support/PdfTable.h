@@ -25,7 +25,10 @@ inline std::vector<std::string> LayoutCells(const std::string& line) {
     return cells;
 }
 
-inline std::map<std::string, std::vector<std::string>> PdfTableRows(const std::string& pdf) {
+// emptyAtEnd: rows may have as many cells fewer than the heading, the last ones empty (the
+// charge and energy of a channel that has none).
+inline std::map<std::string, std::vector<std::string>> PdfTableRows(const std::string& pdf,
+                                                                     std::size_t emptyAtEnd = 0) {
     const CommandResult r = RunCommand("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
     std::vector<std::vector<std::string>> lines;
     std::istringstream in(r.output);
@@ -36,7 +39,7 @@ inline std::map<std::string, std::vector<std::string>> PdfTableRows(const std::s
     }
     std::map<std::string, std::vector<std::string>> rows;
     for (const auto& cells : lines) {
-        if (width > 0 && cells.size() == width) rows[cells.front()] = cells;
+        if (width > 0 && cells.size() <= width && cells.size() + emptyAtEnd >= width) rows[cells.front()] = cells;
     }
     return rows;
 }

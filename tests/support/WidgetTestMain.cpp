@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     // The viewer window keeps settings; here they go to a folder of their own.
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    // And what the viewer keeps for files outside their folders (their settings, where a folder
+    // cannot be written) goes there too, never into the user's data folder.
+    setenv("XDG_DATA_HOME", qPrintable(settings.path()), 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -304,12 +304,13 @@ std::string WriteFile(const ScratchDir& dir, const LogColumns& c, const char* na
 }
 
 // The channels as --channels takes them: their columns in the file.
+// The file's columns by number, the power channels by name.
 std::string ChannelList(const render::ChannelSet& shown) {
     std::string list;
-    for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+    for (std::size_t ch = 0; ch < measure::kAllChannelCount; ++ch) {
         if (!shown.test(ch)) continue;
         if (!list.empty()) list += ',';
-        list += std::to_string(ch + 2);
+        list += ch < kChannelCount ? std::to_string(ch + 2) : measure::OptionName(ch);
     }
     return list;
 }
@@ -394,8 +395,8 @@ TEST(WindowAndPicture, DrawTheSamePixels) {
         int records;
         bool allChannels;
     };
-    for (const Case k : {Case{"a full logger, all 28 channels", 65535, true}, Case{"300 records, default", 300, false},
-                         Case{"2000 records, all 28", 2000, true}}) {
+    for (const Case k : {Case{"a full logger, all 40 channels", 65535, true}, Case{"300 records, default", 300, false},
+                         Case{"2000 records, all 40", 2000, true}}) {
         SCOPED_TRACE(k.what);
         const ScratchDir dir("kx470-same");
         const std::string path = (dir.path() / "log.csv").string();

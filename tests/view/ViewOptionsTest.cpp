@@ -24,7 +24,7 @@ TEST(ViewOptions, RenderRequestsAndTheirDefaults) {
     EXPECT_EQ(plain.options.render->input, "log.csv");
     EXPECT_EQ(plain.options.render->width, 1920);
     EXPECT_EQ(plain.options.render->height, 1080);
-    EXPECT_TRUE(plain.options.render->channels.all());
+    EXPECT_EQ(plain.options.render->channels, render::FileChannels()) << "the file's own 28 columns";
     EXPECT_EQ(plain.options.render->axis, plot::XAxis::Record);
     EXPECT_EQ(plain.options.render->theme, render::Theme::Light);
 
@@ -36,6 +36,26 @@ TEST(ViewOptions, RenderRequestsAndTheirDefaults) {
     EXPECT_EQ(full.options.render->axis, plot::XAxis::RunTime);
     EXPECT_EQ(full.options.render->channels, render::ChannelSet().set(8).set(4).set(0));
     EXPECT_EQ(full.options.render->theme, render::Theme::Dark);
+    EXPECT_FALSE(full.options.render->clockAxis);
+
+    // Power by name, the time, the clock and a profile.
+    const ParsedOptions measured =
+        Parse({"--render", "p.png", "--channels", "DC3-Power,ac1-power", "--x", "clock", "--clock",
+               "1=2026-03-29T00:00:00+01:00", "--time-base", "2.5", "--profile", "site.json", "log.csv"});
+    ASSERT_TRUE(measured.error.empty()) << measured.error;
+    const RenderRequest& r = *measured.options.render;
+    EXPECT_EQ(r.channels, render::ChannelSet().set(measure::PowerChannel(4)).set(measure::PowerChannel(0)));
+    EXPECT_TRUE(r.clockAxis);
+    EXPECT_EQ(r.axis, plot::XAxis::RunTime) << "the clock labels the run-time axis";
+    ASSERT_TRUE(r.measure.timeBase);
+    EXPECT_EQ(r.measure.timeBase->nanoseconds(), 2'500'000'000);
+    EXPECT_EQ(r.measure.profile, "site.json");
+    ASSERT_TRUE(r.measure.clock);
+    EXPECT_EQ(r.measure.clock->number, 1u);
+    const ParsedOptions mtime = Parse({"--stats", "--clock", "last=mtime", "log.csv"});
+    ASSERT_TRUE(mtime.error.empty()) << mtime.error;
+    EXPECT_EQ(mtime.options.stats->measure.clock->at, measure::ClockOption::At::Last);
+    EXPECT_FALSE(mtime.options.stats->measure.clock->time) << "the file's modification time";
 }
 
 TEST(ViewOptions, WithoutRenderTheWindowOpensAtMostOneFile) {
@@ -96,6 +116,16 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         {"--export-records", "out.csv", "--size", "800x600", "log.csv"},
         {"--export-records", "out.csv", "--report", "out.pdf", "log.csv"},
         {"--export-records", "out.csv", "--stats", "log.csv"},
+        {"--export-records", "out.csv", "--time-base", "2", "log.csv"},  // records keep the download's format
+        {"--profile", "p.json", "log.csv"},                                // the window takes View > Profile
+        {"--stats", "--time-base", "0", "log.csv"},
+        {"--stats", "--time-base", "+1", "log.csv"},
+        {"--stats", "--time-base", "1e3", "log.csv"},
+        {"--stats", "--clock", "1=2026-03-29T00:00:00", "log.csv"},  // no offset: not an instant
+        {"--stats", "--clock", "0=2026-03-29T00:00:00Z", "log.csv"},
+        {"--stats", "--clock", "last=yesterday", "log.csv"},
+        {"--stats", "--profile", "log.csv"},
+        {"--render", "out.png", "--channels", "dc11-power", "log.csv"},
     };
     for (const auto& args : refused) {
         const ParsedOptions r = Parse(args);

@@ -220,8 +220,10 @@ TEST_F(ViewProgram, WritesAReportOfOnePage) {
     std::istringstream in(RunCommand("pdftotext -enc UTF-8 " + Path("r.pdf") + " -").output);
     for (std::string line; std::getline(in, line);) text.insert(line);
     EXPECT_TRUE(text.count("log.csv"));
-    EXPECT_TRUE(text.count("Records 2 to 5 of 700, run time " + std::to_string(columns.runtime[1]) + " to " +
-                           std::to_string(columns.runtime[4])));
+    const std::string records = "Records 2 to 5 of 700, run time " + std::to_string(columns.runtime[1]) + " to " +
+                                std::to_string(columns.runtime[4]) + ", run time ";
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [&](const std::string& line) { return line.starts_with(records); }))
+        << records;
     const render::ChannelSet shown = viewer::DefaultChannels(columns);
     for (std::size_t c = 0; c < kChannelCount; ++c)
         EXPECT_EQ(text.count(std::string(kChannels[c].name)), shown.test(c) ? 1u : 0u) << kChannels[c].name;
@@ -257,7 +259,7 @@ TEST_F(ViewProgram, AReportWithCursorsHasTheTableOfAToB) {
         ASSERT_TRUE(rows.count("Channel"));
         EXPECT_EQ(rows.at("Channel"), heading);
         const std::vector<std::int16_t>& v = columns.channels[kDc1Volts];
-        const viewer::ChannelStats s = viewer::StatsOf(v, c.first, c.last);
+        const viewer::ChannelStats s = viewer::StatsOf(columns, kDc1Volts, c.first, c.last);
         std::vector<std::string> row{"dc1 volts"};
         if (c.a) row.push_back(viewer::FormatValue(kDc1Volts, v[*c.a]).toStdString());
         if (c.b) {
@@ -265,7 +267,7 @@ TEST_F(ViewProgram, AReportWithCursorsHasTheTableOfAToB) {
             row.push_back(viewer::FormatDifference(kDc1Volts, int{v[*c.b]} - int{v[*c.a]}).toStdString());
         }
         for (const QString& x : {viewer::FormatValue(kDc1Volts, s.min), viewer::FormatValue(kDc1Volts, s.max),
-                                 viewer::FormatMean(kDc1Volts, s.mean)})
+                                 viewer::FormatMeanWithUnit(kDc1Volts, s)})
             row.push_back(x.toStdString());
         ASSERT_TRUE(rows.count("dc1 volts"));
         EXPECT_EQ(rows.at("dc1 volts"), row);

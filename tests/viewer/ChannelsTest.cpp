@@ -15,7 +15,8 @@ namespace kx470::viewer {
 namespace {
 
 constexpr std::size_t kTemperature = 0, kBattery = 1, kAc1Volts = 2, kAc1Amps = 3, kAc1Rpm = 4, kDc1Volts = 8,
-                      kDc10Volts = 26;
+                      kDc1Amps = 9, kDc10Volts = 26, kAc1Power = measure::PowerChannel(0),
+                      kDc1Power = measure::PowerChannel(2);
 
 TEST(ViewerChannels, ValuesReadAsTheFileMeansThem) {
     const struct {
@@ -32,23 +33,30 @@ TEST(ViewerChannels, ValuesReadAsTheFileMeansThem) {
     for (const auto& c : cases) {
         EXPECT_EQ(FormatValue(c.channel, c.stored).toStdString(), c.text) << c.stored;
     }
-    EXPECT_EQ(FormatMean(kDc1Volts, 1234.5).toStdString(), "12.345 V");
-    EXPECT_EQ(FormatMean(kAc1Rpm, 1500.25).toStdString(), "1500.3 rpm");
-
-    // The numbers alone, as kx470-view --stats --json gives them.
-    EXPECT_EQ(FormatValueNumber(kAc1Amps, -5).toStdString(), "-0.05");
-    EXPECT_EQ(FormatValueNumber(kTemperature, 2500).toStdString(), "25.00");
-    EXPECT_EQ(FormatValueNumber(kAc1Rpm, -7).toStdString(), "-7");
-    EXPECT_EQ(FormatMeanNumber(kDc1Volts, -0.5).toStdString(), "-0.005");
-    EXPECT_EQ(FormatMeanNumber(kAc1Rpm, 1500.25).toStdString(), "1500.3");
+    // Power in ten-thousandths, shown with two decimals; AC power is apparent power.
+    EXPECT_EQ(FormatValue(kDc1Power, 18402500).toStdString(), "1840.25 W");
+    EXPECT_EQ(FormatValue(kAc1Power, -12350).toStdString(), "-1.24 VA");
+    const auto mean = [](std::int64_t sum, std::size_t count) {
+        ChannelStats s;
+        s.sum = sum;
+        s.count = count;
+        return s;
+    };
+    EXPECT_EQ(FormatMeanWithUnit(kDc1Volts, mean(24690, 20)).toStdString(), "12.345 V");
+    EXPECT_EQ(FormatMeanWithUnit(kAc1Rpm, mean(6001, 4)).toStdString(), "1500.3 rpm");
+    EXPECT_EQ(FormatMeanWithUnit(kDc1Power, mean(12345, 1)).toStdString(), "1.235 W");
+    EXPECT_EQ(FormatIntegral(kDc1Power, 12.3456).toStdString(), "12.346 Wh");
+    EXPECT_EQ(FormatIntegral(kAc1Power, 0.5).toStdString(), "0.500 VAh");
+    EXPECT_EQ(FormatIntegral(kAc1Amps, -2.0).toStdString(), "-2.000 Ah");
 }
 
 TEST(ViewerChannels, TypedValuesInStoredUnits) {
     const struct {
         std::size_t channel;
         const char* text;
-        std::optional<int> stored;
+        std::optional<std::int64_t> stored;
     } cases[] = {
+        {kDc1Power, "1840.25", 18402500}, {kDc1Power, "-0.0001", -1}, {kDc1Power, "1.00005", {}},
         {kDc1Volts, "11", 1100},   {kDc1Volts, "11.5", 1150}, {kDc1Volts, " 11.05 ", 1105}, {kAc1Amps, "-0.05", -5},
         {kDc1Volts, "400", 40000}, {kDc1Volts, "11.", 1100},  {kDc1Volts, "11.051", {}},    {kDc1Volts, "11.050", 1105},
         {kDc1Volts, "", {}},       {kDc1Volts, "-", {}},      {kDc1Volts, "1e3", {}},       {kAc1Rpm, "1500", 1500},
@@ -59,16 +67,26 @@ TEST(ViewerChannels, TypedValuesInStoredUnits) {
     }
     EXPECT_EQ(FormatBound(kDc1Volts, 40000).toStdString(), "400.00 V");
     EXPECT_EQ(FormatBound(kAc1Rpm, -7).toStdString(), "-7 rpm");
+    EXPECT_EQ(FormatBound(kDc1Power, 18402500).toStdString(), "1840.25 W");
+    EXPECT_EQ(FormatBound(kDc1Power, -1).toStdString(), "-0.0001 W");
 }
 
-TEST(ViewerChannels, GroupsHoldEveryChannelOnce) {
-    std::vector<int> seen(kChannelCount);
+TEST(ViewerChannels, GroupsHoldEveryChannelOnceEachPowerWithItsInput) {
+    std::vector<int> seen(measure::kAllChannelCount);
     for (const ChannelGroup& g : ChannelGroups()) {
-        for (const std::size_t c : g.channels) ++seen[c];
+        for (const std::size_t c : g.channels) {
+            ++seen[c];
+            EXPECT_EQ(measure::ChannelOf(c).input, g.input) << ChannelName(c).toStdString();
+        }
     }
-    EXPECT_EQ(seen, std::vector<int>(kChannelCount, 1));
+    EXPECT_EQ(seen, std::vector<int>(measure::kAllChannelCount, 1));
     EXPECT_EQ(ChannelGroups().front().title.toStdString(), "AC 1");
     EXPECT_EQ(ChannelGroups()[11].title.toStdString(), "DC 10");
+    render::InputNames names;
+    names[4] = QStringLiteral("Pump 3 feed");
+    EXPECT_EQ(GroupTitle(ChannelGroups()[4], names).toStdString(), "DC 3 (Pump 3 feed)");
+    EXPECT_EQ(ChannelLabel(measure::PowerChannel(4), names).toStdString(), "dc3 power (Pump 3 feed)");
+    EXPECT_EQ(ChannelShortName(kAc1Power).toStdString(), "Apparent power");
 }
 
 TEST(ViewerChannels, FirstShownAreTheVoltsThatChange) {
@@ -84,34 +102,34 @@ TEST(ViewerChannels, FirstShownAreTheVoltsThatChange) {
     EXPECT_EQ(DefaultChannels(c), render::ChannelSet().set(kDc1Volts));
 }
 
-TEST(ViewerChannels, StatisticsOfARange) {
-    const std::vector<std::int16_t> v{5, -3, 10, 2, 2, -32768, 32767};
-    const ChannelStats s = StatsOf(v, 1, 5);
-    EXPECT_EQ(s.min, -3);
-    EXPECT_EQ(s.max, 10);
-    EXPECT_DOUBLE_EQ(s.mean, 11.0 / 4);
-    const ChannelStats extremes = StatsOf(v, 5, 7);
-    EXPECT_EQ(extremes.min, -32768);
-    EXPECT_EQ(extremes.max, 32767);
-    EXPECT_DOUBLE_EQ(extremes.mean, -0.5);
-}
-
-TEST(ViewerChannels, RangeStatisticsAgreeWithAScanOverEveryRange) {
+TEST(ViewerChannels, RangeStatisticsAndIntegralsAgreeWithAScanOverEveryRange) {
     LogColumns columns;
     const std::vector<std::int16_t> values = {5, -3, 7, 7, 0, -8, 2, 12, -1, 12, -8, 4, 3};
-    columns.runtime.resize(values.size());
+    // The run time stands still once and goes back once: breaks that add nothing.
+    columns.runtime = {0, 2, 4, 4, 7, 9, 3, 5, 6, 8, 11, 12, 20};
     for (auto& channel : columns.channels) channel.assign(values.size(), 0);
     columns.channels[kAc1Amps] = values;
+    columns.channels[kDc1Amps] = values;
+    columns.channels[kDc1Volts] = {1200, 1190, -1180, 32767, 1100, 1000, 900, -32768, 1210, 1220, 1200, 1200, 1201};
     const plot::DecimationCache cache(columns);
     const RangeStats stats(columns, cache);
+    const auto timeBase = measure::TimeBase::FromNanoseconds(2'500'000'000);
+    ASSERT_TRUE(timeBase);
     for (std::size_t first = 0; first < values.size(); ++first) {
         for (std::size_t last = first + 1; last <= values.size(); ++last) {
             SCOPED_TRACE(testing::Message() << first << ".." << last);
-            const ChannelStats scan = StatsOf(values, first, last);
-            const ChannelStats fast = stats.Of(kAc1Amps, first, last);
-            EXPECT_EQ(fast.min, scan.min);
-            EXPECT_EQ(fast.max, scan.max);
-            EXPECT_DOUBLE_EQ(fast.mean, scan.mean);
+            const measure::RangeIntegrals exact = measure::Integrate(columns, first, last, *timeBase);
+            for (const std::size_t c : {kAc1Amps, kDc1Power, kDc1Volts}) {
+                const ChannelStats scan = StatsOf(columns, c, first, last);
+                const ChannelStats fast = stats.Of(c, first, last);
+                EXPECT_EQ(fast.min, scan.min);
+                EXPECT_EQ(fast.max, scan.max);
+                EXPECT_EQ(fast.sum, scan.sum);
+                EXPECT_EQ(fast.count, scan.count);
+                EXPECT_EQ(stats.IntegralOf(c, first, last, *timeBase), exact.Of(c));
+            }
+            EXPECT_EQ(stats.RunTime().Counts(first, last), exact.counts);
+            EXPECT_EQ(stats.RunTime().Breaks(first, last), exact.breaks);
         }
     }
 }

@@ -84,10 +84,10 @@ TEST_F(FileLoaderTest, HandsTheResultOverOnTheGuiThread) {
         int calls = 0;
         bool onGuiThread = false;
         std::optional<CsvReadResult> result;
-        loader.Start(Path(c.name), {}, [&](CsvReadResult r) {
+        loader.Start(Path(c.name), {}, [&](FileLoader::Loaded r) {
             ++calls;
             onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-            result = std::move(r);
+            result = std::move(r.read);
         });
         EXPECT_EQ(calls, 0) << "handed over inside Start";
         EXPECT_TRUE(loader.Busy());
@@ -131,7 +131,7 @@ TEST_F(FileLoaderTest, PassesProgressOnAFewTimesASecond) {
             EXPECT_EQ(fileBytes, kSize);
             shown.push_back(bytesRead);
         },
-        [&](CsvReadResult) { done = true; });
+        [&](FileLoader::Loaded) { done = true; });
     ASSERT_TRUE(WaitUntilStopped(loader));
     EXPECT_TRUE(done);
     ASSERT_FALSE(shown.empty());
@@ -148,8 +148,8 @@ TEST_F(FileLoaderTest, ForgottenReadsStopAndTheDestructorWaitsForThem) {
     CancelWaiter waiter;
     std::vector<std::string> results;
     auto keep = [&](const char* which) {
-        return [&results, which](CsvReadResult r) {
-            results.push_back(std::string(which) + (std::holds_alternative<LogColumns>(r) ? " read" : " failed"));
+        return [&results, which](FileLoader::Loaded r) {
+            results.push_back(std::string(which) + (std::holds_alternative<LogColumns>(r.read) ? " read" : " failed"));
         };
     };
     {

@@ -45,6 +45,14 @@ std::set<std::string> TextLines(const std::string& pdf) {
     return lines;
 }
 
+// The PDF's text as one line: a long line of the page wraps where the paper ends.
+std::string JoinedText(const std::string& pdf) {
+    const test::CommandResult r = test::RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -");
+    std::string text = r.output;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 std::string PdfInfo(const std::string& pdf, const std::string& field) {
     const test::CommandResult r = test::RunCommand("pdfinfo '" + pdf + "'");
     std::istringstream in(r.output);
@@ -114,43 +122,59 @@ TEST_F(Report, ThePdfIsOnePageWhoseTextHoldsTheRangeAndTheTableAsTheWindowWrites
             EXPECT_TRUE(text.count(expected.toStdString())) << '"' << expected.toStdString() << "\" not in the PDF";
         };
         holds(QStringLiteral("bench run.csv"));
-        holds(QStringLiteral("Records %1 to %2 of 400, run time %3 to %4")
+        // The records, their run times and their span in the time base in force.
+        const std::int64_t counts = std::int64_t{m_columns.runtime[c.last - 1]} - m_columns.runtime[c.first];
+        const std::string joined = JoinedText(pdf);
+        const auto holdsJoined = [&](const QString& expected) {
+            EXPECT_NE(joined.find(expected.toStdString()), std::string::npos)
+                << '"' << expected.toStdString() << "\" not in " << joined.substr(0, 400);
+        };
+        holdsJoined(QStringLiteral("Records %1 to %2 of 400, run time %3 to %4, run time %5 (%5 s, %6); 1 count = 1 s "
+                             "(the default)")
                   .arg(c.first + 1)
                   .arg(c.last)
                   .arg(m_columns.runtime[c.first])
-                  .arg(m_columns.runtime[c.last - 1]));
+                  .arg(m_columns.runtime[c.last - 1])
+                  .arg(counts)
+                  .arg(QString::fromStdString(measure::SpanClockText(counts, measure::TimeBase()))));
         // The table as a reader sees it: a row per shown channel; with cursor B the statistics of
         // A..B, else of the records in view, each headed so.
-        const auto rows = test::PdfTableRows(pdf);
+        const auto rows = test::PdfTableRows(pdf, 1);
         std::vector<std::string> heading{"Channel"};
         if (c.a) heading.push_back("At A");
         if (c.b) heading.insert(heading.end(), {"At B", "B\u2212A"});  // pdftotext drops the spaces by a minus
         const char* of = c.b ? "A..B" : "in view";
         for (const char* what : {"Min ", "Max ", "Mean "}) heading.push_back(what + std::string(of));
+        bool integrals = false;
+        for (std::size_t ch = 0; ch < measure::kAllChannelCount; ++ch) integrals |= c.shown.test(ch) && measure::HasIntegral(ch);
+        if (integrals) heading.push_back("Ah/Wh " + std::string(of));
+        const measure::RangeIntegrals integral =
+            measure::Integrate(m_columns, c.b ? std::min(*c.a, *c.b) : c.first, c.b ? std::max(*c.a, *c.b) + 1 : c.last,
+                               measure::TimeBase());
         ASSERT_TRUE(rows.count("Channel")) << "no table heading";
         EXPECT_EQ(rows.at("Channel"), heading);
         const std::size_t first = c.b ? std::min(*c.a, *c.b) : c.first;
         const std::size_t last = c.b ? std::max(*c.a, *c.b) + 1 : c.last;
-        for (std::size_t ch = 0; ch < kChannelCount; ++ch) {
+        for (std::size_t ch = 0; ch < measure::kAllChannelCount; ++ch) {
             if (!c.shown.test(ch)) continue;
-            const std::vector<std::int16_t>& values = m_columns.channels[ch];
-            const ChannelStats s = StatsOf(values, first, last);
+            const auto at = [&](std::size_t record) { return measure::ValueAt(m_columns, ch, record); };
+            const ChannelStats s = StatsOf(m_columns, ch, first, last);
             std::vector<std::string> row{ChannelName(ch).toStdString()};
-            if (c.a) row.push_back(FormatValue(ch, values[*c.a]).toStdString());
+            if (c.a) row.push_back(FormatValue(ch, at(*c.a)).toStdString());
             if (c.b) {
-                row.push_back(FormatValue(ch, values[*c.b]).toStdString());
-                row.push_back(FormatDifference(ch, int{values[*c.b]} - int{values[*c.a]}).toStdString());
+                row.push_back(FormatValue(ch, at(*c.b)).toStdString());
+                row.push_back(FormatDifference(ch, at(*c.b) - at(*c.a)).toStdString());
             }
-            for (const QString& v : {FormatValue(ch, s.min), FormatValue(ch, s.max), FormatMean(ch, s.mean)})
+            for (const QString& v : {FormatValue(ch, s.min), FormatValue(ch, s.max), FormatMeanWithUnit(ch, s)})
                 row.push_back(v.toStdString());
+            if (const std::optional<double> v = integral.Of(ch)) row.push_back(FormatIntegral(ch, *v).toStdString());
             const auto found = rows.find(row.front());
             ASSERT_NE(found, rows.end()) << row.front();
             EXPECT_EQ(found->second, row);
         }
-        const int channelsInText =
-            static_cast<int>(std::count_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& info) {
-                return text.count(std::string(info.name)) > 0;
-            }));
+        int channelsInText = 0;
+        for (std::size_t ch = 0; ch < measure::kAllChannelCount; ++ch)
+            channelsInText += text.count(std::string(measure::ChannelOf(ch).name)) > 0;
         EXPECT_EQ(static_cast<std::size_t>(channelsInText), c.shown.count()) << "a channel not shown is in the table";
         if (c.a) holds(QStringLiteral("A: record %1, run time %2").arg(*c.a + 1).arg(m_columns.runtime[*c.a]));
         if (c.b) holds(QStringLiteral("B: record %1, run time %2").arg(*c.b + 1).arg(m_columns.runtime[*c.b]));

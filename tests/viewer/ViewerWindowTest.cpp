@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -43,12 +44,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -74,6 +77,8 @@
 #include "viewer/PlotWidget.h"
 #include "viewer/Report.h"
 #include "viewer/ScreenFit.h"
+#include "viewer/ValueColumns.h"
+#include "viewer/ValuesTable.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
@@ -240,7 +245,7 @@ protected:
         return path;
     }
     PlotWidget* Plot() const { return m_window->Plot(); }
-    QTableWidget* Table() const { return m_window->findChild<QTableWidget*>(QStringLiteral("values")); }
+    ValuesTable* Table() const { return m_window->findChild<ValuesTable*>(QStringLiteral("values")); }
     QTreeWidget* Tree() const { return m_window->findChild<QTreeWidget*>(QStringLiteral("channels")); }
     std::string Title() const { return m_window->windowTitle().toStdString(); }
     std::string CursorText() const {
@@ -345,7 +350,10 @@ TEST_F(ViewerTest, ChannelsToggleInTheListAndByGroup) {
     Item("AC 1")->setCheckState(0, Qt::Unchecked);
     EXPECT_FALSE(m_window->Shown().test(ac1Volts) || m_window->Shown().test(ac1Amps) || m_window->Shown().test(ac1Rpm));
     EXPECT_EQ(Item("AC 2")->checkState(0), Qt::PartiallyChecked);  // volts only
-    EXPECT_EQ(Item("DC 1")->checkState(0), Qt::Checked);           // volts and amps
+    EXPECT_EQ(Item("DC 1")->checkState(0), Qt::PartiallyChecked);  // volts and amps, not the power
+    Item("DC 1", "Power")->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(Item("DC 1")->checkState(0), Qt::Checked);
+    EXPECT_TRUE(m_window->Shown().test(measure::PowerChannel(2)));
     Item("DC 1", "Volts")->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(Item("DC 1")->checkState(0), Qt::PartiallyChecked);
     EXPECT_EQ(Plot()->View().shown, m_window->Shown());
@@ -369,8 +377,16 @@ TEST_F(ViewerTest, ZoomsToARangeByMouseAndKeysAndFits) {
     const auto [first, last] = RecordsInView(*m_window->Columns(), zoomed);
     EXPECT_GT(first, 0u);
     EXPECT_LT(last, 2000u);
-    EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("range"))->text().toStdString(),
+    // The records in view, their span and the time base it is in.
+    const std::string range = m_window->findChild<QLabel*>(QStringLiteral("range"))->text().toStdString();
+    EXPECT_EQ(range.substr(0, range.find(',')),
               "Records " + std::to_string(first + 1) + " to " + std::to_string(last) + " of 2000 in view");
+    const std::int64_t counts =
+        std::int64_t{m_window->Columns()->runtime[last - 1]} - m_window->Columns()->runtime[first];
+    EXPECT_NE(range.find(", run time " + std::to_string(counts) + " (" + std::to_string(counts) + " s, "),
+              std::string::npos)
+        << range;
+    EXPECT_TRUE(range.ends_with("; 1 count = 1 s (the default)")) << range;
 
     // A left drag pans by what the mouse moved.
     const int grab = left + 50;  // the view moves right by 50 pixels' worth, not to the end
@@ -434,14 +450,20 @@ TEST_F(ViewerTest, ReadoutAtARecordShowsTheFileValues) {
 
         const std::vector<std::string>& line = csv[record + 1];
         EXPECT_EQ(CursorText(), "A: record " + std::to_string(record + 1) + ", run time " + line[0]);
-        ASSERT_EQ(Table()->rowCount(), 28);
-        for (int row = 0; row < 28; ++row) {
+        ASSERT_EQ(Table()->rowCount(), 40);
+        for (int row = 0; row < 40; ++row) {
             const std::string name = Table()->verticalHeaderItem(row)->text().toStdString();
-            const auto c = static_cast<std::size_t>(
-                std::find_if(kChannels.begin(), kChannels.end(), [&](const ChannelInfo& i) { return i.name == name; }) -
-                kChannels.begin());
-            ASSERT_LT(c, kChannelCount) << name;
-            EXPECT_EQ(Table()->item(row, 0)->text().toStdString(), ShownFromCsv(line[c + 1], c)) << name;
+            const std::optional<std::size_t> c = measure::ChannelByName(name);
+            ASSERT_TRUE(c) << name;
+            if (measure::IsPower(*c)) {
+                // Its input's volts times its amps, as the file holds them.
+                const measure::InputInfo& in = measure::kInputs[*c - kChannelCount];
+                const auto hundredths = [](const std::string& f) { return std::llround(std::stod(f) * 100); };
+                const std::int64_t power = hundredths(line[in.volts + 1]) * hundredths(line[in.amps + 1]);
+                EXPECT_EQ(Table()->item(row, 0)->text().toStdString(), measure::FormatValueWithUnit(*c, power)) << name;
+                continue;
+            }
+            EXPECT_EQ(Table()->item(row, 0)->text().toStdString(), ShownFromCsv(line[*c + 1], *c)) << name;
         }
     }
     // Cursor A and its readout stay where they were put; the pointer's own line goes.
@@ -588,7 +610,8 @@ TEST_F(CursorTest, InsertPutsBWhereAIsEscapeClearsItAndTheRangeIsShaded) {
     EXPECT_NE(inside(), outside());
     EXPECT_TRUE(columnsShown());
     EXPECT_EQ(CursorText(),
-              "A: record 9, run time 80\nB: record 4, run time 30\nA to B: 6 records, run time B \u2212 A: -50");
+              "A: record 9, run time 80\nB: record 4, run time 30\nA to B: 6 records, run time B \u2212 A: -50 (-50 s, "
+              "-0:00:50); 1 count = 1 s");
     QTest::keyClick(Plot(), Qt::Key_Escape);
     EXPECT_FALSE(Plot()->CursorB().has_value());
     EXPECT_EQ(Plot()->CursorA(), 8u);
@@ -641,6 +664,8 @@ TEST_F(ViewerTest, EveryValueFitsItsColumnWhereverTheCursorsGo) {
             for (int column = 0; column < Table()->columnCount(); ++column) {
                 const QString text = Table()->item(row, column)->text();
                 SCOPED_TRACE(text.toStdString());
+                const bool integral = IsIntegral(static_cast<ValueColumn>(column));
+                if (integral && !measure::HasIntegral(*Table()->ChannelOfRow(row))) continue;  // volts have none
                 ASSERT_FALSE(text.isEmpty());
                 EXPECT_LE(Table()->fontMetrics().horizontalAdvance(text) + margins, Table()->columnWidth(column));
             }
@@ -673,15 +698,16 @@ TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
     };
     const Case cases[] = {
         {"A before B", 0, 3, "12.00 V", "9.90 V", "-2.10 V", "9.90 V", "13.10 V", "11.625 V",
-         "A to B: 4 records, run time B \u2212 A: 30"},
+         "A to B: 4 records, run time B \u2212 A: 30 (30 s, 0:00:30); 1 count = 1 s"},
         {"A after B", 3, 1, "9.90 V", "11.50 V", "+1.60 V", "9.90 V", "13.10 V", "11.500 V",
-         "A to B: 3 records, run time B \u2212 A: -20"},
+         "A to B: 3 records, run time B \u2212 A: -20 (-20 s, -0:00:20); 1 count = 1 s"},
         {"A = B", 2, 2, "13.10 V", "13.10 V", "0.00 V", "13.10 V", "13.10 V", "13.100 V",
-         "A to B: 1 record, run time B \u2212 A: 0"},
+         "A to B: 1 record, run time B \u2212 A: 0 (0 s, 0:00:00); 1 count = 1 s"},
         {"two neighbours", 4, 5, "12.34 V", "12.01 V", "-0.33 V", "12.01 V", "12.34 V", "12.175 V",
-         "A to B: 2 records, run time B \u2212 A: 10"},
+         "A to B: 2 records, run time B \u2212 A: 10 (10 s, 0:00:10); 1 count = 1 s"},
         {"across the run time going backwards", 2, 4, "13.10 V", "12.34 V", "-0.76 V", "9.90 V", "13.10 V", "11.780 V",
-         "A to B: 3 records, run time B \u2212 A: -115"},
+         "A to B: 3 records, run time B \u2212 A: -115 (-115 s, -0:01:55), 1 break in the run time; "
+         "1 count = 1 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -696,6 +722,152 @@ TEST_F(ViewerTest, TwoCursorsShowTheDifferenceAndTheStatisticsBetweenThem) {
         const std::string text = CursorText();
         EXPECT_EQ(text.substr(text.rfind('\n') + 1), c.between);
     }
+}
+
+// The charge of an amps channel and the energy of a power channel between the cursors and in
+// view are measure's integrals of those records, in the time base set for the file, across a
+// break in the run time too; the readout says the span in that time base.
+TEST_F(ViewerTest, TheTableGivesTheChargeAndEnergyOfARange) {
+    LogColumns six;
+    six.runtime = {100, 110, 120, 130, 5, 15};
+    for (auto& channel : six.channels) channel.assign(6, 0);
+    constexpr std::size_t kDc1Amps = 9;
+    six.channels[kDc1Volts] = {1200, 1150, 1310, 990, 1234, 1201};
+    six.channels[kDc1Amps] = {250, -120, 3000, 410, 0, 775};
+    const std::size_t power = measure::PowerChannel(2);
+    m_window->SetShown(render::ChannelSet().set(kDc1Volts).set(kDc1Amps).set(power));
+    m_window->ShowColumns(six, QStringLiteral("six"));
+    const auto timeBase = measure::TimeBase::FromNanoseconds(2'500'000'000);
+    ASSERT_TRUE(timeBase);
+    EXPECT_EQ(m_window->SetFileTimeBase(timeBase).toStdString(),
+              "These records come from no file: what was set is not kept.");
+    EXPECT_EQ(m_window->Facts().timeBase.timeBase, *timeBase);
+    const auto cell = [&](std::size_t channel, ValueColumn column) {
+        for (int row = 0; row < Table()->rowCount(); ++row) {
+            if (Table()->ChannelOfRow(row) == channel) return Table()->item(row, ValuesTable::ColumnOf(column))->text();
+        }
+        return QStringLiteral("no row");
+    };
+    const measure::RangeIntegrals whole = measure::Integrate(six, 0, 6, *timeBase);
+    EXPECT_EQ(cell(kDc1Amps, ValueColumn::IntegralInView), FormatIntegral(kDc1Amps, *whole.Of(kDc1Amps)));
+    EXPECT_EQ(cell(power, ValueColumn::IntegralInView).toStdString(), measure::FormatIntegral(*whole.Of(power)) + " Wh");
+    EXPECT_TRUE(cell(kDc1Volts, ValueColumn::IntegralInView).isEmpty()) << "volts have no integral";
+    const std::pair<std::size_t, std::size_t> cursors[] = {{0, 3}, {5, 1}, {2, 2}, {3, 4}};
+    for (const auto& [a, b] : cursors) {
+        SCOPED_TRACE(testing::Message() << a << ":" << b);
+        Plot()->SetCursorA(a);
+        Plot()->SetCursorB(b);
+        const measure::RangeIntegrals exact = measure::Integrate(six, std::min(a, b), std::max(a, b) + 1, *timeBase);
+        EXPECT_EQ(cell(kDc1Amps, ValueColumn::IntegralAB), FormatIntegral(kDc1Amps, *exact.Of(kDc1Amps)));
+        EXPECT_EQ(cell(power, ValueColumn::IntegralAB), FormatIntegral(power, *exact.Of(power)));
+        const std::string text = CursorText();
+        EXPECT_TRUE(text.ends_with("; 1 count = 2.5 s")) << text;
+    }
+    // Typed out: A = record 1, B = record 4, 30 counts of 2.5 s; dc1 amps 2.5, -1.2, 30, 4.1 A.
+    Plot()->SetCursorA(0);
+    Plot()->SetCursorB(3);
+    // (2.5 - 1.2 + -1.2 + 30 + 30 + 4.1) / 2 x 25 s = 802.5 As
+    EXPECT_EQ(cell(kDc1Amps, ValueColumn::IntegralAB).toStdString(), "0.223 Ah");
+    const std::string text = CursorText();
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1),
+              "A to B: 4 records, run time B \u2212 A: 30 (75 s, 0:01:15); 1 count = 2.5 s");
+}
+
+// The time base and the clock set for a file are kept beside it, NAME.csv.kx470.json, replaced
+// whole (a link to the earlier settings keeps its bytes, no temporary file stays), and come back
+// when the file is opened again; once the file is another download, they are not used and the
+// status bar says so.
+TEST_F(ViewerTest, WhatIsSetForAFileIsKeptBesideItAndRestored) {
+    const QString path = WriteLog(QStringLiteral("kept.csv"), 300);
+    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string beside = file + ".kx470.json";
+    ASSERT_TRUE(Load(*m_window, path));
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::Default);
+    const auto timeBase = measure::TimeBase::FromNanoseconds(2'500'000'000);
+    EXPECT_EQ(m_window->SetFileTimeBase(timeBase).toStdString(), "Kept in kept.csv.kx470.json");
+    ASSERT_TRUE(std::filesystem::exists(beside));
+    std::filesystem::create_hard_link(beside, m_dir.filePath(QStringLiteral("before.json")).toStdString());
+    const auto bytes = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string first = bytes(beside);
+
+    // The clock: record 1 at a time set by hand; every clock time says where it came from.
+    const measure::InstantParse when = measure::ParseIsoInstant("2026-03-29T00:00:00+01:00");
+    ASSERT_TRUE(when.value);
+    m_window->SetFileClock(measure::ClockAnchor{0, *when.value, measure::ClockSource::Hand});
+    EXPECT_EQ(bytes(m_dir.filePath(QStringLiteral("before.json")).toStdString()), first) << "written in place";
+    EXPECT_NE(bytes(beside), first);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path().toStdString()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"before.json", "kept.csv", "kept.csv.kx470.json"}));
+    // Records 30 counts of 2.5 s apart: record 3 is 150 s after record 1.
+    Plot()->SetCursorA(2);
+    const std::string third = measure::FormatLocal(*when.value + std::chrono::seconds(150));
+    EXPECT_TRUE(CursorText().ends_with("; " + third + " (set by hand)")) << CursorText();
+    ASSERT_TRUE(m_window->GoToTime(QStringLiteral("2026-03-28T23:04:59Z")));
+    EXPECT_EQ(Plot()->CursorA(), 3u) << "the last record at or before it";
+    ASSERT_TRUE(m_window->GoToTime(QStringLiteral("2026-03-29T00:05:00+01:00")));
+    EXPECT_EQ(Plot()->CursorA(), 4u);
+    EXPECT_FALSE(m_window->GoToTime(QStringLiteral("2026-03-28T22:59:59Z")));
+
+    // Opened again: as it was set.
+    m_window.reset();
+    m_window = std::make_unique<ViewerWindow>();
+    m_window->show();
+    ASSERT_TRUE(Load(*m_window, path));
+    EXPECT_EQ(m_window->Facts().timeBase.timeBase, *timeBase);
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::FileSettings);
+    ASSERT_TRUE(m_window->Facts().clock.has_value());
+    EXPECT_EQ(m_window->Facts().clock->anchor().instant, *when.value);
+    QAction* byClock = m_window->findChild<QAction*>(QStringLiteral("xByClock"));
+    ASSERT_NE(byClock, nullptr);
+    EXPECT_TRUE(byClock->isEnabled());
+    byClock->trigger();
+    EXPECT_TRUE(Plot()->ClockShown());
+    EXPECT_TRUE(Plot()->Frame().layout.xTitle.startsWith(QStringLiteral("Clock, local time")))
+        << Plot()->Frame().layout.xTitle.toStdString();
+
+    // A later download under the same name: the settings are of another file.
+    WriteLog(QStringLiteral("kept.csv"), 200);
+    ASSERT_TRUE(Load(*m_window, path));
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::Default);
+    EXPECT_FALSE(m_window->Facts().clock.has_value());
+    EXPECT_FALSE(byClock->isEnabled());
+    EXPECT_NE(m_window->statusBar()->currentMessage().toStdString().find("kept.csv"), std::string::npos)
+        << m_window->statusBar()->currentMessage().toStdString();
+}
+
+// A profile names the inputs in the list, the table and the legend and sets the time base,
+// which then wins over the file's; one that cannot be used is refused with the reader's message
+// and the window goes on with what it had.
+TEST_F(ViewerTest, AProfileNamesTheInputsAndABadOneIsRefused) {
+    ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("log.csv"), 300)));
+    m_window->SetShown(render::ChannelSet().set(12).set(measure::PowerChannel(4)));  // dc3 volts and power
+    const std::string good = m_dir.filePath(QStringLiteral("site.json")).toStdString();
+    std::ofstream(good) << R"({"time_base_s": 2, "names": {"dc3": "Pump 3 feed"}})";
+    EXPECT_TRUE(m_window->UseProfile(good).isEmpty());
+    EXPECT_NE(Item("DC 3 (Pump 3 feed)"), nullptr);
+    EXPECT_EQ(Table()->verticalHeaderItem(0)->text().toStdString(), "dc3 volts (Pump 3 feed)");
+    EXPECT_EQ(Table()->verticalHeaderItem(1)->text().toStdString(), "dc3 power (Pump 3 feed)");
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::Profile);
+    EXPECT_EQ(Plot()->View().inputNames[4].toStdString(), "Pump 3 feed");
+    EXPECT_NE(m_window->SetFileTimeBase(measure::TimeBase::FromNanoseconds(5'000'000'000))
+                  .toStdString()
+                  .find("The profile's time base is in force (1 count = 2 s (the profile))"),
+              std::string::npos);
+
+    const std::string bad = m_dir.filePath(QStringLiteral("bad.json")).toStdString();
+    std::ofstream(bad) << R"({"names": {"dc3": 5}})";
+    EXPECT_EQ(m_window->UseProfile(bad).toStdString(), bad + ": names.dc3: must be text");
+    EXPECT_EQ(m_window->ProfilePath(), good) << "the profile in use stays";
+    EXPECT_EQ(Table()->verticalHeaderItem(0)->text().toStdString(), "dc3 volts (Pump 3 feed)");
+    EXPECT_TRUE(m_window->UseProfile(std::string()).isEmpty());
+    EXPECT_EQ(Table()->verticalHeaderItem(0)->text().toStdString(), "dc3 volts");
+    EXPECT_EQ(m_window->Facts().timeBase.source, measure::TimeBaseSource::FileSettings);
 }
 
 // Copy Values gives the table to a spreadsheet: a column per channel with its unit, the numbers
@@ -720,13 +892,15 @@ TEST_F(ViewerTest, CopyValuesGivesTheTableAsNumbersForASpreadsheet) {
     // Above the numbers, which records they are of: the file, then each record number and run
     // time in a cell of its own.
     EXPECT_EQ(copied(),
-              "File\tsix\n\tRecord\tRun time\nFirst in view\t1\t100\nLast in view\t6\t15\n\n"
+              "File\tsix\n\tRecord\tRun time\nFirst in view\t1\t100\nLast in view\t6\t15\n"
+              "Time base (s)\t1\nDuration in view (s)\t40\tbreaks\t1\n\n"
               "\tac1 rpm (rpm)\tdc1 volts (V)\n"
               "Min in view\t1400\t9,90\nMax in view\t1600\t13,10\nMean in view\t1500,0\t11,808\n");
     Plot()->SetCursorA(3);
     Plot()->SetCursorB(0);
     EXPECT_EQ(copied(),
-              "File\tsix\n\tRecord\tRun time\nA\t4\t130\nB\t1\t100\nFirst in view\t1\t100\nLast in view\t6\t15\n\n"
+              "File\tsix\n\tRecord\tRun time\nA\t4\t130\nB\t1\t100\nFirst in view\t1\t100\nLast in view\t6\t15\n"
+              "Time base (s)\t1\nDuration A..B (s)\t30\tbreaks\t0\nDuration in view (s)\t40\tbreaks\t1\n\n"
               "\tac1 rpm (rpm)\tdc1 volts (V)\n"
               "At A\t1400\t9,90\nAt B\t1500\t12,00\nB \u2212 A\t100\t2,10\n"
               "Min A..B\t1400\t9,90\nMax A..B\t1600\t13,10\nMean A..B\t1500,0\t11,625\n"
@@ -1595,32 +1769,50 @@ TEST_F(ViewerTest, ExportRecordsGivesTheFilesOwnLinesAndPrintAPage) {
     EXPECT_TRUE(bytes(printed).startsWith("%PDF"));
 }
 
-using Screenshots = ViewerTest;
+class Screenshots : public ViewerTest {
+protected:
+    // The demo site as its profile names it: the generator and inverter, the battery bank and
+    // the solar panels, their volts, the bank's current and each one's power.
+    void ShowTheSitesPower() {
+        const QString profile = m_dir.filePath(QStringLiteral("site.json"));
+        QFile f(profile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"names": {"ac1": "Generator", "ac2": "Inverter", "dc1": "Battery bank", "dc2": "Solar"}})");
+        f.close();
+        ASSERT_EQ(m_window->UseProfile(QFile::encodeName(profile).toStdString()), QString());
+        render::ChannelSet shown;
+        for (const std::size_t c : {2u, 8u, 9u}) shown.set(c);  // ac1 volts, dc1 volts, dc1 amps
+        for (const std::size_t input : {0u, 2u, 3u}) shown.set(measure::PowerChannel(input));
+        m_window->SetShown(shown);
+    }
+};
 
 TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileWithTwoCursors) {
     QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
     const QImage empty = m_window->grab().toImage();
     EXPECT_TRUE(empty.save(Shot("viewer-empty")));
     ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("demo.csv"), 5000)));
-    Item("AC 1", "Amps")->setCheckState(0, Qt::Checked);
-    Item("Temperature")->setCheckState(0, Qt::Checked);
-    // About 150 records, where single records can be told apart.
+    ShowTheSitesPower();
+    m_window->resize(1600, 900);
+    QApplication::processEvents();
+    // The morning: the generator's run with its sag, then the sun on the panels.
     const LogColumns& c = *m_window->Columns();
     render::PlotView v = Plot()->View();
-    v.x0 = c.runtime[2000];
-    v.x1 = c.runtime[2150];
+    v.x0 = c.runtime[0];
+    v.x1 = c.runtime[1100];
     Plot()->SetView(v);
-    // Cursor A, cursor B and the range between them, the pointer elsewhere.
+    // Cursor B as it starts, cursor A as it stops: the energy of the run between them.
+    Plot()->SetCursorA(318);
+    Plot()->SetCursorB(0);
     const render::PlotLayout& l = Plot()->Frame().layout;
     const int y = l.panes.front().area.center().y();
-    Click({l.areaLeft + l.x.width() * 3 / 5, y});
-    Click({l.areaLeft + l.x.width() / 4, y}, Qt::ShiftModifier);
-    SendMouse(Plot(), QEvent::MouseMove, {l.areaLeft + l.x.width() * 4 / 5, y}, Qt::NoButton, Qt::NoButton);
+    SendMouse(Plot(), QEvent::MouseMove, {l.areaLeft + l.x.width() * 9 / 10, y}, Qt::NoButton, Qt::NoButton);
     QApplication::processEvents();  // the status bar's layout
+    // The table scrolled to its end: the statistics and the charge and energy from A to B.
+    Table()->horizontalScrollBar()->setValue(Table()->horizontalScrollBar()->maximum());
     const QImage shot = m_window->grab().toImage();
     EXPECT_TRUE(shot.save(Shot("viewer")));
     EXPECT_EQ(shot.size(), m_window->size());
-    EXPECT_NE(shot, empty);
 
     // The same with a dark theme, dc3 volts selected in the list.
     m_window->setPalette(DarkPalette());
@@ -1656,18 +1848,14 @@ TEST_F(Screenshots, SavesTheViewerFillingTheScreen) {
 TEST_F(Screenshots, SavesAReportPageOfTheView) {
     const QString path = WriteLog(QStringLiteral("bench run.csv"), 5000);
     ASSERT_TRUE(Load(*m_window, path));
-    Item("AC 1", "Amps")->setCheckState(0, Qt::Checked);
-    Item("Temperature")->setCheckState(0, Qt::Checked);
+    ShowTheSitesPower();
     const LogColumns& c = *m_window->Columns();
     render::PlotView v = Plot()->View();
-    v.x0 = c.runtime[1800];
-    v.x1 = c.runtime[2400];
+    v.x0 = c.runtime[0];
+    v.x1 = c.runtime[1100];
     Plot()->SetView(v);
-    const render::PlotLayout& l = Plot()->Frame().layout;
-    const int y = l.panes.front().area.center().y();
-    Click({l.areaLeft + l.x.width() * 3 / 5, y});
-    Click({l.areaLeft + l.x.width() / 4, y}, Qt::ShiftModifier);
-    ASSERT_TRUE(Plot()->CursorB().has_value());
+    Plot()->SetCursorA(318);
+    Plot()->SetCursorB(0);
 
     ReportContent content;
     content.title = QFileInfo(path).fileName();
