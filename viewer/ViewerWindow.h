@@ -272,7 +272,7 @@ private:
     measure::FileSettings m_settings;
     std::optional<measure::Profile> m_profile;
     std::string m_profilePath;
-    FileLoader m_loader;               // declared last, so it goes first: it stops the reads and waits for them
+    FileLoader m_loader;  // declared last, so it goes first: it stops the reads and waits for them
 };
 
 }  // namespace kx470::viewer

@@ -750,7 +750,8 @@ TEST_F(ViewerTest, TheTableGivesTheChargeAndEnergyOfARange) {
     };
     const measure::RangeIntegrals whole = measure::Integrate(six, 0, 6, *timeBase);
     EXPECT_EQ(cell(kDc1Amps, ValueColumn::IntegralInView), FormatIntegral(kDc1Amps, *whole.Of(kDc1Amps)));
-    EXPECT_EQ(cell(power, ValueColumn::IntegralInView).toStdString(), measure::FormatIntegral(*whole.Of(power)) + " Wh");
+    EXPECT_EQ(cell(power, ValueColumn::IntegralInView).toStdString(),
+              measure::FormatIntegral(*whole.Of(power)) + " Wh");
     EXPECT_TRUE(cell(kDc1Volts, ValueColumn::IntegralInView).isEmpty()) << "volts have no integral";
     const std::pair<std::size_t, std::size_t> cursors[] = {{0, 3}, {5, 1}, {2, 2}, {3, 4}};
     for (const auto& [a, b] : cursors) {
