@@ -356,7 +356,8 @@ void ViewerWindow::ApplyFacts() {
     m_plot->SetClock(axis);
     if (m_byClock) m_byClock->setEnabled(axis.has_value() && m_byRunTime->isEnabled());
     for (int i = 0; i < m_channels->topLevelItemCount(); ++i)
-        m_channels->topLevelItem(i)->setText(0, GroupTitle(ChannelGroups()[static_cast<std::size_t>(i)], m_facts.names));
+        m_channels->topLevelItem(i)->setText(0,
+                                             GroupTitle(ChannelGroups()[static_cast<std::size_t>(i)], m_facts.names));
     ShowRows();
 }
 
@@ -425,15 +426,14 @@ void ViewerWindow::UpdateTable() {
     if (m_columns) std::tie(first, last) = RecordsInView(*m_columns, m_plot->View());
     m_table->ShowView(first, last);
     // The view's span and the time base its spans and energies are in.
-    m_rangeLabel->setText(!m_columns ? QString()
-                          : first < last
-                              ? tr("Records %1 to %2 of %3 in view, %4; %5")
-                                    .arg(first + 1)
-                                    .arg(last)
-                                    .arg(m_columns->size())
-                                    .arg(SpanOfRecords(*m_columns, first, last, m_facts.timeBase.timeBase),
-                                         TimeBaseText(m_facts.timeBase))
-                              : tr("No records in view"));
+    m_rangeLabel->setText(!m_columns     ? QString()
+                          : first < last ? tr("Records %1 to %2 of %3 in view, %4; %5")
+                                               .arg(first + 1)
+                                               .arg(last)
+                                               .arg(m_columns->size())
+                                               .arg(SpanOfRecords(*m_columns, first, last, m_facts.timeBase.timeBase),
+                                                    TimeBaseText(m_facts.timeBase))
+                                         : tr("No records in view"));
     UpdateCursor();
 }
 
@@ -459,8 +459,8 @@ void ViewerWindow::SaveSettings() const {
     s.setValue(QStringLiteral("titleInPictures"), m_titleInPictures->isChecked());
     s.setValue(QStringLiteral("overview"), m_overviewShown->isChecked());
     s.setValue(QStringLiteral("xAxis"), m_plot->WantedAxis() == plot::XAxis::Record ? QStringLiteral("record")
-                                        : m_byClock->isChecked()                       ? QStringLiteral("clock")
-                                                                                       : QStringLiteral("runtime"));
+                                        : m_byClock->isChecked()                    ? QStringLiteral("clock")
+                                                                                    : QStringLiteral("runtime"));
     if (m_shownChosen) {
         QStringList names;
         for (std::size_t c = 0; c < measure::kAllChannelCount; ++c) {

@@ -311,7 +311,7 @@ private:
     std::optional<std::pair<std::string, ViewState>> m_restore;
     // A read started by Reload Automatically: a failure is said in the status bar, not in a box.
     std::string m_reloadingQuietly;
-    FileLoader m_loader;               // declared last, so it goes first: it stops the reads and waits for them
+    FileLoader m_loader;  // declared last, so it goes first: it stops the reads and waits for them
 };
 
 }  // namespace kx470::viewer

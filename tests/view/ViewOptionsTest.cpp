@@ -117,7 +117,7 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         {"--export-records", "out.csv", "--report", "out.pdf", "log.csv"},
         {"--export-records", "out.csv", "--stats", "log.csv"},
         {"--export-records", "out.csv", "--time-base", "2", "log.csv"},  // records keep the download's format
-        {"--profile", "p.json", "log.csv"},                                // the window takes View > Profile
+        {"--profile", "p.json", "log.csv"},                              // the window takes View > Profile
         {"--stats", "--time-base", "0", "log.csv"},
         {"--stats", "--time-base", "+1", "log.csv"},
         {"--stats", "--time-base", "1e3", "log.csv"},
