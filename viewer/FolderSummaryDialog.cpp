@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "summary/SummarizeSet.h"
 #include "viewer/FileNames.h"
@@ -26,6 +27,8 @@ constexpr int kNoteWidth = 320;
 }  // namespace
 
 struct FolderSummaryDialog::Run {
+    // Told apart by number: a later run may be made where an earlier one was.
+    std::uint64_t number = 0;
     std::atomic<bool> stop{false};
     std::thread thread;
 };
@@ -146,15 +149,16 @@ void FolderSummaryDialog::Summarise() {
     StopRun();
     if (!Following()) m_status->setText(tr("Reading the folder's files..."));
     m_running = std::make_unique<Run>();
+    m_running->number = ++m_runs;
     Run* run = m_running.get();
-    m_running->thread = std::thread([this, run, folder = m_folder, profile = m_profile] {
+    m_running->thread = std::thread([this, run, number = m_runs, folder = m_folder, profile = m_profile] {
         summary::SetSummary set =
             summary::SummarizeSet(summary::MembersOf({folder}), profile, {0, [run] { return run->stop.load(); }});
         if (set.stopped) return;
         // The dialog joins this thread before it goes, so it is there when this is posted; the
         // rows are taken only while this run is the one under way.
-        QMetaObject::invokeMethod(this, [this, run, rows = std::move(set.rows)]() mutable {
-            if (m_running.get() != run) return;
+        QMetaObject::invokeMethod(this, [this, number, rows = std::move(set.rows)]() mutable {
+            if (!m_running || m_running->number != number) return;
             m_running->thread.join();
             m_running.reset();
             Show(std::move(rows));
@@ -163,13 +167,19 @@ void FolderSummaryDialog::Summarise() {
 }
 
 void FolderSummaryDialog::Show(std::vector<summary::FileSummary> rows) {
-    // A single folder's member that cannot be read is the folder itself: its row says why.
     const auto unread =
         std::count_if(rows.begin(), rows.end(), [](const summary::FileSummary& r) { return !r.Read(); });
-    const auto files = static_cast<qsizetype>(rows.size());
-    QString status = files == 0 ? tr("No log files in this folder.") : tr("%n log file(s)", nullptr, files);
-    if (unread > 0) status += tr("; %n could not be read (see Note)", nullptr, static_cast<int>(unread));
-    if (files > 0) status += QLatin1Char('.');
+    QString status;
+    if (rows.size() == 1 && rows.front().file == m_folder && !rows.front().Read()) {
+        // The folder itself could not be read: its row says why.
+        status = QString::fromStdString(rows.front().error);
+    } else if (rows.empty()) {
+        status = tr("No log files in this folder.");
+    } else {
+        status = rows.size() == 1 ? tr("1 log file") : tr("%1 log files").arg(rows.size());
+        if (unread > 0) status += tr("; %1 could not be read (see Note)").arg(unread);
+        status += QLatin1Char('.');
+    }
     m_model->SetRows(std::move(rows), m_verdict);
     m_table->resizeColumnsToContents();
     // A long message is cut there and whole in the cell's tool tip.

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,6 +81,7 @@ private:
     QPushButton* m_follow = nullptr;
     FolderFollower* m_follower = nullptr;
     std::unique_ptr<Run> m_running;
+    std::uint64_t m_runs = 0;  // runs started
 };
 
 }  // namespace kx470::viewer

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -116,6 +117,8 @@ protected:
     FolderSummaryDialog* OpenFolder() {
         m_window->OpenFolder(m_dir.path().string());
         FolderSummaryDialog* dialog = m_window->FolderDialog();
+        // Its rows come through the event loop, from the summary's own thread.
+        EXPECT_TRUE(dialog->Summarising());
         QSignalSpy done(dialog, &FolderSummaryDialog::summarised);
         EXPECT_TRUE(done.wait(kWaitMs));
         return dialog;
@@ -202,6 +205,21 @@ TEST_F(FolderTable, EnterOpensAFileAndCompareTheSelectedOnesTheCurrentFirst) {
                                      QString::fromStdString(Path("1-4.2_2026-12-15T14-03-27.csv"))}));
     ASSERT_TRUE(Wait(loaded));
     EXPECT_EQ(m_window->FileName(), Path("bench-run.csv")) << "the reference";
+}
+
+// A folder that is not there: the dialog says why, with the summary's own message.
+TEST_F(Folder, AFolderThatCannotBeReadIsSaid) {
+    const std::string gone = Path("gone");
+    m_window->OpenFolder(gone);
+    FolderSummaryDialog* dialog = m_window->FolderDialog();
+    QSignalSpy done(dialog, &FolderSummaryDialog::summarised);
+    ASSERT_TRUE(done.wait(kWaitMs));
+    const summary::SetSummary set = summary::SummarizeSet(summary::MembersOf({gone}), summary::SummaryProfile{});
+    ASSERT_EQ(set.rows.size(), 1u);
+    ASSERT_FALSE(set.rows.front().Read());
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("folderStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text().toStdString(), set.rows.front().error);
 }
 
 // Follow Folder: a file that lands by rename (as watch and the file writer write) is opened;
