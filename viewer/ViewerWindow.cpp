@@ -270,8 +270,13 @@ bool ViewerWindow::OpenFile(const std::string& name) {
 void ViewerWindow::OnRead(FileLoader::Loaded loaded, const QString& path, const std::string& file) {
     ShowReading(QString());
     if (const auto* error = std::get_if<CsvReadError>(&loaded.read)) {
-        QMessageBox::warning(this, kAppTitle,
-                             tr("The file could not be opened.\n\n%1").arg(QString::fromStdString(error->message())));
+        if (!m_reloadingQuietly.empty() && m_reloadingQuietly == file) {
+            statusBar()->showMessage(tr("Not read again: %1").arg(QString::fromStdString(error->message())), 15000);
+        } else {
+            QMessageBox::warning(
+                this, kAppTitle,
+                tr("The file could not be opened.\n\n%1").arg(QString::fromStdString(error->message())));
+        }
         emit fileLoaded(false);
         return;
     }
@@ -300,6 +305,7 @@ void ViewerWindow::ShowColumns(LogColumns columns, const QString& name) {
 
 void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file,
                            std::optional<measure::FileIdentity> identity, const std::string& identityError) {
+    KeepRecentView();
     auto cache = std::make_unique<plot::DecimationCache>(*columns);
     auto rangeStats = std::make_unique<RangeStats>(*columns, *cache);
     if (!m_shownChosen) {
@@ -539,6 +545,7 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
 void ViewerWindow::closeEvent(QCloseEvent* event) {
     // The read's thread stops at its next block; the loader waits for it when the window goes.
     CancelReading();
+    KeepRecentView();
     SaveSettings();
     QMainWindow::closeEvent(event);
 }

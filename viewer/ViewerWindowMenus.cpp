@@ -50,6 +50,7 @@ void ViewerWindow::CreateActions() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* open = AddCommand(file, K::Open, tr("&Open..."), "open");
     connect(open, &QAction::triggered, this, &ViewerWindow::OnOpen);
+    CreateFolderAndRecentActions(file);
     QAction* exportPicture = AddCommand(file, K::ExportPicture, tr("&Export Picture..."), "export");
     connect(exportPicture, &QAction::triggered, this, &ViewerWindow::OnExport);
     m_titleInPictures = file->addAction(tr("&Title in Pictures"));
