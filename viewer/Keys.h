@@ -40,6 +40,7 @@ enum class KeyCommand {
     SwapCursors,
     MoveBLeft,
     MoveBRight,
+    AddMark,
     NextPanel,
     PreviousPanel,
     Keys,
