@@ -58,7 +58,7 @@ QString ExcursionsModel::Text(const measure::Excursion& e, int column) const {
         case Last: return QString::number(e.last + 1);
         case Duration: return QString::fromStdString(measure::SpanClockText(e.durationCounts, m_timeBase));
         case Worst: return FormatValue(e.channel, e.worst);
-        case Counts: return e.counting ? tr("yes") : tr("no, shorter than its for_s");
+        case Counts: return e.counting ? tr("yes") : tr("no, under its for_s");
         default: return {};
     }
 }

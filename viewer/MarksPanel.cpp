@@ -46,6 +46,8 @@ MarksPanel::MarksPanel(QWidget* parent) : QWidget(parent) {
     ShowMarks({}, 0);
 }
 
+QSize MarksPanel::sizeHint() const { return {32 * fontMetrics().averageCharWidth(), QWidget::sizeHint().height()}; }
+
 QString MarksPanel::EmptyText() const { return m_empty->isHidden() ? QString() : m_empty->text(); }
 
 void MarksPanel::ShowMarks(const std::vector<measure::Mark>& marks, std::size_t recordCount) {

@@ -27,6 +27,8 @@ public:
 
     QTableWidget* List() const { return m_list; }
     QString EmptyText() const;
+    // Narrow: beside the Excursions panel the marks leave it the room.
+    QSize sizeHint() const override;
 
 signals:
     // The mark's index in the marks shown.

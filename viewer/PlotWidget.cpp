@@ -631,7 +631,10 @@ void PlotWidget::DrawMarks(QPainter& p) {
         p.setPen(color);
         const QString note =
             metrics.elidedText(QString::fromStdString(m.note), Qt::ElideRight, 24 * metrics.averageCharWidth());
-        p.drawText(QPoint(x0 + kFlag + 2, foot - 3 - metrics.descent()), note);
+        // Right of the flag, or left of it where the panes end first.
+        const int width = metrics.horizontalAdvance(note);
+        const int x = x0 + kFlag + 2 + width <= right ? x0 + kFlag + 2 : x0 - kFlag - 2 - width;
+        p.drawText(QPoint(x, foot - 3 - metrics.descent()), note);
     }
 }
 

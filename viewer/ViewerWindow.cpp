@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -517,6 +518,7 @@ void ViewerWindow::changeEvent(QEvent* event) {
 
 void ViewerWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!event->spontaneous()) QTimer::singleShot(0, this, &ViewerWindow::ShareDocks);
     FitAgainWithItsFrame();
 }
 

@@ -235,6 +235,8 @@ private:
     // The Excursions and Marks panels, each in a dock below the plot, hidden until asked for.
     QDockWidget* AddPanelDock(QWidget* panel, const QString& title, const char* name);
     void CreateExcursionsPanel();
+    // The panels' docks about ten rows high, the plot keeping most of the height.
+    void ShareDocks();
     void CreateMarksPanel();
     // The file's check after a new file, profile or time base, and the panel's list.
     void UpdateLimitCheck();

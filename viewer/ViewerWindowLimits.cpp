@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -25,8 +26,22 @@ QDockWidget* ViewerWindow::AddPanelDock(QWidget* panel, const QString& title, co
     dock->setWidget(panel);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     dock->hide();
-    connect(dock->toggleViewAction(), &QAction::toggled, this, [this] { SaveSettings(); });
+    // Sized once the dock is laid out; whether it is shown is kept with the window's settings.
+    connect(dock->toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
+        if (shown) QTimer::singleShot(0, this, &ViewerWindow::ShareDocks);
+    });
     return dock;
+}
+
+void ViewerWindow::ShareDocks() {
+    // Room for about ten rows, at most a third of the window: the plot keeps most of it.
+    const int rows = std::min(12 * fontMetrics().height(), height() / 3);
+    for (QDockWidget* dock : {m_marksDock, m_excursionsDock}) {
+        if (dock->isVisible()) {
+            resizeDocks({dock}, {rows}, Qt::Vertical);
+            return;
+        }
+    }
 }
 
 void ViewerWindow::CreateExcursionsPanel() {

@@ -169,7 +169,7 @@ TEST_F(LimitsWindowTest, TheExcursionsPanelListsEachExcursionAndEnterSetsAAndB) 
     EXPECT_EQ(panel->Summary().toStdString(), "5 excursions in the file, 4 counting: limits FAIL.");
     const std::vector<std::vector<std::string>> file = {
         {"dc1 volts", "below 11.00 V", "1", "1", "0:00:10", "10.50 V", "yes"},
-        {"dc2 volts", "below 1.00 V", "3", "3", "0:00:10", "0.50 V", "no, shorter than its for_s"},
+        {"dc2 volts", "below 1.00 V", "3", "3", "0:00:10", "0.50 V", "no, under its for_s"},
         {"dc1 volts", "above 14.40 V", "4", "5", "0:00:20", "14.60 V", "yes"},
         {"dc1 volts", "below 11.00 V", "8", "11", "0:00:40", "10.60 V", "yes"},
         {"dc1 volts", "below 11.00 V", "24", "24", "0:00:00", "10.00 V", "yes"},
