@@ -54,8 +54,13 @@ void ViewerWindow::CreateExcursionsPanel() {
         tr("Where the records leave the profile's limits, of the file or the view"));
     connect(m_excursions, &ExcursionsPanel::scopeChanged, this, &ViewerWindow::UpdateExcursions);
     connect(m_excursions, &ExcursionsPanel::excursionChosen, this, &ViewerWindow::GoToExcursion);
+    // The view's list is made again as the view moves, while it is shown.
     connect(m_plot, &PlotWidget::viewChanged, this, [this] {
-        if (m_excursions->CurrentScope() == ExcursionsPanel::Scope::View) UpdateExcursions();
+        if (m_excursions->CurrentScope() == ExcursionsPanel::Scope::View && m_excursionsDock->isVisible())
+            UpdateExcursions();
+    });
+    connect(m_excursionsDock->toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
+        if (shown) UpdateExcursions();
     });
 }
 
