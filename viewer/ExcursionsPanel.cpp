@@ -155,6 +155,7 @@ void ExcursionsPanel::ShowCheck(const measure::LimitCheck& check, const render::
                                       .arg(check.CountingExcursions())
                                       .arg(verdict));
     m_list->setVisible(all != 0);
+    setAccessibleDescription(m_summary->text());
     setFocusProxy(all != 0 ? static_cast<QWidget*>(m_list) : m_scope);
     if (all != 0) {
         m_list->resizeColumnsToContents();
@@ -168,6 +169,7 @@ void ExcursionsPanel::ShowCheck(const measure::LimitCheck& check, const render::
 void ExcursionsPanel::ShowNone(const QString& why) {
     m_model->SetCheck(measure::LimitCheck{}, render::InputNames{});
     m_summary->setText(why);
+    setAccessibleDescription(why);
     m_list->hide();
     setFocusProxy(m_scope);
 }

@@ -68,7 +68,9 @@ void MarksPanel::ShowMarks(const std::vector<measure::Mark>& marks, std::size_t 
     m_empty->setVisible(!any);
     m_list->setVisible(any);
     setFocusProxy(any ? m_list : nullptr);
-    setFocusPolicy(any ? Qt::NoFocus : Qt::StrongFocus);  // the empty state can still be reached and read
+    // The empty state can still be reached, and is read out.
+    setFocusPolicy(any ? Qt::NoFocus : Qt::StrongFocus);
+    setAccessibleDescription(any ? QString() : m_empty->text());
     if (any) {
         m_list->resizeColumnToContents(0);
         m_list->setCurrentCell(std::clamp(current, 0, m_list->rowCount() - 1), 0);

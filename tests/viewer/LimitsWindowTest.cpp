@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -215,6 +216,10 @@ TEST_F(LimitsWindowTest, TheExcursionsPanelListsEachExcursionAndEnterSetsAAndB) 
     EXPECT_EQ(cell(1, ValueColumn::OutsideInView), "0:00:10");
     EXPECT_EQ(cell(0, ValueColumn::OutsideAB), "0:00:30");  // records 4 to 9: 4-5 for 20 s, 8-9 for 10 s
     EXPECT_EQ(cell(1, ValueColumn::OutsideAB), "0:00:00");
+    // Copy Values gives them in seconds.
+    const std::string copied = table->CopyText(QLocale::c(), QStringLiteral("typed")).toStdString();
+    EXPECT_NE(copied.find("\nOutside A..B (s)\t30\t0\n"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\nOutside in view (s)\t50\t10\n"), std::string::npos) << copied;
     const int width = table->columnWidth(ValuesTable::ColumnOf(ValueColumn::OutsideInView));
     EXPECT_GE(width, table->fontMetrics().horizontalAdvance(QStringLiteral("0:03:50")));
 
