@@ -7,13 +7,16 @@
 // from the key press to the readout, the table (with the statistics of A to B) and the plot
 // repainted, where only the columns the cursor left and entered are drawn again; and, for
 // comparison, the plot's whole cursor layer over the kept picture of the lines; and the same keys
-// with a profile's limit on each of the 12 default channels against none, taking turns. Last, with all
+// with a profile's limit on each of the 12 default channels against none, and zoom steps with
+// the Excursions panel listing the view's excursions against it hidden, taking turns. Last, with all
 // 28 channels, the full view's frame of the full logger against that of a file of 1,920
 // records in a second window of the same size, taking turns.
 //
 //   kx470-viewer-bench [WIDTHxHEIGHT]   (window size, default 1000x600)
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QFont>
@@ -33,6 +36,7 @@
 #include "logfile/CsvWriter.h"
 #include "sim/VirtualLogger.h"
 #include "viewer/Channels.h"
+#include "viewer/ExcursionsPanel.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
 
@@ -122,6 +126,42 @@ void CursorKeysWithLimits(kx470::viewer::ViewerWindow& window, const std::string
         "cursor key, A..B %zu records, 12 channels: with a limit on each median %6.3f ms, without %6.3f ms "
         "(200 keys each, taking turns); ratio %.2f\n",
         records / 4, Median(with), Median(without), Median(with) / Median(without));
+    window.UseProfile(std::string());
+}
+
+// Zoom steps (from the key to the window's answer: the table, the plot) with the Excursions
+// panel listing the view's excursions, which it makes again at each step, against the panel
+// hidden, taking turns.
+void ZoomWithTheViewsExcursions(kx470::viewer::ViewerWindow& window, const std::string& profile) {
+    if (!window.UseProfile(profile).isEmpty()) return;
+    auto* shown = window.findChild<QAction*>(QStringLiteral("excursionsShown"));
+    auto* scope = window.findChild<QComboBox*>(QStringLiteral("excursionsScope"));
+    scope->setCurrentIndex(static_cast<int>(kx470::viewer::ExcursionsPanel::Scope::View));
+    std::vector<double> listed;
+    std::vector<double> hidden;
+    for (int round = 0; round < 6; ++round) {
+        for (const bool panel : {true, false}) {
+            if (shown->isChecked() != panel) shown->trigger();
+            window.Plot()->Fit();
+            QApplication::processEvents();
+            for (int i = 0; i < 20; ++i) {
+                const auto start = Clock::now();
+                window.Plot()->ZoomIn();
+                QApplication::processEvents();
+                (panel ? listed : hidden).push_back(Ms(Clock::now() - start));
+            }
+        }
+    }
+    const std::size_t excursions = window.FileLimitCheck() ? [&] {
+        std::size_t n = 0;
+        for (const auto& c : window.FileLimitCheck()->channels) n += c.excursions.size();
+        return n;
+    }() : 0;
+    std::printf(
+        "zoom step, %zu excursions in the file: the view's listed median %6.3f ms, the panel hidden %6.3f ms "
+        "(120 steps each, taking turns); ratio %.2f\n",
+        excursions, Median(listed), Median(hidden), Median(listed) / Median(hidden));
+    if (shown->isChecked()) shown->trigger();
     window.UseProfile(std::string());
 }
 
@@ -238,6 +278,7 @@ int main(int argc, char** argv) {
                               R"("dc6-volts": {"min": 13.6}, "dc7-volts": {"min": 12}, "dc8-volts": {"min": 24.5}, )"
                               R"("dc9-volts": {"min": 24.5}, "dc10-volts": {"min": 12.1}}})";
     CursorKeysWithLimits(window, profile);
+    ZoomWithTheViewsExcursions(window, profile);
     window.SetShown(kx470::render::ChannelSet().set());
     Sweep(window, "all 28 channels");
     CursorKeys(window, "all 28 channels");

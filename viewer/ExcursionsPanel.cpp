@@ -48,15 +48,16 @@ int ExcursionsModel::rowCount(const QModelIndex& parent) const {
 
 int ExcursionsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-QString ExcursionsModel::Text(const measure::Excursion& e, int column) const {
+QString ExcursionsModel::Text(const measure::Excursion& e, int column, measure::TimeBase timeBase,
+                              const render::InputNames& names) {
     switch (column) {
-        case Channel: return ChannelLabel(e.channel, m_names);
+        case Channel: return ChannelLabel(e.channel, names);
         case Limit:
             return (e.side == measure::LimitSide::Below ? tr("below %1 %2") : tr("above %1 %2"))
                 .arg(QString::fromStdString(measure::FormatLimit(e.channel, e.limit)), UnitOf(e.channel));
         case First: return QString::number(e.first + 1);
         case Last: return QString::number(e.last + 1);
-        case Duration: return QString::fromStdString(measure::SpanClockText(e.durationCounts, m_timeBase));
+        case Duration: return QString::fromStdString(measure::SpanClockText(e.durationCounts, timeBase));
         case Worst: return FormatValue(e.channel, e.worst);
         case Counts: return e.counting ? tr("yes") : tr("no, under its for_s");
         default: return {};
@@ -66,7 +67,7 @@ QString ExcursionsModel::Text(const measure::Excursion& e, int column) const {
 QVariant ExcursionsModel::data(const QModelIndex& index, int role) const {
     const measure::Excursion* e = index.isValid() ? At(index.row()) : nullptr;
     if (!e) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return Text(*e, index.column());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return Text(*e, index.column(), m_timeBase, m_names);
     if (role == Qt::TextAlignmentRole && index.column() >= First && index.column() <= Worst)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
@@ -157,13 +158,51 @@ void ExcursionsPanel::ShowCheck(const measure::LimitCheck& check, const render::
     m_list->setVisible(all != 0);
     setAccessibleDescription(m_summary->text());
     setFocusProxy(all != 0 ? static_cast<QWidget*>(m_list) : m_scope);
-    if (all != 0) {
-        m_list->resizeColumnsToContents();
-        updateGeometry();
-    }
     if (chosen) {
         if (const std::optional<int> row = m_model->RowOf(*chosen)) m_list->setCurrentIndex(m_model->index(*row, 0));
     }
+}
+
+void ExcursionsPanel::FitColumns(const measure::LimitCheck& fileCheck, const render::InputNames& names) {
+    // For each limit and side: the longest excursion, the worst value, the file's last record.
+    std::vector<measure::Excursion> widest;
+    for (const measure::ChannelCheck& c : fileCheck.channels) {
+        for (const measure::LimitSide side : {measure::LimitSide::Below, measure::LimitSide::Above}) {
+            const auto& all = c.excursions;
+            const auto onSide = [side](const measure::Excursion& e) { return e.side == side; };
+            const auto first = std::find_if(all.begin(), all.end(), onSide);
+            if (first == all.end()) continue;
+            measure::Excursion longest = *first;
+            std::int64_t lowest = first->worst;
+            std::int64_t highest = first->worst;
+            for (auto e = first; e != all.end(); ++e) {
+                if (!onSide(*e)) continue;
+                if (e->durationCounts > longest.durationCounts) longest = *e;
+                lowest = std::min(lowest, e->worst);
+                highest = std::max(highest, e->worst);
+            }
+            longest.first = longest.last = fileCheck.recordCount == 0 ? 0 : fileCheck.recordCount - 1;
+            for (const std::int64_t worst : {lowest, highest}) {
+                longest.worst = worst;
+                for (const bool counting : {true, false}) {
+                    longest.counting = counting;
+                    widest.push_back(longest);
+                }
+            }
+        }
+    }
+    const QFontMetrics metrics(m_list->font());
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) +
+                       metrics.horizontalAdvance(QLatin1Char('0'));
+    for (int column = 0; column < ExcursionsModel::ColumnCount; ++column) {
+        int width = m_list->horizontalHeader()->sectionSizeHint(column);
+        for (const measure::Excursion& e : widest) {
+            width = std::max(
+                width, metrics.horizontalAdvance(ExcursionsModel::Text(e, column, fileCheck.timeBase, names)) + margin);
+        }
+        m_list->setColumnWidth(column, width);
+    }
+    updateGeometry();
 }
 
 void ExcursionsPanel::ShowNone(const QString& why) {

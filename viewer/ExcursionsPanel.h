@@ -41,9 +41,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-private:
-    QString Text(const measure::Excursion& e, int column) const;
+    // A cell's text.
+    static QString Text(const measure::Excursion& e, int column, measure::TimeBase timeBase,
+                        const render::InputNames& names);
 
+private:
     std::vector<measure::Excursion> m_rows;
     measure::TimeBase m_timeBase;
     render::InputNames m_names;
@@ -58,6 +60,11 @@ public:
 
     // The excursions of check; its first and last records say which records it covers.
     void ShowCheck(const measure::LimitCheck& check, const render::InputNames& names);
+    // The columns as wide as the widest text of any range of the file whose whole check this
+    // is (a part of an excursion lasts no longer and is no worse than all of it), so that they
+    // stand still while the view's list follows the view: measured from a few texts of each
+    // limit, not from every row (a noisy channel has tens of thousands).
+    void FitColumns(const measure::LimitCheck& fileCheck, const render::InputNames& names);
     // No list: the text says why (no file, no profile, no limits).
     void ShowNone(const QString& why);
 

@@ -68,6 +68,7 @@ void ViewerWindow::UpdateLimitCheck() {
     m_fileCheck.reset();
     if (m_columns && !m_facts.limits.empty()) {
         m_fileCheck = measure::CheckLimits(*m_columns, m_facts.limits, 0, m_columns->size(), m_facts.timeBase.timeBase);
+        m_excursions->FitColumns(*m_fileCheck, m_facts.names);
     }
     UpdateExcursions();
 }
