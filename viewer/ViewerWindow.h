@@ -235,7 +235,8 @@ private:
     // The Excursions and Marks panels, each in a dock below the plot, hidden until asked for.
     QDockWidget* AddPanelDock(QWidget* panel, const QString& title, const char* name);
     void CreateExcursionsPanel();
-    // The panels' docks about ten rows high, the plot keeping most of the height.
+    // The panels' docks about ten rows high, the plot keeping most of the height, the
+    // excursions as wide as their columns.
     void ShareDocks();
     void CreateMarksPanel();
     // The file's check after a new file, profile or time base, and the panel's list.
@@ -315,6 +316,7 @@ private:
     QDockWidget* m_excursionsDock = nullptr;
     MarksPanel* m_marks = nullptr;
     QDockWidget* m_marksDock = nullptr;
+    bool m_excursionsFitted = false;  // the docks' divider set for the excursions' columns once
     std::string m_profilePath;
     FileLoader m_loader;               // declared last, so it goes first: it stops the reads and waits for them
 };

@@ -36,12 +36,18 @@ QDockWidget* ViewerWindow::AddPanelDock(QWidget* panel, const QString& title, co
 void ViewerWindow::ShareDocks() {
     // Room for about ten rows, at most a third of the window: the plot keeps most of it.
     const int rows = std::min(12 * fontMetrics().height(), height() / 3);
-    for (QDockWidget* dock : {m_marksDock, m_excursionsDock}) {
-        if (dock->isVisible()) {
-            resizeDocks({dock}, {rows}, Qt::Vertical);
-            return;
-        }
+    QList<QDockWidget*> shown;
+    for (QDockWidget* dock : {m_excursionsDock, m_marksDock}) {
+        if (dock->isVisible()) shown << dock;
     }
+    if (shown.isEmpty()) return;
+    resizeDocks({shown.front()}, {rows}, Qt::Vertical);
+    // Side by side, the excursions as wide as their columns once they have some (the first
+    // time only: after that the divider stays where the user put it), the marks the rest.
+    if (shown.size() < 2 || m_excursionsFitted || !m_fileCheck) return;
+    m_excursionsFitted = true;
+    const int wanted = std::min(m_excursions->sizeHint().width(), width() * 2 / 3);
+    resizeDocks(shown, {wanted, width() - wanted}, Qt::Horizontal);
 }
 
 void ViewerWindow::CreateExcursionsPanel() {
@@ -69,6 +75,7 @@ void ViewerWindow::UpdateLimitCheck() {
     if (m_columns && !m_facts.limits.empty()) {
         m_fileCheck = measure::CheckLimits(*m_columns, m_facts.limits, 0, m_columns->size(), m_facts.timeBase.timeBase);
         m_excursions->FitColumns(*m_fileCheck, m_facts.names);
+        if (!m_excursionsFitted) QTimer::singleShot(0, this, &ViewerWindow::ShareDocks);
     }
     UpdateExcursions();
 }
