@@ -152,8 +152,9 @@ public:
 
     // Moves cursor A to what Find looks for in a channel (value in stored units, for the
     // crossings only; forward: the next crossing after cursor A, else the previous one before
-    // it, from the file's start or end without cursor A) and brings it into view; when there
-    // is none, says so in the status bar and returns false.
+    // it, from the file's start or end without cursor A; OutsideLimits: the first record of the
+    // next or previous excursion of the channel's limit, as a crossing) and brings it into
+    // view; when there is none, says so in the status bar and returns false.
     bool Find(std::size_t channel, FindWhat what, std::int64_t value, bool forward);
     // The channel the find bar searches: the one selected last in the channel list or the table.
     std::optional<std::size_t> FindChannel() const { return m_findChannel; }
