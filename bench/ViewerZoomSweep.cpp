@@ -6,13 +6,17 @@
 // Then cursor A moved record by record with the Right key over the whole file, cursor B set:
 // from the key press to the readout, the table (with the statistics of A to B) and the plot
 // repainted, where only the columns the cursor left and entered are drawn again; and, for
-// comparison, the plot's whole cursor layer over the kept picture of the lines. Last, with all
+// comparison, the plot's whole cursor layer over the kept picture of the lines; and the same keys
+// with a profile's limit on each of the 12 default channels against none, and zoom steps with
+// the Excursions panel listing the view's excursions against it hidden, taking turns. Last, with all
 // 28 channels, the full view's frame of the full logger against that of a file of 1,920
 // records in a second window of the same size, taking turns.
 //
 //   kx470-viewer-bench [WIDTHxHEIGHT]   (window size, default 1000x600)
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QFont>
@@ -24,12 +28,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "logfile/CsvWriter.h"
 #include "sim/VirtualLogger.h"
 #include "viewer/Channels.h"
+#include "viewer/ExcursionsPanel.h"
 #include "viewer/PlotWidget.h"
 #include "viewer/ViewerWindow.h"
 
@@ -89,6 +96,73 @@ void CursorKeys(kx470::viewer::ViewerWindow& window, const char* what) {
         "ms; ratios %.3f and %.3f\n",
         what, Median(keys), Median(layers), Median(frames), Median(keys) / Median(frames),
         Median(layers) / Median(frames));
+}
+
+// Cursor keys with a profile's limits on the 12 default channels (the table's time outside of
+// A..B, a pass over its records for each) against the same keys without them, taking turns.
+void CursorKeysWithLimits(kx470::viewer::ViewerWindow& window, const std::string& profile) {
+    kx470::viewer::PlotWidget* plot = window.Plot();
+    plot->Fit();
+    plot->setFocus();
+    const std::size_t records = window.Columns()->size();
+    plot->SetCursorB(records / 4);
+    plot->SetCursorA(records / 2);
+    std::vector<double> with;
+    std::vector<double> without;
+    for (int round = 0; round < 8; ++round) {
+        for (const bool limits : {true, false}) {
+            if (!window.UseProfile(limits ? profile : std::string()).isEmpty()) return;
+            QApplication::processEvents();
+            for (int i = 0; i < 25; ++i) {
+                const auto start = Clock::now();
+                QKeyEvent press(QEvent::KeyPress, i % 2 ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier);
+                QApplication::sendEvent(plot, &press);
+                QApplication::processEvents();
+                (limits ? with : without).push_back(Ms(Clock::now() - start));
+            }
+        }
+    }
+    std::printf(
+        "cursor key, A..B %zu records, 12 channels: with a limit on each median %6.3f ms, without %6.3f ms "
+        "(200 keys each, taking turns); ratio %.2f\n",
+        records / 4, Median(with), Median(without), Median(with) / Median(without));
+    window.UseProfile(std::string());
+}
+
+// Zoom steps (from the key to the window's answer: the table, the plot) with the Excursions
+// panel listing the view's excursions, which it makes again at each step, against the panel
+// hidden, taking turns.
+void ZoomWithTheViewsExcursions(kx470::viewer::ViewerWindow& window, const std::string& profile) {
+    if (!window.UseProfile(profile).isEmpty()) return;
+    auto* shown = window.findChild<QAction*>(QStringLiteral("excursionsShown"));
+    auto* scope = window.findChild<QComboBox*>(QStringLiteral("excursionsScope"));
+    scope->setCurrentIndex(static_cast<int>(kx470::viewer::ExcursionsPanel::Scope::View));
+    std::vector<double> listed;
+    std::vector<double> hidden;
+    for (int round = 0; round < 6; ++round) {
+        for (const bool panel : {true, false}) {
+            if (shown->isChecked() != panel) shown->trigger();
+            window.Plot()->Fit();
+            QApplication::processEvents();
+            for (int i = 0; i < 20; ++i) {
+                const auto start = Clock::now();
+                window.Plot()->ZoomIn();
+                QApplication::processEvents();
+                (panel ? listed : hidden).push_back(Ms(Clock::now() - start));
+            }
+        }
+    }
+    const std::size_t excursions = window.FileLimitCheck() ? [&] {
+        std::size_t n = 0;
+        for (const auto& c : window.FileLimitCheck()->channels) n += c.excursions.size();
+        return n;
+    }() : 0;
+    std::printf(
+        "zoom step, %zu excursions in the file: the view's listed median %6.3f ms, the panel hidden %6.3f ms "
+        "(120 steps each, taking turns); ratio %.2f\n",
+        excursions, Median(listed), Median(hidden), Median(listed) / Median(hidden));
+    if (shown->isChecked()) shown->trigger();
+    window.UseProfile(std::string());
 }
 
 // The full view's frame of both windows' files, all channels, taking turns.
@@ -197,6 +271,14 @@ int main(int argc, char** argv) {
 
     Sweep(window, "default channels (12 V)");
     CursorKeys(window, "default channels (12 V)");
+    const std::string profile = dir.filePath(QStringLiteral("limits.json")).toStdString();
+    std::ofstream(profile) << R"({"limits": {"ac1-volts": {"min": 220, "max": 240}, "ac2-volts": {"min": 220}, )"
+                              R"("dc1-volts": {"min": 24.5, "max": 26.5}, "dc2-volts": {"min": 24.5}, )"
+                              R"("dc3-volts": {"min": 24.5}, "dc4-volts": {"min": 24.5}, "dc5-volts": {"min": 24.5}, )"
+                              R"("dc6-volts": {"min": 13.6}, "dc7-volts": {"min": 12}, "dc8-volts": {"min": 24.5}, )"
+                              R"("dc9-volts": {"min": 24.5}, "dc10-volts": {"min": 12.1}}})";
+    CursorKeysWithLimits(window, profile);
+    ZoomWithTheViewsExcursions(window, profile);
     window.SetShown(kx470::render::ChannelSet().set());
     Sweep(window, "all 28 channels");
     CursorKeys(window, "all 28 channels");

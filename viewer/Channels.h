@@ -22,6 +22,7 @@
 #include "measure/Channels.h"
 #include "measure/Clock.h"
 #include "measure/Integrals.h"
+#include "measure/Limits.h"
 #include "measure/TimeBase.h"
 #include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
@@ -105,11 +106,12 @@ private:
 };
 
 // What the window knows of a file beyond its records: the time base in force and where it
-// came from, the clock where one is set, and the inputs' names from a profile.
+// came from, the clock where one is set, and the inputs' names and the limits from a profile.
 struct FileFacts {
     measure::TimeBaseChoice timeBase;
     std::optional<measure::RecordClock> clock;  // of the file's columns
     render::InputNames names;
+    measure::Limits limits;
 };
 
 // The clock as the run-time axis shows it, none where the clock knows no record.
@@ -141,7 +143,8 @@ std::optional<std::size_t> GoToTarget(const LogColumns& columns, GoToBy by, std:
 // What Find looks for in a channel: its lowest or highest record in view or in the file (the
 // first of equal ones), or the next or previous record where it drops below or rises above a
 // value (see plot::Crossing).
-enum class FindWhat { LowestInView, HighestInView, LowestInFile, HighestInFile, DropBelow, RiseAbove };
+// Or the next or previous excursion outside the channel's limits (measure/Excursions.h).
+enum class FindWhat { LowestInView, HighestInView, LowestInFile, HighestInFile, DropBelow, RiseAbove, OutsideLimits };
 
 // A value typed for a channel in its steps: "11", "11.5", "-0.05" for hundredths (at most two
 // decimals), a whole number for rpm ("1500", "1500.0"), at most four decimals for power

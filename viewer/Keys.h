@@ -42,6 +42,7 @@ enum class KeyCommand {
     SwapCursors,
     MoveBLeft,
     MoveBRight,
+    AddMark,
     NextPanel,
     PreviousPanel,
     Keys,

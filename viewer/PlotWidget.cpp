@@ -588,6 +588,7 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
             p.drawLine(x, PanesTop(), x, PanesBottom());
             p.drawText(QPoint(x + 3, PanesTop() + p.fontMetrics().ascent() + 1), name);
         };
+        DrawMarks(p);
         // At least 3:1 against either background.
         const bool dark = m_view.theme == render::Theme::Dark;
         if (m_b) drawCursor(*m_b, dark ? QColor(0x78, 0xae, 0xed) : QColor(0x1a, 0x5f, 0xb4), QStringLiteral("B"));
@@ -598,6 +599,43 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
     if (hasFocus() && !rect().adjusted(1, 1, -1, -1).contains(event->region().boundingRect())) {
         p.setPen(QPen(palette().highlight().color(), 0, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PlotWidget::SetMarks(std::vector<measure::Mark> marks) {
+    if (marks == m_marks) return;
+    m_marks = std::move(marks);
+    update();
+}
+
+void PlotWidget::DrawMarks(QPainter& p) {
+    if (m_marks.empty()) return;
+    // Purple, apart from the cursors' red and blue, at least 3:1 against either background.
+    const QColor color = m_view.theme == render::Theme::Dark ? QColor(0xc6, 0x9c, 0xf5) : QColor(0x6a, 0x32, 0x8f);
+    const QFontMetrics metrics = p.fontMetrics();
+    const int foot = PanesBottom();
+    const int left = m_frame.layout.areaLeft;
+    const int right = left + m_frame.layout.x.width() - 1;
+    constexpr int kFlag = 5;  // the flag's half width and height
+    for (const measure::Mark& m : m_marks) {
+        if (m.last >= m_columns->size()) continue;
+        const int x0 = CursorPixel(m.first);
+        const int x1 = CursorPixel(m.last);
+        if (std::max(x0, x1) < left - kFlag || std::min(x0, x1) > right + kFlag) continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        if (x1 != x0) p.drawRect(QRect(QPoint(std::min(x0, x1), foot - 2), QPoint(std::max(x0, x1), foot)));
+        const QPoint flag[] = {{x0, foot - 2 * kFlag}, {x0 - kFlag, foot}, {x0 + kFlag, foot}};
+        p.drawPolygon(flag, 3);
+        p.setBrush(Qt::NoBrush);
+        if (m.note.empty()) continue;
+        p.setPen(color);
+        const QString note =
+            metrics.elidedText(QString::fromStdString(m.note), Qt::ElideRight, 24 * metrics.averageCharWidth());
+        // Right of the flag, or left of it where the panes end first.
+        const int width = metrics.horizontalAdvance(note);
+        const int x = x0 + kFlag + 2 + width <= right ? x0 + kFlag + 2 : x0 - kFlag - 2 - width;
+        p.drawText(QPoint(x, foot - 3 - metrics.descent()), note);
     }
 }
 

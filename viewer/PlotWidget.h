@@ -20,13 +20,16 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "logfile/LogColumns.h"
+#include "measure/Marks.h"
 #include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "viewer/ViewHistory.h"
 #include "viewer/ViewRange.h"
 
+class QPainter;
 class QRubberBand;
 
 namespace kx470::viewer {
@@ -117,6 +120,12 @@ public:
     void SetClockShown(bool shown);
     bool ClockShown() const { return m_view.clock.has_value(); }
 
+    // The file's marks, drawn over the picture at the foot of the panes: a flag at a mark's
+    // first record with its note beside it, and a bar to its last record for a range. Marks
+    // naming records past the file's end are not drawn.
+    void SetMarks(std::vector<measure::Mark> marks);
+    const std::vector<measure::Mark>& Marks() const { return m_marks; }
+
     // What pictures, reports and prints show of the view: light whatever the window's theme,
     // without the highlight.
     render::PlotView PictureView() const;
@@ -167,6 +176,7 @@ private:
     QRect MarkerColumns(std::size_t record) const;
     // Repaints where a marker was and is now; `between` for the columns between them too.
     void UpdateMarker(std::optional<std::size_t> before, std::optional<std::size_t> after, bool between);
+    void DrawMarks(QPainter& p);
     int PanesTop() const;
     int PanesBottom() const;
 
@@ -183,6 +193,7 @@ private:
     std::optional<std::size_t> m_a;
     std::optional<std::size_t> m_b;
     std::optional<std::size_t> m_hover;
+    std::vector<measure::Mark> m_marks;
 
     Drag m_drag = Drag::None;
     QPoint m_dragStart;

@@ -142,6 +142,8 @@ Table MakeTable(const ReportContent& content) {
                     row << (v && any ? FormatIntegral(c, *v) : QString());
                     break;
                 }
+                case ValueColumn::OutsideAB:
+                case ValueColumn::OutsideInView: row << QString(); break;  // not among the page's columns
             }
         }
         t.channels.push_back(c);

@@ -15,10 +15,12 @@ QString ValueColumnTitle(ValueColumn column) {
         case ValueColumn::MaxAB: return tr("Max A..B");
         case ValueColumn::MeanAB: return tr("Mean A..B");
         case ValueColumn::IntegralAB: return tr("Ah/Wh A..B");
+        case ValueColumn::OutsideAB: return tr("Outside A..B");
         case ValueColumn::MinInView: return tr("Min in view");
         case ValueColumn::MaxInView: return tr("Max in view");
         case ValueColumn::MeanInView: return tr("Mean in view");
         case ValueColumn::IntegralInView: return tr("Ah/Wh in view");
+        case ValueColumn::OutsideInView: return tr("Outside in view");
     }
     return {};
 }

@@ -10,7 +10,8 @@ namespace kx470::viewer {
 
 // In the order the table shows them: the cursors' values, then the statistics of A..B, then
 // those of the records in view. The integral is the charge of an amps channel (Ah) or the
-// energy of a power channel (Wh, VAh), empty for the others.
+// energy of a power channel (Wh, VAh), empty for the others; the time outside is the time its
+// records spent outside the channel's limits (measure/Excursions.h), empty without limits.
 enum class ValueColumn {
     AtA,
     AtB,
@@ -19,19 +20,23 @@ enum class ValueColumn {
     MaxAB,
     MeanAB,
     IntegralAB,
+    OutsideAB,
     MinInView,
     MaxInView,
     MeanInView,
-    IntegralInView
+    IntegralInView,
+    OutsideInView
 };
-inline constexpr int kValueColumnCount = 11;
+inline constexpr int kValueColumnCount = 13;
 
-// "At A", "At B", "B \u2212 A", "Min A..B", ..., "Ah/Wh A..B", ..., "Mean in view", "Ah/Wh in view".
+// "At A", "At B", "B \u2212 A", "Min A..B", ..., "Ah/Wh A..B", "Outside A..B", ..., "Mean in view",
+// "Ah/Wh in view", "Outside in view".
 QString ValueColumnTitle(ValueColumn column);
 
 // Whether a column needs cursor B, and whether it is a statistic of the view.
-constexpr bool NeedsCursorB(ValueColumn c) { return c >= ValueColumn::AtB && c <= ValueColumn::IntegralAB; }
+constexpr bool NeedsCursorB(ValueColumn c) { return c >= ValueColumn::AtB && c <= ValueColumn::OutsideAB; }
 constexpr bool OfTheView(ValueColumn c) { return c >= ValueColumn::MinInView; }
 constexpr bool IsIntegral(ValueColumn c) { return c == ValueColumn::IntegralAB || c == ValueColumn::IntegralInView; }
+constexpr bool IsOutside(ValueColumn c) { return c == ValueColumn::OutsideAB || c == ValueColumn::OutsideInView; }
 
 }  // namespace kx470::viewer

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "measure/Excursions.h"
 #include "render/ChannelStyle.h"
 #include "viewer/Channels.h"
 
@@ -88,7 +89,8 @@ ValuesTable::ValuesTable(QWidget* parent) : QTableWidget(0, kValueColumnCount, p
     setIconSize(QSize(10, 10));
     setItemDelegate(new ValueCell(this));
     for (int column = 0; column < kValueColumnCount; ++column)
-        setColumnHidden(column, NeedsCursorB(ValueAt(column)) || IsIntegral(ValueAt(column)));  // until needed
+        setColumnHidden(column, NeedsCursorB(ValueAt(column)) || IsIntegral(ValueAt(column)) ||
+                                    IsOutside(ValueAt(column)));  // until needed
     SizeColumns();
 }
 
@@ -101,6 +103,7 @@ void ValuesTable::SetFile(const LogColumns* columns, const plot::DecimationCache
     m_shown = shown;
     m_rows = InGroupOrder(shown);
     m_anyIntegral = std::any_of(m_rows.begin(), m_rows.end(), [](std::size_t c) { return measure::HasIntegral(c); });
+    m_anyLimit = std::any_of(m_rows.begin(), m_rows.end(), [this](std::size_t c) { return LimitOf(c) != nullptr; });
     setRowCount(static_cast<int>(m_rows.size()));
     const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
     for (int r = 0; r < rowCount(); ++r) {
@@ -139,6 +142,22 @@ void ValuesTable::SetCell(int row, ValueColumn column, const QString& text) {
     cell->setText(text);  // an unchanged text changes nothing and paints nothing
 }
 
+const measure::ChannelLimit* ValuesTable::LimitOf(std::size_t c) const {
+    if (!m_facts) return nullptr;
+    const auto limit = std::find_if(m_facts->limits.begin(), m_facts->limits.end(),
+                                    [c](const measure::ChannelLimit& l) { return l.channel == c; });
+    return limit == m_facts->limits.end() ? nullptr : &*limit;
+}
+
+std::optional<std::int64_t> ValuesTable::OutsideCounts(std::size_t c, std::size_t first, std::size_t last) const {
+    const measure::ChannelLimit* limit = LimitOf(c);
+    if (!limit || !m_columns) return std::nullopt;
+    // One pass over the range: a cursor key costs as many comparisons as A..B has records.
+    return measure::CheckLimits(*m_columns, {*limit}, first, last, m_facts->timeBase.timeBase)
+        .channels.front()
+        .outsideCounts;
+}
+
 void ValuesTable::ShowView(std::size_t first, std::size_t last) {
     const bool inFile = m_columns && m_stats && m_facts && first < last && last <= m_columns->size();
     m_first = inFile ? first : 0;
@@ -152,9 +171,13 @@ void ValuesTable::ShowView(std::size_t first, std::size_t last) {
             SetCell(r, ValueColumn::MeanInView, FormatMeanWithUnit(c, s));
             const std::optional<double> integral = m_stats->IntegralOf(c, first, last, m_facts->timeBase.timeBase);
             SetCell(r, ValueColumn::IntegralInView, integral ? FormatIntegral(c, *integral) : QString());
+            const std::optional<std::int64_t> outside = OutsideCounts(c, first, last);
+            SetCell(r, ValueColumn::OutsideInView,
+                    outside ? QString::fromStdString(measure::SpanClockText(*outside, m_facts->timeBase.timeBase))
+                            : QString());
         } else {
-            for (const ValueColumn column :
-                 {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView, ValueColumn::IntegralInView})
+            for (const ValueColumn column : {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView,
+                                             ValueColumn::IntegralInView, ValueColumn::OutsideInView})
                 SetCell(r, column, QString());
         }
     }
@@ -169,13 +192,15 @@ void ValuesTable::ShowCursors(const std::optional<std::size_t>& cursorA, const s
     m_a = hasA ? std::optional<std::size_t>(a) : std::nullopt;
     m_b = hasB ? std::optional<std::size_t>(b) : std::nullopt;
     for (int column = 0; column < kValueColumnCount; ++column) {
-        // The columns of B only with B, the integrals only where a row has one.
+        // The columns of B only with B, the integrals and the time outside only where a row has one.
         const ValueColumn value = ValueAt(column);
-        const bool hidden = (NeedsCursorB(value) && !hasB) || (IsIntegral(value) && !m_anyIntegral);
+        const bool hidden = (NeedsCursorB(value) && !hasB) || (IsIntegral(value) && !m_anyIntegral) ||
+                            (IsOutside(value) && !m_anyLimit);
         if (isColumnHidden(column) != hidden) setColumnHidden(column, hidden);
     }
-    constexpr ValueColumn kOfB[] = {ValueColumn::AtB,   ValueColumn::Difference, ValueColumn::MinAB,
-                                    ValueColumn::MaxAB, ValueColumn::MeanAB,     ValueColumn::IntegralAB};
+    constexpr ValueColumn kOfB[] = {ValueColumn::AtB,      ValueColumn::Difference, ValueColumn::MinAB,
+                                    ValueColumn::MaxAB,    ValueColumn::MeanAB,     ValueColumn::IntegralAB,
+                                    ValueColumn::OutsideAB};
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
         if (!hasA) SetCell(r, ValueColumn::AtA, QString());
@@ -197,6 +222,10 @@ void ValuesTable::ShowCursors(const std::optional<std::size_t>& cursorA, const s
             SetCell(r, ValueColumn::MeanAB, FormatMeanWithUnit(c, s));
             const std::optional<double> integral = m_stats->IntegralOf(c, lo, hi, m_facts->timeBase.timeBase);
             SetCell(r, ValueColumn::IntegralAB, integral ? FormatIntegral(c, *integral) : QString());
+            const std::optional<std::int64_t> outside = OutsideCounts(c, lo, hi);
+            SetCell(r, ValueColumn::OutsideAB,
+                    outside ? QString::fromStdString(measure::SpanClockText(*outside, m_facts->timeBase.timeBase))
+                            : QString());
         }
     }
 }
@@ -259,7 +288,8 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
             (!OfTheView(value) && !m_a) || (NeedsCursorB(value) && !m_b)) {
             continue;
         }
-        text += ValueColumnTitle(value);
+        // The time outside in seconds, as the spans above.
+        text += ValueColumnTitle(value) + (IsOutside(value) ? tr(" (s)") : QString());
         const std::size_t lo = m_a && m_b ? std::min(*m_a, *m_b) : 0;
         const std::size_t hi = m_a && m_b ? std::max(*m_a, *m_b) + 1 : 0;
         for (const std::size_t c : m_rows) {
@@ -270,6 +300,12 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
             const auto integral = [&](std::size_t first, std::size_t last) {
                 const std::optional<double> v = m_stats->IntegralOf(c, first, last, m_facts->timeBase.timeBase);
                 return v ? locale.toString(*v, 'f', 6) : QString();
+            };
+            const auto outside = [&](std::size_t first, std::size_t last) {
+                const std::optional<std::int64_t> counts = OutsideCounts(c, first, last);
+                if (!counts) return QString();
+                QString seconds = QString::fromStdString(measure::SpanSecondsText(*counts, m_facts->timeBase.timeBase));
+                return seconds.replace(QLatin1Char('.'), locale.decimalPoint());
             };
             QString cell;
             switch (value) {
@@ -288,6 +324,8 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
                 case ValueColumn::MaxAB: cell = number(c, static_cast<double>(m_stats->Of(c, lo, hi).max), 0); break;
                 case ValueColumn::MeanAB: cell = number(c, mean(m_stats->Of(c, lo, hi)), 1); break;
                 case ValueColumn::IntegralAB: cell = integral(lo, hi); break;
+                case ValueColumn::OutsideAB: cell = outside(lo, hi); break;
+                case ValueColumn::OutsideInView: cell = outside(m_first, m_last); break;
             }
             text += tab + cell;
         }
@@ -335,11 +373,19 @@ void ValuesTable::SizeColumns() {
                                    render::DisplayScale(c) * hours;
             widen({V::IntegralAB, V::IntegralInView}, FormatIntegral(c, -largest));
         }
+        // No range is outside for longer than the whole run time.
+        if (LimitOf(c)) {
+            widen({V::OutsideAB, V::OutsideInView},
+                  QString::fromStdString(measure::SpanClockText(m_stats->RunTime().Counts(0, m_columns->size()),
+                                                                m_facts->timeBase.timeBase)));
+        }
     }
     m_columnsWidth = 0;
     for (int column = 0; column < kValueColumnCount; ++column) {
         setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
-        if (!IsIntegral(ValueAt(column)) || m_anyIntegral) m_columnsWidth += widths[static_cast<std::size_t>(column)];
+        const ValueColumn value = ValueAt(column);
+        if ((!IsIntegral(value) || m_anyIntegral) && (!IsOutside(value) || m_anyLimit))
+            m_columnsWidth += widths[static_cast<std::size_t>(column)];
     }
 }
 

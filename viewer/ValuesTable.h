@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer's table of values: a row for each shown channel with its value at cursor A and the
-// minimum, maximum, mean and integral (charge, energy) of the records in view; with cursor B
-// also the value at B, B - A and the same statistics of the records from A to B (ValueColumn,
-// in that order).
+// minimum, maximum, mean, integral (charge, energy) and time outside its limits of the records
+// in view; with cursor B also the value at B, B - A and the same statistics of the records from
+// A to B (ValueColumn, in that order).
 //
 // A cursor key changes dozens of cells at once, so the table is built to make that cheap: the
 // columns are as wide as the widest text the file's values can give (measured when the file or
@@ -16,9 +16,11 @@
 #include <QTableWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "logfile/LogColumns.h"
+#include "measure/Limits.h"
 #include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "viewer/ValueColumns.h"
@@ -66,6 +68,11 @@ protected:
 
 private:
     void SetCell(int row, ValueColumn column, const QString& text);
+    // The shown file's limit of channel c, if it has one.
+    const measure::ChannelLimit* LimitOf(std::size_t c) const;
+    // The time records [first, last) of channel c spent outside its limit, in run-time counts;
+    // none for a channel without one.
+    std::optional<std::int64_t> OutsideCounts(std::size_t c, std::size_t first, std::size_t last) const;
     void SizeColumns();
 
     const LogColumns* m_columns = nullptr;
@@ -80,6 +87,7 @@ private:
     std::optional<std::size_t> m_b;
     int m_columnsWidth = 0;      // of all columns, cursor B's too
     bool m_anyIntegral = false;  // a shown channel has a charge or an energy
+    bool m_anyLimit = false;     // a shown channel has a limit
 };
 
 }  // namespace kx470::viewer

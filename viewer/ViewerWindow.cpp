@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -141,6 +143,8 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     statusBar()->addPermanentWidget(m_rangeLabel);
     ShowReading(QString());
 
+    CreateExcursionsPanel();
+    CreateMarksPanel();
     CreateActions();
     connect(m_plot, &PlotWidget::viewChanged, this, &ViewerWindow::UpdateTable);
     connect(m_plot, &PlotWidget::cursorChanged, this, &ViewerWindow::UpdateCursor);
@@ -330,6 +334,7 @@ void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& p
         if (!load.message.empty()) statusBar()->showMessage(QString::fromStdString(load.message), 15000);
     }
     ApplyFacts();
+    ShowMarks();
     UpdateTitle();
     // The table's columns are sized for this file's values.
     if (!m_dividersMoved) ArrangePanels();
@@ -345,6 +350,7 @@ void ViewerWindow::ApplyFacts() {
     if (m_profile) {
         for (std::size_t i = 0; i < measure::kInputCount; ++i)
             facts.names[i] = QString::fromStdString(m_profile->names[i]);
+        facts.limits = m_profile->limits;
     }
     std::optional<render::ClockAxis> axis;
     if (m_columns && m_settings.clock && m_settings.clock->record < m_columns->size()) {
@@ -358,6 +364,7 @@ void ViewerWindow::ApplyFacts() {
     for (int i = 0; i < m_channels->topLevelItemCount(); ++i)
         m_channels->topLevelItem(i)->setText(0,
                                              GroupTitle(ChannelGroups()[static_cast<std::size_t>(i)], m_facts.names));
+    UpdateLimitCheck();
     ShowRows();
 }
 
@@ -458,6 +465,8 @@ void ViewerWindow::SaveSettings() const {
     if (m_dividersMoved) s.setValue(QStringLiteral("splitter"), m_splitter->saveState());
     s.setValue(QStringLiteral("titleInPictures"), m_titleInPictures->isChecked());
     s.setValue(QStringLiteral("overview"), m_overviewShown->isChecked());
+    s.setValue(QStringLiteral("excursions"), m_excursionsDock->toggleViewAction()->isChecked());
+    s.setValue(QStringLiteral("marks"), m_marksDock->toggleViewAction()->isChecked());
     s.setValue(QStringLiteral("xAxis"), m_plot->WantedAxis() == plot::XAxis::Record ? QStringLiteral("record")
                                         : m_byClock->isChecked()                    ? QStringLiteral("clock")
                                                                                     : QStringLiteral("runtime"));
@@ -475,6 +484,8 @@ void ViewerWindow::RestoreSettings() {
     if (s.contains(QStringLiteral("geometry"))) restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
     m_titleInPictures->setChecked(s.value(QStringLiteral("titleInPictures"), false).toBool());
     m_overviewShown->setChecked(s.value(QStringLiteral("overview"), true).toBool());
+    m_excursionsDock->setVisible(s.value(QStringLiteral("excursions"), false).toBool());
+    m_marksDock->setVisible(s.value(QStringLiteral("marks"), false).toBool());
     const QString axis = s.value(QStringLiteral("xAxis")).toString();
     SetXAxis(axis == QLatin1String("record") ? plot::XAxis::Record : plot::XAxis::RunTime,
              axis == QLatin1String("clock"));
@@ -513,6 +524,7 @@ void ViewerWindow::changeEvent(QEvent* event) {
 
 void ViewerWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!event->spontaneous()) QTimer::singleShot(0, this, &ViewerWindow::ShareDocks);
     FitAgainWithItsFrame();
 }
 

@@ -4,11 +4,15 @@
 // grouped as the logger groups them, and a table of the shown channels with the values at
 // cursor A and the minimum, maximum and mean over the visible range; with cursor B also the
 // value at B, B - A, and the minimum, maximum and mean of the records from A to B.
-// A find bar (Ctrl+F, F3, Shift+F3) moves cursor A to a channel's extremes or to where it crosses
-// a value. An overview strip above the plot shows the whole file. The keys come from Keys.h.
+// A find bar (Ctrl+F, F3, Shift+F3) moves cursor A to a channel's extremes, to where it crosses
+// a value or to its next excursion outside its limits. An overview strip above the plot shows
+// the whole file. Panels below it (View > Excursions, View > Marks) list the excursions outside
+// the profile's limits and the file's marks, which M in the plot adds at the cursors. The keys
+// come from Keys.h.
 // Settings (window geometry, the shown channels, the x axis, the dividers the user moved, the
-// profile) live under "kx470"/"kx470-view"; what the user sets for one file (its time base, its
-// clock) is kept beside it (measure/FileSettings.h) and restored when it is opened again.
+// profile, the panels shown) live under "kx470"/"kx470-view"; what the user sets for one file
+// (its time base, its clock, its marks) is kept beside it (measure/FileSettings.h) and restored
+// when it is opened again.
 // Files are read off the GUI thread (FileLoader): while one is read, the status bar says how
 // far it got and offers Cancel, and the window keeps showing what it showed.
 
@@ -25,6 +29,7 @@
 #include <utility>
 
 #include "logfile/LogColumns.h"
+#include "measure/Excursions.h"
 #include "measure/FileSettings.h"
 #include "measure/Profile.h"
 #include "plot/DecimationCache.h"
@@ -36,6 +41,7 @@
 
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -50,6 +56,8 @@ namespace kx470::viewer {
 class CursorReadout;
 class FileWatch;
 class FolderSummaryDialog;
+class ExcursionsPanel;
+class MarksPanel;
 class OverviewStrip;
 class PlotWidget;
 class ValuesTable;
@@ -168,11 +176,28 @@ public:
 
     // Moves cursor A to what Find looks for in a channel (value in stored units, for the
     // crossings only; forward: the next crossing after cursor A, else the previous one before
-    // it, from the file's start or end without cursor A) and brings it into view; when there
-    // is none, says so in the status bar and returns false.
+    // it, from the file's start or end without cursor A; OutsideLimits: the first record of the
+    // next or previous excursion of the channel's limit, as a crossing) and brings it into
+    // view; when there is none, says so in the status bar and returns false.
     bool Find(std::size_t channel, FindWhat what, std::int64_t value, bool forward);
     // The channel the find bar searches: the one selected last in the channel list or the table.
     std::optional<std::size_t> FindChannel() const { return m_findChannel; }
+
+    // The profile's limits checked over the whole shown file; none without a file or limits.
+    const std::optional<measure::LimitCheck>& FileLimitCheck() const { return m_fileCheck; }
+    // Cursors A and B on an excursion's first and last record, brought into view.
+    void GoToExcursion(const measure::Excursion& excursion);
+    ExcursionsPanel* Excursions() const { return m_excursions; }
+
+    // A mark at the cursors (cursor A's record, or A..B with cursor B) with a note, kept in the
+    // file's settings. Returns the status bar's message: what was marked and where it was
+    // kept, or why nothing was marked.
+    QString AddMark(const QString& note);
+    // The mark of that index in KeptSettings().marks removed, the settings kept; the message.
+    QString RemoveMark(std::size_t index);
+    // Cursor A on a mark's first record, and B on its last for a range (else B cleared).
+    void GoToMark(std::size_t index);
+    MarksPanel* MarksList() const { return m_marks; }
 
 signals:
     // The read OpenFile started last has ended: true when the file is now shown, false when it
@@ -193,6 +218,8 @@ public slots:
     void OnTimeBase();
     void OnSetClock();
     void OnProfile();
+    // M with the plot focused, View > Cursors > Add Mark: a dialog for the note, then AddMark.
+    void OnAddMark();
     // View > Find (Ctrl+F): shows the find bar. F3 and Shift+F3 search with it, forward and back.
     void ShowFindBar();
     // Help > Keys (F1): the list of keys; Help > About.
@@ -237,6 +264,20 @@ private:
     QString SuggestedName(const QString& what, const QString& suffix) const;
     QString AskSaveName(const QString& title, const QString& suggestion, const QString& filter, const QString& suffix);
     void CreateChannelList();
+    // The Excursions and Marks panels, each in a dock below the plot, hidden until asked for.
+    QDockWidget* AddPanelDock(QWidget* panel, const QString& title, const char* name);
+    void CreateExcursionsPanel();
+    // The panels' docks about ten rows high, the plot keeping most of the height, the
+    // excursions as wide as their columns.
+    void ShareDocks();
+    void CreateMarksPanel();
+    // The file's check after a new file, profile or time base, and the panel's list.
+    void UpdateLimitCheck();
+    void UpdateExcursions();
+    void ShowMarks();
+    // Cursor A on record first and B on last (none: B cleared), both brought into view.
+    void ShowRecords(std::size_t first, std::optional<std::size_t> last);
+    bool FindExcursion(std::size_t channel, bool forward);
     // Moves the focus to the next (1) or previous (-1) panel: channel list, plot, table, find bar.
     void FocusPanel(int step);
     QWidget* CreateFindBar();
@@ -302,6 +343,12 @@ private:
     std::string m_identityError;
     measure::FileSettings m_settings;
     std::optional<measure::Profile> m_profile;
+    std::optional<measure::LimitCheck> m_fileCheck;
+    ExcursionsPanel* m_excursions = nullptr;
+    QDockWidget* m_excursionsDock = nullptr;
+    MarksPanel* m_marks = nullptr;
+    QDockWidget* m_marksDock = nullptr;
+    bool m_excursionsFitted = false;  // the docks' divider set for the excursions' columns once
     std::string m_profilePath;
     QMenu* m_recentMenu = nullptr;
     QAction* m_reloadAutomatically = nullptr;

@@ -36,7 +36,7 @@ QWidget* ViewerWindow::CreateFindBar() {
     m_findWhat->setAccessibleName(tr("Find what"));
     // In the order of FindWhat.
     m_findWhat->addItems({tr("Lowest in view"), tr("Highest in view"), tr("Lowest in the file"),
-                          tr("Highest in the file"), tr("Drops below"), tr("Rises above")});
+                          tr("Highest in the file"), tr("Drops below"), tr("Rises above"), tr("Outside its limits")});
     m_findValue = new QLineEdit;
     m_findValue->setObjectName(QStringLiteral("findValue"));
     m_findValue->setPlaceholderText(tr("value"));
@@ -44,7 +44,10 @@ QWidget* ViewerWindow::CreateFindBar() {
     m_findValue->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("-?[0-9]{0,6}(\\.[0-9]{0,4})?")), m_findValue));
     m_findValue->setMaximumWidth(m_findValue->fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 16);
-    const auto crossing = [this] { return m_findWhat->currentIndex() >= static_cast<int>(FindWhat::DropBelow); };
+    const auto crossing = [this] {
+        const auto what = static_cast<FindWhat>(m_findWhat->currentIndex());
+        return what == FindWhat::DropBelow || what == FindWhat::RiseAbove;
+    };
     connect(m_findWhat, &QComboBox::currentIndexChanged, this,
             [this, crossing] { m_findValue->setEnabled(crossing()); });
     m_findValue->setEnabled(crossing());
@@ -206,6 +209,7 @@ bool ViewerWindow::GoTo(GoToBy by, std::int64_t value) {
 
 bool ViewerWindow::Find(std::size_t channel, FindWhat what, std::int64_t value, bool forward) {
     if (!m_columns || m_columns->size() == 0 || channel >= measure::kAllChannelCount) return false;
+    if (what == FindWhat::OutsideLimits) return FindExcursion(channel, forward);
     if (measure::IsPower(channel)) {
         const std::size_t input = channel - kChannelCount;
         return FindIn(m_cache->power(input), m_cache->powerPyramid(input), channel, what, value, forward);
@@ -251,6 +255,7 @@ bool ViewerWindow::FindIn(const std::vector<T>& values, const plot::BasicMinMaxP
                              : tr("%1 before record %2.").arg(how).arg(*a + 1);
             break;
         }
+        case FindWhat::OutsideLimits: break;  // FindExcursion: from the limits' check, not the pyramid
     }
     if (!found) {
         statusBar()->showMessage(none, 8000);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -116,6 +117,8 @@ void ViewerWindow::CreateActions() {
     connect(moveBRight, &QAction::triggered, this, [this] {
         if (!m_plot->MoveCursorB(1)) statusBar()->showMessage(tr("There is no cursor B to move."), 5000);
     });
+    QAction* addMark = AddCommand(cursors, K::AddMark, tr("Add &Mark..."), "addMark");
+    connect(addMark, &QAction::triggered, this, &ViewerWindow::OnAddMark);
     view->addSeparator();
     view->addAction(tr("&Time Base..."), this, &ViewerWindow::OnTimeBase)->setObjectName(QStringLiteral("timeBase"));
     view->addAction(tr("Set Cloc&k..."), this, &ViewerWindow::OnSetClock)->setObjectName(QStringLiteral("setClock"));
@@ -135,6 +138,8 @@ void ViewerWindow::CreateActions() {
     m_overviewShown->setCheckable(true);
     m_overviewShown->setChecked(true);
     connect(m_overviewShown, &QAction::toggled, m_overview, &QWidget::setVisible);
+    view->addAction(m_excursionsDock->toggleViewAction());
+    view->addAction(m_marksDock->toggleViewAction());
     QMenu* panels = view->addMenu(tr("P&anels"));
     connect(AddCommand(panels, K::NextPanel, tr("&Next Panel"), "nextPanel"), &QAction::triggered, this,
             [this] { FocusPanel(1); });
@@ -165,11 +170,11 @@ void ViewerWindow::CreateActions() {
 
     // Zoom, pan and cursor B's keys act on the plot while it has the focus (where the arrows
     // move cursor A); the channel list and the table keep their own arrows, + and -.
-    for (QAction* a : {zoomIn, zoomOut, left, right, moveBLeft, moveBRight}) {
+    for (QAction* a : {zoomIn, zoomOut, left, right, moveBLeft, moveBRight, addMark}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         removeAction(a);
     }
-    m_plot->addActions({zoomIn, zoomOut, left, right, moveBLeft, moveBRight});
+    m_plot->addActions({zoomIn, zoomOut, left, right, moveBLeft, moveBRight, addMark});
     QToolBar* tools = addToolBar(tr("Tools"));
     tools->setObjectName(QStringLiteral("toolbar"));
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -252,8 +257,12 @@ void ViewerWindow::ShowAbout() {
 }
 
 void ViewerWindow::FocusPanel(int step) {
-    // The channel list, the plot and the table, then the find bar where it is open.
+    // The channel list, the plot and the table, the excursions and the marks where they are
+    // shown, then the find bar where it is open.
     std::vector<QWidget*> panels = {m_channels, m_plot, m_table};
+    for (QDockWidget* dock : {m_excursionsDock, m_marksDock}) {
+        if (dock->isVisible()) panels.push_back(dock->widget());
+    }
     if (m_findBar->isVisible())
         panels.push_back(m_findValue->isEnabled() ? static_cast<QWidget*>(m_findValue) : m_findWhat);
     const auto n = static_cast<int>(panels.size());

@@ -666,6 +666,7 @@ TEST_F(ViewerTest, EveryValueFitsItsColumnWhereverTheCursorsGo) {
                 SCOPED_TRACE(text.toStdString());
                 const bool integral = IsIntegral(static_cast<ValueColumn>(column));
                 if (integral && !measure::HasIntegral(*Table()->ChannelOfRow(row))) continue;  // volts have none
+                if (IsOutside(static_cast<ValueColumn>(column))) continue;                     // no profile, no limits
                 ASSERT_FALSE(text.isEmpty());
                 EXPECT_LE(Table()->fontMetrics().horizontalAdvance(text) + margins, Table()->columnWidth(column));
             }
