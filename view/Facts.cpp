@@ -47,6 +47,11 @@ std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, 
     if (profile) {
         for (std::size_t i = 0; i < measure::kInputCount; ++i)
             facts.names[i] = QString::fromStdString(profile->names[i]);
+        facts.limits = profile->limits;
+    }
+    // A hand-edited settings file may name records this file does not have.
+    for (const measure::Mark& mark : settings.marks) {
+        if (mark.first <= mark.last && mark.last < columns.size()) facts.marks.push_back(mark);
     }
     std::optional<measure::ClockAnchor> anchor;
     if (options.clock) {

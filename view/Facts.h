@@ -2,7 +2,8 @@
 #pragma once
 // What the headless commands know of a file beyond its records, as the window knows it: the
 // time base (--time-base, then the profile's, then the one kept for the file, then 1 s), the
-// clock (--clock, else the one kept for the file), the inputs' names (--profile).
+// clock (--clock, else the one kept for the file), the inputs' names and limits (--profile), the
+// marks kept for the file.
 
 #include <string>
 #include <variant>
