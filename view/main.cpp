@@ -259,8 +259,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kx470-view: the run time goes backwards in %s; drawn by record instead\n",
                      request.input.c_str());
     }
-    const std::string failed =
-        view::RenderToFile(request, *columns, facts->facts.names, request.clockAxis ? clock : std::nullopt);
+    const std::string failed = view::RenderToFile(request, *columns, facts->facts.names,
+                                                  request.clockAxis ? clock : std::nullopt, facts->facts.limits);
     if (!failed.empty()) {
         std::fprintf(stderr, "kx470-view: %s\n", failed.c_str());
         return 2;

@@ -339,6 +339,10 @@ void ViewerWindow::ApplyFacts() {
     if (m_profile) {
         for (std::size_t i = 0; i < measure::kInputCount; ++i)
             facts.names[i] = QString::fromStdString(m_profile->names[i]);
+        facts.limits = m_profile->limits;
+    }
+    for (const measure::Mark& mark : m_settings.marks) {
+        if (m_columns && mark.first <= mark.last && mark.last < m_columns->size()) facts.marks.push_back(mark);
     }
     std::optional<render::ClockAxis> axis;
     if (m_columns && m_settings.clock && m_settings.clock->record < m_columns->size()) {
@@ -347,6 +351,7 @@ void ViewerWindow::ApplyFacts() {
     }
     m_facts = std::move(facts);
     m_plot->SetInputNames(m_facts.names);
+    m_plot->SetLimits(m_facts.limits);
     m_plot->SetClock(axis);
     if (m_byClock) m_byClock->setEnabled(axis.has_value() && m_byRunTime->isEnabled());
     for (int i = 0; i < m_channels->topLevelItemCount(); ++i)

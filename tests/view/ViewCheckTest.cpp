@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <fstream>
 #include <optional>
 #include <string>
@@ -17,6 +19,8 @@
 #include "tests/support/JsonReader.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ScratchDir.h"
+#include "viewer/PlotWidget.h"
+#include "viewer/ViewerWindow.h"
 
 namespace kx470::test {
 namespace {
@@ -170,6 +174,38 @@ TEST_F(ViewCheck, StatsCarryTheCheckAndTheFilesMarks) {
     ASSERT_NO_THROW(s = ParseJson(plain.output)) << plain.output;
     EXPECT_EQ(s.Find("verdict"), nullptr);
     EXPECT_EQ(s.At("marks").array.size(), 2u);
+}
+
+// Pixels in the shade of records outside a limit.
+int ShadedPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xffffffu) == 0xffffdcu;
+    }
+    return n;
+}
+
+// --render and the window draw the profile's limits (the report's are in tests/viewer).
+TEST_F(ViewCheck, ThePictureAndTheWindowDrawTheProfilesLimits) {
+    const std::string profile = Profile("p.json", R"({"limits": {"dc1-volts": {"min": 11, "max": 14.4}}})");
+    const std::string picture = Path("ex.png");
+    ASSERT_EQ(RunView("--render " + picture + " --size 800x400 --channels dc1-volts --profile " + profile + " " +
+                      Path("ex.csv"))
+                  .exitCode,
+              0);
+    EXPECT_GT(ShadedPixels(QImage(QString::fromStdString(picture))), 1000);
+    ASSERT_EQ(RunView("--render " + picture + " --size 800x400 --channels dc1-volts " + Path("ex.csv")).exitCode, 0);
+    EXPECT_EQ(ShadedPixels(QImage(QString::fromStdString(picture))), 0);
+
+    viewer::ViewerWindow window;
+    window.resize(1000, 700);
+    window.ShowColumns(ExcursionFile(), QStringLiteral("ex.csv"));
+    EXPECT_EQ(ShadedPixels(window.Plot()->grab().toImage()), 0);
+    ASSERT_TRUE(window.UseProfile(profile).isEmpty());
+    EXPECT_EQ(window.Plot()->View().limits.size(), 1u);
+    EXPECT_GT(ShadedPixels(window.Plot()->grab().toImage()), 1000);
+    ASSERT_TRUE(window.UseProfile("").isEmpty());
+    EXPECT_EQ(ShadedPixels(window.Plot()->grab().toImage()), 0);
 }
 
 }  // namespace
