@@ -56,6 +56,7 @@ void PlaceLimitMarks(const PlotLayout& layout, const LogColumns& columns, const 
         }
     }
     if (shown.empty()) return;
+    out.dash = std::max(4.0, std::round(metrics.height() / 3.0));
     const int gap = std::max(2, metrics.height() / 6);
     // Lines and labels. A label sits just above its line at the pane's left, or below it where
     // the pane's top is too near; one that would cover an earlier label of its pane moves right.
@@ -123,9 +124,9 @@ QColor LimitShadeColor(Theme theme) {
     return theme == Theme::Dark ? QColor::fromRgb(0x38321c) : QColor::fromRgb(0xffffdc);
 }
 
-QPen LimitPen(const QColor& color) {
+QPen LimitPen(const QColor& color, double dash) {
     QPen pen(color, 0);
-    pen.setDashPattern({4.0, 4.0});
+    pen.setDashPattern({dash, dash});
     return pen;
 }
 

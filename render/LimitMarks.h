@@ -43,6 +43,9 @@ struct LimitShade {
 struct LimitMarks {
     std::vector<LimitMark> marks;
     std::vector<LimitShade> shades;
+    // The dashes' length in pixels, a third of a line of text: 4 or 5 on a screen, as long on
+    // paper as there.
+    double dash = 4.0;
     void clear() {
         marks.clear();
         shades.clear();
@@ -59,8 +62,8 @@ void PlaceLimitMarks(const PlotLayout& layout, const LogColumns& columns, const 
 // each theme that every line colour of the theme keeps 3:1 or more against.
 QColor LimitShadeColor(Theme theme);
 
-// The limit's line: 1 pixel, 4 on and 4 off, so that it is not taken for a dashed channel's
-// line (6 on, 3 off).
-QPen LimitPen(const QColor& color);
+// The limit's line: 1 pixel, as long on as off, so that it is not taken for a dashed
+// channel's line (6 on, 3 off).
+QPen LimitPen(const QColor& color, double dash);
 
 }  // namespace kx470::render

@@ -129,7 +129,7 @@ void PaintLimitLines(QPainter& painter, const PlotFrame& frame, std::size_t pane
     const QRect& a = frame.layout.panes[pane].area;
     for (const LimitMark& m : frame.limits.marks) {
         if (m.pane != pane) continue;
-        painter.setPen(LimitPen(color(m.channel)));
+        painter.setPen(LimitPen(color(m.channel), frame.limits.dash));
         if (m.inPane) painter.drawLine(a.left(), m.y, a.right(), m.y);
         painter.drawText(m.label, Qt::AlignLeft | Qt::AlignVCenter, m.text);
     }

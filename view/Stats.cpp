@@ -12,6 +12,7 @@
 #include "measure/Integrals.h"
 #include "measure/JsonWriter.h"
 #include "measure/Verdict.h"
+#include "viewer/LimitsText.h"
 
 namespace kx470::view {
 
@@ -26,19 +27,11 @@ bool AnyIntegral(const render::ChannelSet& channels) {
     return false;
 }
 
-// The limits' lines under the table: each limit's verdict and time outside, then the verdict.
+// The limits' lines under the table: the verdict, then each limit's verdict and time outside.
 std::string LimitsLines(const measure::LimitCheck& check) {
     std::string out = "Limits: " + std::string(check.Pass() ? "pass" : "FAIL") + "\n";
-    for (const measure::ChannelCheck& c : check.channels) {
-        out += std::string(measure::ChannelOf(c.limit.channel).name) + " (" + measure::LimitText(c.limit) +
-               "): " + (c.Pass() ? "pass" : "FAIL") + ", " + measure::SpanSecondsText(c.outsideCounts, check.timeBase) +
-               " s (" + measure::SpanClockText(c.outsideCounts, check.timeBase) + ") outside";
-        if (!c.excursions.empty()) {
-            out += " in " + std::to_string(c.excursions.size()) +
-                   (c.excursions.size() == 1 ? " excursion" : " excursions");
-        }
-        out += "\n";
-    }
+    for (const measure::ChannelCheck& c : check.channels)
+        out += viewer::LimitLine(c, check.timeBase).toStdString() + "\n";
     return out;
 }
 

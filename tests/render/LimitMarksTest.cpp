@@ -59,7 +59,7 @@ TEST(LimitMarks, TheLineTheLabelAndTheShadeWhereTheyBelong) {
     EXPECT_EQ(min.text, QStringLiteral("dc1 min 2.00 \u2193"));
     EXPECT_EQ(min.label.bottom(), a.bottom());
     // Along the row, away from the records' steps: runs of the line's colour and gaps between,
-    // 4 pixels each.
+    // as long as each other.
     int inked = 0, runs = 0;
     bool previous = false;
     for (int x = a.left(); x <= a.right(); ++x) {
@@ -68,7 +68,9 @@ TEST(LimitMarks, TheLineTheLabelAndTheShadeWhereTheyBelong) {
         runs += on && !previous;
         previous = on;
     }
-    EXPECT_GT(runs, a.width() / 8 - 4);
+    const int dash = static_cast<int>(d.frame.limits.dash);
+    EXPECT_GE(dash, 4);
+    EXPECT_GT(runs, a.width() / (2 * dash) - 4);
     EXPECT_GT(inked, a.width() / 3);
     EXPECT_LT(inked, 2 * a.width() / 3);
     // The label's text is in the line's colour, inside the pane above the line.

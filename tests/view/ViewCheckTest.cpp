@@ -176,6 +176,45 @@ TEST_F(ViewCheck, StatsCarryTheCheckAndTheFilesMarks) {
     EXPECT_EQ(s.At("marks").array.size(), 2u);
 }
 
+// The report's section on limits and marks, as pdftotext reads it, of the whole file and of a
+// range (the marks on its records alone).
+TEST_F(ViewCheck, TheReportListsTheLimitsTheVerdictTheLongestExcursionsAndTheMarks) {
+    std::string error;
+    const std::optional<measure::FileIdentity> identity = measure::IdentifyFile(Path("ex.csv"), error);
+    ASSERT_TRUE(identity) << error;
+    measure::FileSettings settings;
+    settings.marks = {measure::MarkBetween(0, 0, "start"), measure::MarkBetween(8, 6, "relay K2 chattered")};
+    std::ofstream(measure::SettingsStore::BesidePath(Path("ex.csv")))
+        << measure::SettingsText("ex.csv", *identity, settings);
+    const std::string profile = Profile(
+        "p.json", R"({"limits": {"dc1-volts": {"min": 11, "max": 14.4}, "dc2-volts": {"min": 10, "for_s": 1}}})");
+    const auto text = [&](const std::string& range) {
+        const std::string pdf = Path("report.pdf");
+        EXPECT_EQ(RunView("--report " + pdf + range + " --profile " + profile + " " + Path("ex.csv")).exitCode, 0);
+        const CommandResult r = RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -");
+        EXPECT_EQ(r.exitCode, 0);
+        return r.output;
+    };
+    const std::string whole = text("");
+    EXPECT_NE(whole.find("Limits: FAIL (1 of 2 limits failed)\n"
+                         "dc1 volts (min 11.00 V, max 14.40 V): FAIL, 50 s (0:00:50) outside in 3 excursions\n"
+                         "dc2 volts (min 10.00 V, for at least 1 s): pass, 0 s (0:00:00) outside in 1 excursion\n"
+                         "Longest excursions:\n"
+                         "dc1 volts, records 7 to 9: above 14.40 V for 30 s (0:00:30), highest 15.00 V\n"
+                         "dc1 volts, record 1: below 11.00 V for 10 s (0:00:10), lowest 10.90 V\n"
+                         "dc1 volts, record 4: below 11.00 V for 10 s (0:00:10), lowest 10.99 V\n"
+                         "Marks:\n"
+                         "record 1: start\n"
+                         "records 7 to 9: relay K2 chattered\n"),
+              std::string::npos)
+        << whole;
+    const std::string range = text(" --range 5:10");
+    EXPECT_NE(range.find("Limits: FAIL (1 of 2 limits failed)\n"), std::string::npos) << range;
+    EXPECT_NE(range.find("Marks:\nrecords 7 to 9: relay K2 chattered\n"), std::string::npos) << range;
+    EXPECT_EQ(range.find("start"), std::string::npos) << range;
+    EXPECT_EQ(range.find("record 1:"), std::string::npos) << range;
+}
+
 // Pixels in the shade of records outside a limit.
 int ShadedPixels(const QImage& image) {
     int n = 0;
