@@ -21,7 +21,7 @@ bool IsRegularFile(const std::string& path) {
 }  // namespace
 
 std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, const LogColumns& columns,
-                                                 const std::string& input) {
+                                                 const std::string& input, bool timeBaseOnly) {
     HeadlessFacts out;
     std::optional<measure::Profile> profile;
     if (!options.profile.empty()) {
@@ -31,8 +31,9 @@ std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, 
     }
     measure::FileSettings settings;
     const measure::SettingsStore store;
-    if (IsRegularFile(input) && (IsRegularFile(measure::SettingsStore::BesidePath(input)) ||
-                                 IsRegularFile(store.DataFolderPath(input)))) {
+    const bool timeBaseSettled = options.timeBase || (profile && profile->timeBase);
+    if (!(timeBaseOnly && timeBaseSettled) && IsRegularFile(input) &&
+        (IsRegularFile(measure::SettingsStore::BesidePath(input)) || IsRegularFile(store.DataFolderPath(input)))) {
         std::string error;
         const std::optional<measure::FileIdentity> identity = measure::IdentifyFile(input, error);
         if (identity) {

@@ -25,8 +25,10 @@ struct HeadlessFacts {
 };
 
 // columns are the whole file read from input. The file's settings are looked for only where a
-// settings file exists (hashing the file costs about as much as reading it).
+// settings file exists (hashing the file costs about two to three times reading it), and with
+// timeBaseOnly (--check, which needs nothing else of them) only where neither --time-base nor
+// the profile decides the time base.
 std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, const LogColumns& columns,
-                                                 const std::string& input);
+                                                 const std::string& input, bool timeBaseOnly = false);
 
 }  // namespace kx470::view

@@ -74,9 +74,9 @@ std::optional<Loaded> LoadRange(const std::string& input, const std::optional<kx
 // code in exitCode, when the profile or the clock is refused.
 std::optional<kx470::view::HeadlessFacts> Facts(const kx470::view::MeasureOptions& options,
                                                 const kx470::LogColumns& columns, const std::string& input,
-                                                int& exitCode) {
+                                                int& exitCode, bool timeBaseOnly = false) {
     using namespace kx470;
-    auto facts = view::FactsFor(options, columns, input);
+    auto facts = view::FactsFor(options, columns, input, timeBaseOnly);
     if (const auto* error = std::get_if<view::FactsError>(&facts)) {
         std::fprintf(stderr, "kx470-view: %s\n", error->message.c_str());
         exitCode = error->exitCode;
@@ -115,7 +115,7 @@ int CheckFile(const kx470::view::CheckRequest& request) {
     if (!loaded) return 2;
     const LogColumns& columns = loaded->columns;
     int failed = 0;
-    const std::optional<view::HeadlessFacts> facts = Facts(request.measure, columns, request.input, failed);
+    const std::optional<view::HeadlessFacts> facts = Facts(request.measure, columns, request.input, failed, true);
     if (!facts) return failed;
     if (facts->facts.limits.empty()) {
         std::fprintf(stderr,

@@ -176,6 +176,36 @@ TEST_F(ViewCheck, StatsCarryTheCheckAndTheFilesMarks) {
     EXPECT_EQ(s.At("marks").array.size(), 2u);
 }
 
+// The durations in the time base in force: the one kept for the file, unless --time-base or the
+// profile gives one.
+TEST_F(ViewCheck, DurationsInTheTimeBaseKeptForTheFileOrGiven) {
+    std::string error;
+    const std::optional<measure::FileIdentity> identity = measure::IdentifyFile(Path("ex.csv"), error);
+    ASSERT_TRUE(identity) << error;
+    measure::FileSettings settings;
+    settings.timeBase = measure::ParseTimeBase("2.5").value;
+    std::ofstream(measure::SettingsStore::BesidePath(Path("ex.csv")))
+        << measure::SettingsText("ex.csv", *identity, settings);
+    const std::string kept = Profile("kept.json", R"({"limits": {"dc1-volts": {"max": 14.4}}})");
+    const std::string own = Profile("own.json", R"({"time_base_s": 3, "limits": {"dc1-volts": {"max": 14.4}}})");
+    const struct {
+        std::string arguments;
+        const char* duration;
+    } cases[] = {
+        {"--profile " + kept, "75"},
+        {"--time-base 1 --profile " + kept, "30"},
+        {"--profile " + own, "90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandResult r = RunView("--check --json " + c.arguments + " " + Path("ex.csv"));
+        EXPECT_EQ(r.exitCode, 3);
+        JsonValue doc;
+        ASSERT_NO_THROW(doc = ParseJson(r.output)) << r.output;
+        EXPECT_EQ(doc.At("limits").array.at(0).At("excursions").array.at(0).At("duration_s").numberText, c.duration);
+    }
+}
+
 // The report's section on limits and marks, as pdftotext reads it, of the whole file and of a
 // range (the marks on its records alone).
 TEST_F(ViewCheck, TheReportListsTheLimitsTheVerdictTheLongestExcursionsAndTheMarks) {
