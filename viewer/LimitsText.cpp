@@ -56,21 +56,38 @@ QString MarkLine(const measure::Mark& mark) {
                              : Records(mark.first, mark.last) + QStringLiteral(": ") + Utf8(mark.note);
 }
 
-QStringList LimitsAndMarksLines(const measure::LimitCheck* check, const std::vector<measure::Mark>& marks,
-                                std::size_t first, std::size_t last, std::size_t most) {
-    QStringList lines;
+std::vector<SectionLine> LimitsAndMarksLines(const measure::LimitCheck* check, const std::vector<measure::Mark>& marks,
+                                             std::size_t first, std::size_t last, std::size_t mostLimits,
+                                             std::size_t most) {
+    std::vector<SectionLine> lines;
+    const auto heading = [&](const QString& text) { lines.push_back({text, true}); };
+    const auto line = [&](const QString& text) { lines.push_back({text, false}); };
     if (check != nullptr && !check->channels.empty()) {
         std::size_t failed = 0;
         for (const measure::ChannelCheck& c : check->channels) failed += c.Pass() ? 0 : 1;
-        lines
-            << (failed == 0
+        heading(failed == 0
                     ? QStringLiteral("Limits: pass (every limit holds)")
                     : QStringLiteral("Limits: FAIL (%1 of %2 limits failed)").arg(failed).arg(check->channels.size()));
-        for (const measure::ChannelCheck& c : check->channels) lines << LimitLine(c, check->timeBase);
+        // The failed limits first, then those that hold, up to mostLimits of them.
+        std::vector<const measure::ChannelCheck*> order;
+        for (const measure::ChannelCheck& c : check->channels) {
+            if (!c.Pass()) order.push_back(&c);
+        }
+        for (const measure::ChannelCheck& c : check->channels) {
+            if (c.Pass()) order.push_back(&c);
+        }
+        const std::size_t listed = std::min(mostLimits, order.size());
+        for (std::size_t i = 0; i < listed; ++i) line(LimitLine(*order[i], check->timeBase));
+        if (listed < order.size()) {
+            const std::size_t moreFailed = failed > listed ? failed - listed : 0;
+            line(QStringLiteral("%1 more limits (%2 failed): kx470-view --check lists every one")
+                     .arg(order.size() - listed)
+                     .arg(moreFailed));
+        }
         const std::vector<const measure::Excursion*> longest = measure::LongestExcursions(*check, most);
         if (!longest.empty()) {
-            lines << QStringLiteral("Longest excursions%1:").arg(OfAll(longest.size(), check->CountingExcursions()));
-            for (const measure::Excursion* e : longest) lines << ExcursionLine(*e, check->timeBase);
+            heading(QStringLiteral("Longest excursions%1:").arg(OfAll(longest.size(), check->CountingExcursions())));
+            for (const measure::Excursion* e : longest) line(ExcursionLine(*e, check->timeBase));
         }
     }
     std::vector<const measure::Mark*> touching;
@@ -79,8 +96,8 @@ QStringList LimitsAndMarksLines(const measure::LimitCheck* check, const std::vec
     }
     if (!touching.empty()) {
         const std::size_t shown = std::min(most, touching.size());
-        lines << QStringLiteral("Marks%1:").arg(OfAll(shown, touching.size()));
-        for (std::size_t i = 0; i < shown; ++i) lines << MarkLine(*touching[i]);
+        heading(QStringLiteral("Marks%1:").arg(OfAll(shown, touching.size())));
+        for (std::size_t i = 0; i < shown; ++i) line(MarkLine(*touching[i]));
     }
     return lines;
 }

@@ -25,10 +25,16 @@ QString ExcursionLine(const measure::Excursion& excursion, measure::TimeBase tim
 QString MarkLine(const measure::Mark& mark);
 
 // The report's section on limits and marks: "Limits: FAIL (1 of 2 limits failed)" and a line
-// per limit, "Longest excursions" and up to `most` of those that count (" (5 of 9)" where
-// there are more), "Marks" and those that touch records [first, last), each with its note (up to
-// `most` too). Empty without limits and marks.
-QStringList LimitsAndMarksLines(const measure::LimitCheck* check, const std::vector<measure::Mark>& marks,
-                                std::size_t first, std::size_t last, std::size_t most);
+// per limit, the failed ones first (up to `mostLimits` of them, then a line of how many more),
+// "Longest excursions" and up to `most` of those that count (" (5 of 9)" where there are more),
+// "Marks" and those that touch records [first, last), each with its note (up to `most` too).
+// Empty without limits and marks.
+struct SectionLine {
+    QString text;
+    bool heading = false;  // "Limits: ...", "Longest excursions:", "Marks:"
+};
+std::vector<SectionLine> LimitsAndMarksLines(const measure::LimitCheck* check, const std::vector<measure::Mark>& marks,
+                                             std::size_t first, std::size_t last, std::size_t mostLimits,
+                                             std::size_t most);
 
 }  // namespace kx470::viewer

@@ -216,34 +216,34 @@ void DrawTable(QPainter& p, const Table& t, const QRectF& area, const QFont& fon
     }
 }
 
-// How many excursions and marks the report lists at most.
+// How many limits, excursions and marks the report lists at most, so that the page holds them
+// beside a table of every channel.
+constexpr std::size_t kMostLimits = 10;
 constexpr std::size_t kMostListed = 5;
 
 // The section under the table: the limits of a profile over the report's records, their
 // verdict and the longest excursions, and the marks on those records with their notes.
-QStringList LimitsSection(const ReportContent& content) {
+std::vector<SectionLine> LimitsSection(const ReportContent& content) {
     std::optional<measure::LimitCheck> check;
     if (!content.facts.limits.empty() && content.first <= content.last) {
         check = measure::CheckLimits(*content.columns, content.facts.limits, content.first, content.last,
                                      content.facts.timeBase.timeBase);
     }
-    return LimitsAndMarksLines(check ? &*check : nullptr, content.facts.marks, content.first, content.last,
+    return LimitsAndMarksLines(check ? &*check : nullptr, content.facts.marks, content.first, content.last, kMostLimits,
                                kMostListed);
 }
 
-// The section's lines from the area's top, the first of each part (a line ending in ":" or
-// starting "Limits:") in bold.
-void DrawSection(QPainter& p, const QStringList& lines, const QRectF& area, const QFont& font, const QFont& bold) {
-    const QFontMetricsF fm(font, p.device());
-    const double rowHeight = fm.height() * 1.3;
+// The section's lines from the area's top, the headings in bold.
+void DrawSection(QPainter& p, const std::vector<SectionLine>& lines, const QRectF& area, const QFont& font,
+                 const QFont& bold) {
+    const double rowHeight = QFontMetricsF(font, p.device()).height() * 1.3;
     double y = area.top();
     p.setPen(kInk);
-    for (const QString& line : lines) {
-        const bool heading = line.startsWith(QStringLiteral("Limits:")) || line.endsWith(QLatin1Char(':'));
-        p.setFont(heading ? bold : font);
-        const QFontMetricsF lm(heading ? bold : font, p.device());
+    for (const SectionLine& line : lines) {
+        p.setFont(line.heading ? bold : font);
+        const QFontMetricsF fm(line.heading ? bold : font, p.device());
         p.drawText(QRectF(area.left(), y, area.width(), rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   lm.elidedText(line, Qt::ElideRight, area.width()));
+                   fm.elidedText(line.text, Qt::ElideRight, area.width()));
         y += rowHeight;
     }
 }
@@ -327,9 +327,9 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
     // third of the page. A table of many channels and columns takes a smaller font, down to
     // 5 points, rather than leave the page.
     const Table table = MakeTable(content);
-    const QStringList section = LimitsSection(content);
+    const std::vector<SectionLine> section = LimitsSection(content);
     // The section's lines take a table row each, and one between.
-    const std::size_t rowsBelow = table.rows.size() + 1 + (section.isEmpty() ? 0 : section.size() + 1);
+    const std::size_t rowsBelow = table.rows.size() + 1 + (section.empty() ? 0 : section.size() + 1);
     QFont small = PageFont(8);
     QFont smallBold = PageFont(8, true);
     for (double points = 8.0; points >= 5.0; points -= 0.5) {
