@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/EveryChannelLimits.h"
 #include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
 #include "measure/Channels.h"
@@ -70,21 +71,6 @@ void BM_IdentifyFile(benchmark::State& state) {
 }
 BENCHMARK(BM_IdentifyFile)->Unit(benchmark::kMillisecond);
 
-// A limit on each of the 40 channels: at the 1st and 99th percentile of its values (records
-// poke out of them all through the file, many excursions), or beyond all of them (none).
-measure::Limits LimitOnEveryChannel(const LogColumns& columns, bool tight) {
-    measure::Limits limits;
-    std::vector<std::int64_t> values(columns.size());
-    for (std::size_t c = 0; c < measure::kAllChannelCount; ++c) {
-        for (std::size_t i = 0; i < values.size(); ++i) values[i] = measure::ValueAt(columns, c, i);
-        std::sort(values.begin(), values.end());
-        const std::size_t low = tight ? values.size() / 100 : 0;
-        const std::size_t high = tight ? values.size() - 1 - values.size() / 100 : values.size() - 1;
-        limits.push_back({c, values[low] - (tight ? 0 : 1), values[high] + (tight ? 0 : 1), std::nullopt});
-    }
-    return limits;
-}
-
 std::size_t ExcursionCount(const measure::LimitCheck& check) {
     std::size_t n = 0;
     for (const measure::ChannelCheck& c : check.channels) n += c.excursions.size();
@@ -94,7 +80,7 @@ std::size_t ExcursionCount(const measure::LimitCheck& check) {
 // Arg 1: limits that records leave; 0: limits that hold throughout.
 void BM_CheckLimits(benchmark::State& state) {
     const LogColumns& columns = FullLogger();
-    const measure::Limits limits = LimitOnEveryChannel(columns, state.range(0) == 1);
+    const measure::Limits limits = bench::LimitOnEveryChannel(columns, state.range(0) == 1);
     std::size_t excursions = 0;
     for (auto _ : state) {
         measure::LimitCheck check = measure::CheckLimits(columns, limits, 0, columns.size(), measure::TimeBase());
@@ -111,7 +97,7 @@ BENCHMARK(BM_CheckLimits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_ReadAndCheck(benchmark::State& state) {
     const std::string path = "/dev/shm/kx470-check-bench.csv";
     WriteCsvFile(path, VirtualLogger::GenerateRecords(65535));
-    const measure::Limits limits = LimitOnEveryChannel(FullLogger(), true);
+    const measure::Limits limits = bench::LimitOnEveryChannel(FullLogger(), true);
     const bool check = state.range(0) == 1;
     for (auto _ : state) {
         CsvReadResult read = ReadCsvFile(path);

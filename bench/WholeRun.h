@@ -22,9 +22,10 @@ struct WholeRun {
     double cpuSeconds = 0;
 };
 
-// Runs program with args; preload, when not empty, is preloaded (LD_PRELOAD).
+// Runs program with args; preload, when not empty, is preloaded (LD_PRELOAD). The run succeeds
+// when the program exits with exitCode.
 inline WholeRun RunWhole(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& preload = {}) {
+                         const std::string& preload = {}, int exitCode = 0) {
     WholeRun run;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -46,7 +47,7 @@ inline WholeRun RunWhole(const std::string& program, const std::vector<std::stri
         return run;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != exitCode) {
         std::fprintf(stderr, "%s failed (status %d)\n", program.c_str(), status);
         return run;
     }

@@ -8,8 +8,14 @@ std::string JsonString(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    for (const char c : text) {
+    // Runs of bytes that need no escape are copied whole.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -23,11 +29,10 @@ std::string JsonString(std::string_view text) {
                     out += "\\u00";
                     out += kHex[byte >> 4];
                     out += kHex[byte & 0x0F];
-                } else {
-                    out += c;
                 }
         }
     }
+    out.append(text, plain, text.size() - plain);
     out += '"';
     return out;
 }

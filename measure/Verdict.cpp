@@ -34,22 +34,32 @@ std::string Records(std::size_t first, std::size_t last) {
     return "records " + std::to_string(first + 1) + " to " + std::to_string(last + 1);
 }
 
-std::string ExcursionJson(const Excursion& e, TimeBase timeBase) {
-    JsonObject object;
-    object.Number("first", static_cast<long long>(e.first) + 1)
-        .Number("last", static_cast<long long>(e.last) + 1)
-        .Raw("duration_s", SpanSecondsText(e.durationCounts, timeBase))
-        .Raw("worst", JsonNumber(e.channel, e.worst))
-        .String("side", SideWord(e.side))
-        .Number("worst_record", static_cast<long long>(e.worstAt) + 1)
-        .Boolean("counts", e.counting);
-    return object.Text();
+// An excursion's object appended to out, as JsonObject writes one. A check may list thousands:
+// written in place, its keys needing no escapes, rather than an object and its copies each.
+void AppendExcursionJson(std::string& out, const Excursion& e, TimeBase timeBase) {
+    out += "{\"first\": ";
+    out += std::to_string(e.first + 1);
+    out += ", \"last\": ";
+    out += std::to_string(e.last + 1);
+    out += ", \"duration_s\": ";
+    out += SpanSecondsText(e.durationCounts, timeBase);
+    out += ", \"worst\": ";
+    out += JsonNumber(e.channel, e.worst);
+    out += e.side == LimitSide::Below ? ", \"side\": \"below\"" : ", \"side\": \"above\"";
+    out += ", \"worst_record\": ";
+    out += std::to_string(e.worstAt + 1);
+    out += e.counting ? ", \"counts\": true}" : ", \"counts\": false}";
 }
 
 std::string ChannelJson(const ChannelCheck& c, TimeBase timeBase) {
     const std::size_t channel = c.limit.channel;
-    JsonArray excursions;
-    for (const Excursion& e : c.excursions) excursions.Raw(ExcursionJson(e, timeBase));
+    std::string excursions = "[";
+    excursions.reserve(c.excursions.size() * 128 + 2);
+    for (const Excursion& e : c.excursions) {
+        if (excursions.size() > 1) excursions += ", ";
+        AppendExcursionJson(excursions, e, timeBase);
+    }
+    excursions += ']';
     JsonObject object;
     object.String("channel", ChannelOf(channel).name)
         .String("unit", UnitSymbol(ChannelOf(channel).quantity))
@@ -58,7 +68,7 @@ std::string ChannelJson(const ChannelCheck& c, TimeBase timeBase) {
         .Raw("for_s", c.limit.forNanoseconds ? ForSecondsText(*c.limit.forNanoseconds) : "null")
         .String("verdict", VerdictWord(c.Pass()))
         .Raw("time_outside_s", SpanSecondsText(c.outsideCounts, timeBase))
-        .Raw("excursions", excursions.Text());
+        .Raw("excursions", excursions);
     return object.Text();
 }
 

@@ -2,21 +2,32 @@
 #include "measure/Wide.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace kx470::measure {
 namespace {
 
 UnsignedWide Magnitude(Wide value) { return value < 0 ? UnsignedWide{0} - static_cast<UnsignedWide>(value) : value; }
 
-// Digits of value, at least minDigits of them (leading zeros).
+// Digits of value, at least minDigits of them (leading zeros). A 128-bit division is many times
+// a 64-bit one, and a check's JSON writes a few numbers for each of thousands of excursions: the
+// wide division only while the value needs more than 64 bits.
 std::string Digits(UnsignedWide value, int minDigits) {
-    std::string out;
-    do {
-        out += static_cast<char>('0' + static_cast<int>(value % 10));
+    char buffer[48];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    while (value > std::numeric_limits<std::uint64_t>::max()) {
+        *--p = static_cast<char>('0' + static_cast<int>(value % 10));
         value /= 10;
-    } while (value != 0);
-    while (static_cast<int>(out.size()) < minDigits) out += '0';
-    std::reverse(out.begin(), out.end());
+    }
+    auto narrow = static_cast<std::uint64_t>(value);
+    do {
+        *--p = static_cast<char>('0' + static_cast<int>(narrow % 10));
+        narrow /= 10;
+    } while (narrow != 0);
+    std::string out(p, end);
+    if (static_cast<int>(out.size()) < minDigits) out.insert(0, static_cast<std::size_t>(minDigits) - out.size(), '0');
     return out;
 }
 

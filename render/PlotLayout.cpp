@@ -108,6 +108,7 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     }
     TraceLines(frame, columns, view, cache);
     NameLines(frame, columns, cache, metrics);
+    PlaceLimitMarks(frame.layout, columns, view.limits, first, end, metrics, frame.limits);
 }
 
 }  // namespace kx470::render

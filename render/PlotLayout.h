@@ -21,6 +21,7 @@
 #include "logfile/LogColumns.h"
 #include "measure/Channels.h"
 #include "measure/Clock.h"
+#include "measure/Limits.h"
 #include "measure/TimeBase.h"
 #include "plot/DecimationCache.h"
 #include "plot/PixelColumns.h"
@@ -30,6 +31,7 @@
 #include "render/ChannelLine.h"
 #include "render/ChannelStyle.h"
 #include "render/DirectLabels.h"
+#include "render/LimitMarks.h"
 #include "render/Theme.h"
 #include "render/YMapping.h"
 
@@ -77,6 +79,9 @@ struct PlotView {
     InputNames inputNames;
     // On the run-time axis, date and time instead of run-time counts.
     std::optional<ClockAxis> clock;
+    // A profile's limits: those of shown channels are drawn, with the records outside shaded
+    // (LimitMarks.h).
+    measure::Limits limits;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
@@ -150,6 +155,7 @@ struct PlotFrame {
     // solid.
     bool dashes = false;
     std::vector<DirectLabel> labels;  // of all panes
+    LimitMarks limits;                // of the view's limits
     // What the lines were traced with, kept for the next frame's memory.
     plot::LinePlan plan;
     std::vector<plot::StrokeSpan> spans;

@@ -11,6 +11,7 @@
 
 #include "render/ChannelLine.h"
 #include "render/ChannelStyle.h"
+#include "render/LimitMarks.h"
 #include "render/Theme.h"
 
 namespace kx470::render {
@@ -123,6 +124,27 @@ void PaintLines(QPainter& painter, const PlotFrame& frame, const Pane& pane,
     painter.restore();
 }
 
+// The records outside a pane's limits, under its grid and lines.
+void PaintLimitShades(QPainter& painter, const PlotFrame& frame, std::size_t pane) {
+    const QColor shade = LimitShadeColor(frame.theme);
+    for (const LimitShade& s : frame.limits.shades) {
+        if (s.pane == pane) painter.fillRect(s.rect, shade);
+    }
+}
+
+// A pane's limits, each a dashed line in its channel's colour with its value, under the lines
+// so that no record's pixel is hidden by one.
+void PaintLimitLines(QPainter& painter, const PlotFrame& frame, std::size_t pane,
+                     const std::function<QColor(std::size_t)>& color) {
+    const QRect& a = frame.layout.panes[pane].area;
+    for (const LimitMark& m : frame.limits.marks) {
+        if (m.pane != pane) continue;
+        painter.setPen(LimitPen(color(m.channel), frame.limits.dash));
+        if (m.inPane) painter.drawLine(a.left(), m.y, a.right(), m.y);
+        painter.drawText(m.label, Qt::AlignLeft | Qt::AlignVCenter, m.text);
+    }
+}
+
 // Each name in its line's colour, with its leader from the pane's edge.
 void PaintNames(QPainter& painter, const PlotFrame& frame, const std::function<QColor(std::size_t)>& color) {
     for (const DirectLabel& label : frame.labels) {
@@ -146,8 +168,11 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(l.bounds, colors.background);
     const int lh = QFontMetrics(painter.font()).height();
-    for (const Pane& pane : l.panes) {
+    for (std::size_t i = 0; i < l.panes.size(); ++i) {
+        const Pane& pane = l.panes[i];
+        PaintLimitShades(painter, frame, i);
         PaintPaneFrame(painter, l, pane, lh, colors);
+        PaintLimitLines(painter, frame, i, lineColor);
         PaintLines(painter, frame, pane, lineColor);
         if (frame.noRecords) {
             painter.setPen(colors.text);

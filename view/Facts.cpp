@@ -22,7 +22,7 @@ bool IsRegularFile(const std::string& path) {
 }  // namespace
 
 std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, const LogColumns& columns,
-                                                 const std::string& input) {
+                                                 const std::string& input, bool timeBaseOnly) {
     HeadlessFacts out;
     std::optional<measure::Profile> profile;
     if (!options.profile.empty()) {
@@ -32,7 +32,8 @@ std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, 
     }
     measure::FileSettings settings;
     const measure::SettingsStore store;
-    if (IsRegularFile(input) &&
+    const bool timeBaseSettled = options.timeBase || (profile && profile->timeBase);
+    if (!(timeBaseOnly && timeBaseSettled) && IsRegularFile(input) &&
         (IsRegularFile(measure::SettingsStore::BesidePath(input)) || IsRegularFile(store.DataFolderPath(input)))) {
         std::string error;
         const std::optional<measure::FileIdentity> identity = measure::IdentifyFile(input, error);
@@ -48,6 +49,11 @@ std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, 
     if (profile) {
         for (std::size_t i = 0; i < measure::kInputCount; ++i)
             facts.names[i] = QString::fromStdString(profile->names[i]);
+        facts.limits = profile->limits;
+    }
+    // A hand-edited settings file may name records this file does not have.
+    for (const measure::Mark& mark : settings.marks) {
+        if (mark.first <= mark.last && mark.last < columns.size()) facts.marks.push_back(mark);
     }
     std::optional<measure::ClockAnchor> anchor;
     if (options.clock) {

@@ -54,6 +54,7 @@ std::string WriteReport(const ReportRequest& request, const LogColumns& columns,
     content.view = viewer::RangeView(columns, span.first, span.last, plot::XAxis::RunTime,
                                      request.channels.value_or(viewer::DefaultChannels(columns)));
     content.view.inputNames = facts.names;
+    content.view.limits = facts.limits;
     if (facts.clock && content.view.axis == plot::XAxis::RunTime)
         content.view.clock = viewer::ClockAxisOf(columns, *facts.clock);
     content.facts = facts;

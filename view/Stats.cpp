@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "measure/Excursions.h"
 #include "measure/Integrals.h"
 #include "measure/JsonWriter.h"
+#include "measure/Verdict.h"
+#include "viewer/LimitsText.h"
 
 namespace kx470::view {
 
@@ -22,6 +25,14 @@ bool AnyIntegral(const render::ChannelSet& channels) {
         if (channels.test(c) && measure::HasIntegral(c)) return true;
     }
     return false;
+}
+
+// The limits' lines under the table: the verdict, then each limit's verdict and time outside.
+std::string LimitsLines(const measure::LimitCheck& check) {
+    std::string out = "Limits: " + std::string(check.Pass() ? "pass" : "FAIL") + "\n";
+    for (const measure::ChannelCheck& c : check.channels)
+        out += viewer::LimitLine(c, check.timeBase).toStdString() + "\n";
+    return out;
 }
 
 }  // namespace
@@ -73,7 +84,11 @@ std::string StatsText(const LogColumns& columns, RecordSpan span, const render::
         // No spaces after the last number where the integral column is empty.
         out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
     }
-    return out.toStdString();
+    std::string text = out.toStdString();
+    if (!facts.limits.empty())
+        text +=
+            LimitsLines(measure::CheckLimits(columns, facts.limits, span.first, span.last, facts.timeBase.timeBase));
+    return text;
 }
 
 std::string StatsJson(const LogColumns& columns, RecordSpan span, const render::ChannelSet& channels,
@@ -108,12 +123,21 @@ std::string StatsJson(const LogColumns& columns, RecordSpan span, const render::
         return at ? measure::JsonString(measure::FormatIsoLocal(*at)) : std::string("null");
     };
     const std::string null = "null";
+    // The check's members as --check --json writes them, and the file's marks.
+    std::string more;
+    if (!facts.limits.empty()) {
+        measure::JsonObject limits;
+        measure::AddLimitsJson(limits, measure::CheckLimits(columns, facts.limits, span.first, span.last, timeBase));
+        const std::string object = limits.Text();
+        more += "," + object.substr(1, object.size() - 2);
+    }
+    more += ",\"marks\":" + measure::MarksJson(facts.marks);
     return R"({"first":)" + (any ? std::to_string(span.first + 1) : null) + R"(,"last":)" +
            (any ? std::to_string(span.last) : null) + R"(,"records":)" + records + R"(,"duration_s":)" +
            measure::SpanSecondsText(integral.counts, timeBase) + R"(,"time_breaks":)" +
            std::to_string(integral.breaks) + R"(,"time_base_s":)" + timeBase.SecondsText() + R"(,"first_time":)" +
-           time(span.first) + R"(,"last_time":)" + time(any ? span.last - 1 : 0) + R"(,"channels":[)" + entries +
-           "]}\n";
+           time(span.first) + R"(,"last_time":)" + time(any ? span.last - 1 : 0) + R"(,"channels":[)" + entries + "]" +
+           more + "}\n";
 }
 
 }  // namespace kx470::view

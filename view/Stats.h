@@ -19,7 +19,9 @@ namespace kx470::view {
 // (or "No records"), a line of the first and last record's clock times with a clock, then a
 // header and a line per channel (in the order of the window's table): name (with the input's
 // name from a profile), records, min, max, mean and, where a shown channel has one, the
-// integral ("Ah/Wh"), in columns at least two spaces apart, values right-aligned. UTF-8.
+// integral ("Ah/Wh"), in columns at least two spaces apart, values right-aligned; with limits
+// (a profile's), "Limits: pass" or "Limits: FAIL" and a line per limit with its verdict and
+// time outside. UTF-8.
 std::string StatsText(const LogColumns& columns, RecordSpan span, const render::ChannelSet& channels,
                       const viewer::FileFacts& facts);
 
@@ -28,7 +30,9 @@ std::string StatsText(const LogColumns& columns, RecordSpan span, const render::
 // "records", "min", "max", "mean", and "charge_ah", "energy_wh" or "energy_vah"}, ...]}; first and
 // last are record numbers from 1 (null without records), min, max and mean numbers in the unit
 // (null without records), first_time and last_time ISO 8601 with the local offset (null without
-// a clock or where it does not know the record). UTF-8.
+// a clock or where it does not know the record); with limits "verdict" and "limits" as
+// kx470-view --check --json gives them (measure/Verdict.h) over the same records; "marks", the
+// file's marks (measure::MarksJson). UTF-8.
 std::string StatsJson(const LogColumns& columns, RecordSpan span, const render::ChannelSet& channels,
                       const viewer::FileFacts& facts);
 

@@ -20,6 +20,7 @@ const char kUsage[] =
     "       kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]]\n"
     "                  [MEASURE] FILE.csv\n"
     "       kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv\n"
+    "       kx470-view --check --profile FILE [--range FROM:TO] [--json] [MEASURE] FILE.csv\n"
     "MEASURE: [--time-base SECONDS] [--profile FILE] [--clock RECORD=DATETIME|last=mtime]\n"
     "\n"
     "Without any of these, opens the viewer window (on FILE.csv if given).\n"
@@ -28,6 +29,8 @@ const char kUsage[] =
     "charge (Ah) of amps and the energy (Wh, VAh) of power channels.\n"
     "With --report, writes a one-page PDF: the plot and each channel's statistics.\n"
     "With --export-records, writes the records as a log file, as the download writes it.\n"
+    "With --check, checks the records against the profile's limits: the verdict and each\n"
+    "excursion, exit 0 when every limit holds, 3 when one fails.\n"
     "  --size WxH       picture size in pixels, each side 64 to 8192 (default 1920x1080)\n"
     "  --channels LIST  channels, comma-separated: names with '-' for the space\n"
     "                   (temperature, battery, ac1-volts, ac1-amps, ac1-rpm, ..., dc10-amps,\n"
@@ -39,10 +42,11 @@ const char kUsage[] =
     "  --theme light|dark  the picture's colours: dark lines on white (default) or the dark theme\n"
     "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
     "  --cursors A[:B]  --report with cursor A (and B) at these records, the table of A..B\n"
-    "  --json           --stats as one JSON object\n"
+    "  --json           --stats or --check as one JSON object\n"
     "  --time-base SECONDS  what one run-time count is (default: the profile's, the file's\n"
     "                   settings', else 1)\n"
-    "  --profile FILE   an installation's profile: time base, inputs' names (man kx470-view)\n"
+    "  --profile FILE   an installation's profile: time base, inputs' names, limits\n"
+    "                   (man kx470-view)\n"
     "  --clock RECORD=DATETIME  record RECORD (from 1; first, last) was at DATETIME, ISO 8601\n"
     "                   with its offset (2026-03-29T00:00:00+01:00); last=mtime: the last record\n"
     "                   was at the file's modification time\n"
@@ -51,7 +55,7 @@ const char kUsage[] =
     "OUT may be /dev/stdout: the picture (a PNG), report or records go to standard output.\n"
     "\n"
     "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, the range is not in it,\n"
-    "or the output cannot be written.\n";
+    "or the output cannot be written, 3 (--check) a limit failed.\n";
 
 namespace {
 
@@ -111,9 +115,10 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     StatsRequest stats;
     ReportRequest report;
     ExportRequest exportRecords;
-    std::vector<std::string> modes;  // --render, --stats, --report, --export-records as given
+    CheckRequest check;
+    std::vector<std::string> modes;  // --render, --stats, --report, --export-records, --check as given
     std::string renderOnly;          // an option that means nothing without --render
-    std::string statsOnly;           // one that goes with --stats only
+    std::string statsOnly;           // one that goes with --stats or --check only
     std::string channelsGiven;       // --channels: with --render, --stats or --report
     std::string rangeGiven;          // --range: with any of the four
     std::string cursorsGiven;        // --cursors: with --report
@@ -144,7 +149,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         } else if (arg == "--render") {
             if (!value(req.output)) return r;
             modes.push_back(arg);
-        } else if (arg == "--stats") {
+        } else if (arg == "--stats" || arg == "--check") {
             modes.push_back(arg);
         } else if (arg == "--report") {
             if (!value(report.output)) return r;
@@ -155,6 +160,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         } else if (arg == "--json") {
             statsOnly = arg;
             stats.json = true;
+            check.json = true;
         } else if (arg == "--size") {
             if (!value(v)) return r;
             renderOnly = arg;
@@ -189,6 +195,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
             stats.range = range;
             report.range = range;
             exportRecords.range = range;
+            check.range = range;
         } else if (arg == "--cursors") {
             if (!value(v)) return r;
             cursorsGiven = arg;
@@ -255,8 +262,8 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         return r;
     }
     const std::string mode = modes.empty() ? std::string() : modes.front();
-    if (!statsOnly.empty() && mode != "--stats") {
-        r.error = statsOnly + " goes with --stats";
+    if (!statsOnly.empty() && mode != "--stats" && mode != "--check") {
+        r.error = statsOnly + " goes with --stats or --check";
         return r;
     }
     if (!renderOnly.empty() && mode != "--render") {
@@ -267,12 +274,12 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         r.error = cursorsGiven + " goes with --report";
         return r;
     }
-    if (!channelsGiven.empty() && (mode.empty() || mode == "--export-records")) {
+    if (!channelsGiven.empty() && (mode.empty() || mode == "--export-records" || mode == "--check")) {
         r.error = channelsGiven + " goes with --render, --stats or --report";
         return r;
     }
     if (!measureGiven.empty() && (mode.empty() || mode == "--export-records")) {
-        r.error = measureGiven + " goes with --render, --stats or --report";
+        r.error = measureGiven + " goes with --render, --stats, --report or --check";
         return r;
     }
     req.measure = measureOptions;
@@ -280,7 +287,7 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     report.measure = measureOptions;
     if (mode.empty()) {
         if (!rangeGiven.empty()) {
-            r.error = rangeGiven + " goes with --render, --stats, --report or --export-records";
+            r.error = rangeGiven + " goes with --render, --stats, --report, --export-records or --check";
         } else if (files.size() > 1) {
             r.error = "more than one log file given";
         } else if (!files.empty()) {
@@ -304,6 +311,16 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         }
         report.input = files.front();
         r.options.report = report;
+        return r;
+    }
+    if (mode == "--check") {
+        if (measureOptions.profile.empty()) {
+            r.error = "--check needs --profile FILE: the limits to check the records against";
+            return r;
+        }
+        check.measure = measureOptions;
+        check.input = files.front();
+        r.options.check = check;
         return r;
     }
     if (mode == "--export-records") {

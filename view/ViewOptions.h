@@ -7,6 +7,7 @@
 //   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] [MEASURE] FILE.csv
 //   kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]] [MEASURE] FILE.csv
 //   kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv
+//   kx470-view --check --profile FILE [--range FROM:TO] [--json] [MEASURE] FILE.csv
 // MEASURE: [--time-base SECONDS] [--profile FILE] [--clock RECORD=DATETIME|last=mtime]
 
 #include <cstddef>
@@ -77,6 +78,14 @@ struct ReportRequest {
     std::string input;
 };
 
+// --check: the profile's limits against the records (measure.profile is set).
+struct CheckRequest {
+    std::optional<RecordRange> range;  // unset: the whole file
+    bool json = false;
+    MeasureOptions measure;
+    std::string input;
+};
+
 struct ExportRequest {
     std::string output;                // a log file, written as the download writes one
     std::optional<RecordRange> range;  // unset: the whole file
@@ -90,6 +99,7 @@ struct ViewOptions {
     std::optional<StatsRequest> stats;           // set when --stats was given
     std::optional<ReportRequest> report;         // set when --report was given
     std::optional<ExportRequest> exportRecords;  // set when --export-records was given
+    std::optional<CheckRequest> check;           // set when --check was given
     std::string file;                            // without any of them: the file the window opens, if any
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kx470-view: the viewer window for a log file, or without any display: with --render a
-// picture of it, with --stats its channels' statistics, with --report a one-page PDF, with
+// picture of it, with --stats its channels' statistics, with --check its verdict on a profile's
+// limits, with --report a one-page PDF, with
 // --export-records some of its records as a log file.
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include "logfile/ColumnRecords.h"
 #include "logfile/FileError.h"
 #include "logfile/ReplacingFile.h"
+#include "measure/Excursions.h"
+#include "measure/Verdict.h"
 #include "view/Facts.h"
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
@@ -71,9 +74,9 @@ std::optional<Loaded> LoadRange(const std::string& input, const std::optional<kx
 // code in exitCode, when the profile or the clock is refused.
 std::optional<kx470::view::HeadlessFacts> Facts(const kx470::view::MeasureOptions& options,
                                                 const kx470::LogColumns& columns, const std::string& input,
-                                                int& exitCode) {
+                                                int& exitCode, bool timeBaseOnly = false) {
     using namespace kx470;
-    auto facts = view::FactsFor(options, columns, input);
+    auto facts = view::FactsFor(options, columns, input, timeBaseOnly);
     if (const auto* error = std::get_if<view::FactsError>(&facts)) {
         std::fprintf(stderr, "kx470-view: %s\n", error->message.c_str());
         exitCode = error->exitCode;
@@ -102,6 +105,33 @@ int PrintStats(const kx470::view::StatsRequest& request) {
         return 2;
     }
     return 0;
+}
+
+// --check: the profile's limits against the records, no Qt application at all. 0 when every
+// limit holds, 3 when one fails.
+int CheckFile(const kx470::view::CheckRequest& request) {
+    using namespace kx470;
+    const std::optional<Loaded> loaded = LoadRange(request.input, request.range);
+    if (!loaded) return 2;
+    const LogColumns& columns = loaded->columns;
+    int failed = 0;
+    const std::optional<view::HeadlessFacts> facts = Facts(request.measure, columns, request.input, failed, true);
+    if (!facts) return failed;
+    if (facts->facts.limits.empty()) {
+        std::fprintf(stderr,
+                     "kx470-view: profile %s: sets no limits, so there is nothing to check the records against "
+                     "(\"limits\" in kx470-view(1))\n",
+                     request.measure.profile.c_str());
+        return 1;
+    }
+    const measure::LimitCheck check = measure::CheckLimits(columns, facts->facts.limits, loaded->span.first,
+                                                           loaded->span.last, facts->facts.timeBase.timeBase);
+    const std::string text = request.json ? measure::CheckJson(check) : measure::CheckText(check);
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "kx470-view: cannot write the check: %s\n", std::strerror(errno));
+        return 2;
+    }
+    return check.Pass() ? 0 : 3;
 }
 
 // --export-records: no Qt application at all; the records go through the download's writer.
@@ -167,6 +197,7 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.stats) return PrintStats(*parsed.options.stats);
     if (parsed.options.exportRecords) return ExportRecords(*parsed.options.exportRecords);
+    if (parsed.options.check) return CheckFile(*parsed.options.check);
     if (parsed.options.report) return WriteReport(argc, argv, *parsed.options.report);
     if (!parsed.options.render) {
         // The window needs a screen; say so instead of Qt's abort.
@@ -228,8 +259,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kx470-view: the run time goes backwards in %s; drawn by record instead\n",
                      request.input.c_str());
     }
-    const std::string failed =
-        view::RenderToFile(request, *columns, facts->facts.names, request.clockAxis ? clock : std::nullopt);
+    const std::string failed = view::RenderToFile(request, *columns, facts->facts.names,
+                                                  request.clockAxis ? clock : std::nullopt, facts->facts.limits);
     if (!failed.empty()) {
         std::fprintf(stderr, "kx470-view: %s\n", failed.c_str());
         return 2;

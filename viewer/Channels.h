@@ -23,6 +23,7 @@
 #include "measure/Clock.h"
 #include "measure/Integrals.h"
 #include "measure/Limits.h"
+#include "measure/Marks.h"
 #include "measure/TimeBase.h"
 #include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
@@ -106,12 +107,14 @@ private:
 };
 
 // What the window knows of a file beyond its records: the time base in force and where it
-// came from, the clock where one is set, and the inputs' names and the limits from a profile.
+// came from, the clock where one is set, the inputs' names and limits from a profile, and the
+// marks kept for the file.
 struct FileFacts {
     measure::TimeBaseChoice timeBase;
     std::optional<measure::RecordClock> clock;  // of the file's columns
     render::InputNames names;
-    measure::Limits limits;
+    measure::Limits limits;            // the profile's; empty without one
+    std::vector<measure::Mark> marks;  // the file's settings', each of records the file has
 };
 
 // The clock as the run-time axis shows it, none where the clock knows no record.

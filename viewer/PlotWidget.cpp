@@ -428,6 +428,12 @@ void PlotWidget::SetInputNames(const render::InputNames& names) {
     UpdateAccessibleName();
 }
 
+void PlotWidget::SetLimits(const measure::Limits& limits) {
+    if (m_view.limits == limits) return;
+    m_view.limits = limits;
+    Invalidate();
+}
+
 void PlotWidget::SetClock(const std::optional<render::ClockAxis>& clock) {
     m_clock = clock;
     ApplyClock();

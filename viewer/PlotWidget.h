@@ -114,6 +114,8 @@ public:
 
     // The inputs' names (a profile's), shown in the legend beside the channels'.
     void SetInputNames(const render::InputNames& names);
+    // A profile's limits, drawn in their panes with the records outside them shaded.
+    void SetLimits(const measure::Limits& limits);
     // The file's clock, and whether the run-time axis shows it as dates and times (View > X
     // Axis > Clock); it does only where the run-time axis is used.
     void SetClock(const std::optional<render::ClockAxis>& clock);

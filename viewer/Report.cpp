@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "measure/Excursions.h"
 #include "plot/RecordX.h"
 #include "render/ChannelStyle.h"
 #include "render/PlotPainter.h"
 #include "viewer/Channels.h"
+#include "viewer/LimitsText.h"
 #include "viewer/ValueColumns.h"
 
 namespace kx470::viewer {
@@ -216,6 +218,38 @@ void DrawTable(QPainter& p, const Table& t, const QRectF& area, const QFont& fon
     }
 }
 
+// How many limits, excursions and marks the report lists at most, so that the page holds them
+// beside a table of every channel.
+constexpr std::size_t kMostLimits = 10;
+constexpr std::size_t kMostListed = 5;
+
+// The section under the table: the limits of a profile over the report's records, their
+// verdict and the longest excursions, and the marks on those records with their notes.
+std::vector<SectionLine> LimitsSection(const ReportContent& content) {
+    std::optional<measure::LimitCheck> check;
+    if (!content.facts.limits.empty() && content.first <= content.last) {
+        check = measure::CheckLimits(*content.columns, content.facts.limits, content.first, content.last,
+                                     content.facts.timeBase.timeBase);
+    }
+    return LimitsAndMarksLines(check ? &*check : nullptr, content.facts.marks, content.first, content.last, kMostLimits,
+                               kMostListed);
+}
+
+// The section's lines from the area's top, the headings in bold.
+void DrawSection(QPainter& p, const std::vector<SectionLine>& lines, const QRectF& area, const QFont& font,
+                 const QFont& bold) {
+    const double rowHeight = QFontMetricsF(font, p.device()).height() * 1.3;
+    double y = area.top();
+    p.setPen(kInk);
+    for (const SectionLine& line : lines) {
+        p.setFont(line.heading ? bold : font);
+        const QFontMetricsF fm(line.heading ? bold : font, p.device());
+        p.drawText(QRectF(area.left(), y, area.width(), rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(line.text, Qt::ElideRight, area.width()));
+        y += rowHeight;
+    }
+}
+
 // The cursors as lines across all panes, each with its letter above.
 void DrawCursors(QPainter& p, const render::PlotFrame& frame, const ReportContent& content, const QFont& font) {
     const render::PlotLayout& l = frame.layout;
@@ -295,18 +329,20 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
     // third of the page. A table of many channels and columns takes a smaller font, down to
     // 5 points, rather than leave the page.
     const Table table = MakeTable(content);
+    const std::vector<SectionLine> section = LimitsSection(content);
+    // The section's lines take a table row each, and one between.
+    const std::size_t rowsBelow = table.rows.size() + 1 + (section.empty() ? 0 : section.size() + 1);
     QFont small = PageFont(8);
     QFont smallBold = PageFont(8, true);
     for (double points = 8.0; points >= 5.0; points -= 0.5) {
         small = PageFont(points);
         smallBold = PageFont(points, true);
-        const double rows =
-            QFontMetricsF(small, painter.device()).height() * 1.3 * static_cast<double>(table.rows.size() + 1);
+        const double rows = QFontMetricsF(small, painter.device()).height() * 1.3 * static_cast<double>(rowsBelow);
         const bool fitsHeight = y + page.height() / 3.0 + scale.Mm(6) + rows <= page.bottom();
         if (fitsHeight && TableWidth(table, small, smallBold, scale, painter.device()) <= page.width()) break;
     }
     const double rowHeight = QFontMetricsF(small, painter.device()).height() * 1.3;
-    const double tableHeight = rowHeight * static_cast<double>(table.rows.size() + 1);
+    const double tableHeight = rowHeight * static_cast<double>(rowsBelow);
     const double plotHeight = std::max(page.height() / 3.0, page.bottom() - y - tableHeight - scale.Mm(6));
     const QRect plotArea(page.left(), static_cast<int>(y), page.width(), static_cast<int>(plotHeight));
     painter.setFont(PlotFont(scale, 8));
@@ -321,6 +357,8 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
     y = plotArea.bottom() + scale.Mm(6);
 
     DrawTable(painter, table, QRectF(page.left(), y, page.width(), page.bottom() - y), small, smallBold, scale);
+    y += rowHeight * static_cast<double>(table.rows.size() + 2);
+    DrawSection(painter, section, QRectF(page.left(), y, page.width(), page.bottom() - y), small, smallBold);
     painter.restore();
 }
 

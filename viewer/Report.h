@@ -5,7 +5,9 @@
 // clock is set), the plot of the range with its legend and the cursors, and a table of each
 // shown channel's values at the cursors and its minimum, maximum, mean and integral (charge,
 // energy), of the records from A to B with cursor B, else of the records in view, with the
-// window's headings. Drawn with any QPainter: a PDF, a printer's page, an image.
+// window's headings; with a profile's limits (facts.limits, drawn in the plot too) their verdict
+// over the records and the longest excursions, and the marks on the records with their notes. Drawn with any QPainter:
+// a PDF, a printer's page, an image.
 
 #include <QDateTime>
 #include <QRect>

@@ -334,7 +334,6 @@ void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& p
         if (!load.message.empty()) statusBar()->showMessage(QString::fromStdString(load.message), 15000);
     }
     ApplyFacts();
-    ShowMarks();
     UpdateTitle();
     // The table's columns are sized for this file's values.
     if (!m_dividersMoved) ArrangePanels();
@@ -358,7 +357,9 @@ void ViewerWindow::ApplyFacts() {
         axis = ClockAxisOf(*m_columns, *facts.clock);
     }
     m_facts = std::move(facts);
+    ShowMarks();
     m_plot->SetInputNames(m_facts.names);
+    m_plot->SetLimits(m_facts.limits);
     m_plot->SetClock(axis);
     if (m_byClock) m_byClock->setEnabled(axis.has_value() && m_byRunTime->isEnabled());
     for (int i = 0; i < m_channels->topLevelItemCount(); ++i)

@@ -42,6 +42,11 @@ void ViewerWindow::ShowMarks() {
     const std::size_t records = m_columns ? m_columns->size() : 0;
     m_marks->ShowMarks(m_settings.marks, records);
     m_plot->SetMarks(m_settings.marks);
+    // The report lists the marks of records the file has, as they are now.
+    m_facts.marks.clear();
+    for (const measure::Mark& mark : m_settings.marks) {
+        if (mark.first <= mark.last && mark.last < records) m_facts.marks.push_back(mark);
+    }
 }
 
 void ViewerWindow::OnAddMark() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/ChannelStyle.h"
+#include "render/LimitMarks.h"
 #include "render/Theme.h"
 #include "tests/support/ColourScience.h"
 
@@ -158,6 +159,18 @@ TEST(Palette, LinesAndTextStandOutFromTheBackground) {
                     test::Contrast(Rgb(colors.text), background));
         EXPECT_GE(test::Contrast(Rgb(colors.text), background), 7.0) << "text";
         EXPECT_GE(test::Contrast(Rgb(colors.frame), background), 3.0) << "the panes' frames";
+    }
+}
+
+// Records outside a limit are shaded under the lines: every line keeps 3:1 on the shade too.
+TEST(Palette, LinesStandOutFromTheShadeOfRecordsOutsideALimit) {
+    for (const Theme theme : {Theme::Light, Theme::Dark}) {
+        SCOPED_TRACE(ThemeName(theme));
+        const std::uint32_t shade = Rgb(LimitShadeColor(theme));
+        EXPECT_NE(shade, Rgb(ColorsFor(theme).background));
+        for (std::size_t c = 0; c < measure::kAllChannelCount; ++c)
+            EXPECT_GE(test::Contrast(Rgb(ChannelColor(c, theme)), shade), 3.0) << measure::ChannelOf(c).name;
+        EXPECT_GE(test::Contrast(Rgb(ColorsFor(theme).text), shade), 7.0) << "text";
     }
 }
 

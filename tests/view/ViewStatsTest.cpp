@@ -128,7 +128,7 @@ TEST_F(ViewStats, JsonOfARange) {
     JsonValue doc;
     ASSERT_NO_THROW(doc = ParseJson(r.output)) << r.output;
     EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"first", "last", "records", "duration_s", "time_breaks",
-                                                    "time_base_s", "first_time", "last_time", "channels"}));
+                                                    "time_base_s", "first_time", "last_time", "channels", "marks"}));
     EXPECT_EQ(doc.At("duration_s").numberText, "2");
     EXPECT_EQ(doc.At("time_breaks").numberText, "0");
     EXPECT_EQ(doc.At("time_base_s").numberText, "1");
@@ -187,7 +187,7 @@ TEST_F(ViewStats, PowerChargeAndEnergyInATimeBaseWithAClock) {
               R"("first_time":"2026-03-29T01:59:59+01:00","last_time":"2026-03-29T03:00:04+02:00","channels":[)"
               R"({"channel":"ac1 amps","unit":"A","input_name":null,"records":3,"min":-0.07,"max":0.03,"mean":-0.030,)"
               R"("charge_ah":-0.0000208333333333},{"channel":"ac1 power","unit":"VA","input_name":null,"records":3,)"
-              R"("min":-16.0930,"max":6.9030,"mean":-6.8967,"energy_vah":-0.00478715277778}]})"
+              R"("min":-16.0930,"max":6.9030,"mean":-6.8967,"energy_vah":-0.00478715277778}],"marks":[]})"
               "\n");
     JsonValue doc;
     ASSERT_NO_THROW(doc = ParseJson(json.output));
@@ -291,7 +291,7 @@ TEST_F(ViewStats, AFileWithoutRecords) {
     EXPECT_EQ(json.output,
               "{\"first\":null,\"last\":null,\"records\":0,\"duration_s\":0,\"time_breaks\":0,\"time_base_s\":1,"
               "\"first_time\":null,\"last_time\":null,\"channels\":[{\"channel\":\"battery\",\"unit\":\"V\","
-              "\"input_name\":null,\"records\":0,\"min\":null,\"max\":null,\"mean\":null}]}\n");
+              "\"input_name\":null,\"records\":0,\"min\":null,\"max\":null,\"mean\":null}],\"marks\":[]}\n");
 }
 
 TEST_F(ViewStats, ExitCodesAndMessages) {
@@ -307,7 +307,7 @@ TEST_F(ViewStats, ExitCodesAndMessages) {
         {"--stats --range 5:4 " + Path("small.csv"), 1, "kx470-view: --range wants FROM:TO"},
         {"--render " + Path("x.png") + " --range 1-5 " + Path("small.csv"), 1, "kx470-view: --range wants FROM:TO"},
         {"--range 1:5 " + Path("small.csv"), 1,
-         "kx470-view: --range goes with --render, --stats, --report or --export-records"},
+         "kx470-view: --range goes with --render, --stats, --report, --export-records or --check"},
         {"--stats " + Path("missing.csv"), 2, "kx470-view: "},
         {"--stats " + Path("bad.csv"), 2, "kx470-view: "},
         {"--stats --range 2:7 " + Path("small.csv"), 2,

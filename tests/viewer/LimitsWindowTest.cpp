@@ -298,6 +298,7 @@ TEST_F(LimitsWindowTest, MarksAreAddedWithMKeptBesideTheFileAndRestored) {
                                               {20, 40, "generator started \u2014 \u00e9t\u00e9"}};
     EXPECT_EQ(m_window->KeptSettings().marks, marks);
     EXPECT_EQ(Plot()->Marks(), marks);
+    EXPECT_EQ(m_window->ReportOfView().facts.marks, marks) << "the report lists the marks just added";
     ASSERT_EQ(MarkList()->rowCount(), 2);
     EXPECT_EQ(MarkList()->item(1, 0)->text().toStdString(), "21 to 41");
     EXPECT_EQ(Bytes(csv), csvBytes) << "the file itself is never written";
