@@ -173,4 +173,18 @@ Alignment AlignFiles(const std::vector<AlignFile>& files, const AlignOption& opt
     return a;
 }
 
+std::optional<std::size_t> AlignedRecord(const LogColumns& file, XAxis axis, const FileOffset& offset, double x) {
+    const std::size_t n = file.size();
+    if (n == 0) return std::nullopt;
+    const RecordX rx(file, axis);
+    const double own = x - offset.On(axis);
+    // Half a record's slack on the record axis, where positions are whole records apart.
+    const double slack = axis == XAxis::Record ? 0.5 : 0.0;
+    if (own < rx.At(0) - slack || own > rx.At(n - 1) + slack) return std::nullopt;
+    const std::size_t after = rx.FirstAtOrAfter(own);
+    if (after == 0) return 0;
+    if (after == n) return n - 1;
+    return own - rx.At(after - 1) <= rx.At(after) - own ? after - 1 : after;
+}
+
 }  // namespace kx470::plot

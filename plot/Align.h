@@ -7,6 +7,7 @@
 // i of a file is then drawn at its own x plus the file's offset on the axis shown.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,5 +60,10 @@ struct Alignment {
     std::string error;
 };
 Alignment AlignFiles(const std::vector<AlignFile>& files, const AlignOption& option);
+
+// The record of a file at a position x of the reference's axis (a cursor's): on the record axis
+// the one aligned with it, on the run-time axis the one nearest to it (the earlier of two as
+// near). None where x lies beyond the file's first or last record, or the file has none.
+std::optional<std::size_t> AlignedRecord(const LogColumns& file, XAxis axis, const FileOffset& offset, double x);
 
 }  // namespace kx470::plot

@@ -30,6 +30,7 @@
 #include "render/ChannelLine.h"
 #include "render/ChannelStyle.h"
 #include "render/DirectLabels.h"
+#include "render/Overlay.h"
 #include "render/Theme.h"
 #include "render/YMapping.h"
 
@@ -77,6 +78,10 @@ struct PlotView {
     InputNames inputNames;
     // On the run-time axis, date and time instead of run-time counts.
     std::optional<ClockAxis> clock;
+    // Other files drawn over this one (at most kMaxOverlaidFiles - 1), and this file's label in
+    // the legend's file key, which is shown only with overlays.
+    std::vector<OverlayFile> overlays;
+    QString label;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
@@ -156,6 +161,11 @@ struct PlotFrame {
     std::array<std::vector<StrokeRows>, measure::kAllChannelCount> rows;
     // Without a cache, the shown power channels' values (measure::PowerColumn).
     plot::PowerColumns power;
+    // The overlaid files' lines, by PlotView::overlays, and the legend's file key above the
+    // panes: each file's label beside a swatch of its look, the reference's first.
+    std::vector<OverlayTrace> overlays;
+    QRect fileKey;
+    QStringList fileLabels;
 };
 
 // cache may be null; then the value ranges and the columns' extremes take a scan of the records

@@ -11,6 +11,7 @@
 
 #include "render/ChannelLine.h"
 #include "render/ChannelStyle.h"
+#include "render/OverlayLines.h"
 #include "render/Theme.h"
 
 namespace kx470::render {
@@ -134,10 +135,12 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame) {
     };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(l.bounds, colors.background);
+    painter.fillRect(l.bounds.united(frame.fileKey), colors.background);
+    PaintFileKey(painter, frame, colors);
     const int lh = QFontMetrics(painter.font()).height();
     for (const Pane& pane : l.panes) {
         PaintPaneFrame(painter, l, pane, lh, colors);
+        PaintOverlayLines(painter, frame, pane, lineColor, colors);
         PaintLines(painter, frame, pane, lineColor);
         if (frame.noRecords) {
             painter.setPen(colors.text);

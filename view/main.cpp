@@ -23,6 +23,7 @@
 #include "logfile/ColumnRecords.h"
 #include "logfile/FileError.h"
 #include "logfile/ReplacingFile.h"
+#include "view/Compare.h"
 #include "view/Facts.h"
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
@@ -87,6 +88,7 @@ std::optional<kx470::view::HeadlessFacts> Facts(const kx470::view::MeasureOption
 // --stats: no Qt application at all, so no display or fonts are looked for.
 int PrintStats(const kx470::view::StatsRequest& request) {
     using namespace kx470;
+    if (!request.others.empty()) return view::PrintComparedStats(request);
     const std::optional<Loaded> loaded = LoadRange(request.input, request.range);
     if (!loaded) return 2;
     const LogColumns& columns = loaded->columns;
@@ -193,6 +195,7 @@ int main(int argc, char** argv) {
     UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    if (!request.others.empty()) return view::RenderCompared(request);
 
     auto loaded = view::LoadColumns(request.input);
     if (const auto* message = std::get_if<std::string>(&loaded)) {

@@ -101,6 +101,35 @@ TEST(Align, WhatCannotBeAlignedIsSaidAndAnEmptyFileStays) {
     }
 }
 
+TEST(Align, ACursorReadsTheAlignedRecordOfEachFile) {
+    const LogColumns file = FileOf({102, 103, 104, 106, 108});
+    // Aligned two records and two counts later: its record 0 at the reference's record 2, run time 104.
+    const FileOffset offset{2, 2};
+    struct Case {
+        XAxis axis;
+        double x;
+        std::optional<std::size_t> want;
+    };
+    const std::vector<Case> cases{
+        {XAxis::Record, 1, std::nullopt},
+        {XAxis::Record, 2, 0},
+        {XAxis::Record, 4, 2},
+        {XAxis::Record, 6, 4},
+        {XAxis::Record, 7, std::nullopt},
+        {XAxis::RunTime, 103, std::nullopt},
+        {XAxis::RunTime, 104, 0},
+        {XAxis::RunTime, 107, 2},
+        {XAxis::RunTime, 108.5, 3},
+        {XAxis::RunTime, 110, 4},
+        {XAxis::RunTime, 110.5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(AlignedRecord(file, c.axis, offset, c.x), c.want);
+    }
+    EXPECT_EQ(AlignedRecord(LogColumns{}, XAxis::Record, {}, 0), std::nullopt);
+}
+
 TEST(Align, TheOptionIsReadStrictly) {
     EXPECT_EQ(ParseAlignOption("first").value, (AlignOption{AlignBy::FirstRecord, {}}));
     EXPECT_EQ(ParseAlignOption("last").value, (AlignOption{AlignBy::LastRecord, {}}));
