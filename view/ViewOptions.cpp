@@ -13,7 +13,7 @@
 namespace kx470::view {
 
 const char kUsage[] =
-    "Usage: kx470-view [FILE.csv]\n"
+    "Usage: kx470-view [FILE.csv [FILE.csv...]]\n"
     "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST]\n"
     "                  [--x record|runtime|clock] [--range FROM:TO] [--theme light|dark] [--align HOW]\n"
     "                  [MEASURE] FILE.csv [FILE.csv...]\n"
@@ -24,7 +24,8 @@ const char kUsage[] =
     "       kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv\n"
     "MEASURE: [--time-base SECONDS] [--profile FILE] [--clock RECORD=DATETIME|last=mtime]\n"
     "\n"
-    "Without any of these, opens the viewer window (on FILE.csv if given).\n"
+    "Without any of these, opens the viewer window (on FILE.csv if given; several are laid over\n"
+    "the first).\n"
     "With --render, draws a log file's channels into a picture, without a display.\n"
     "With --stats, prints each channel's number of records, minimum, maximum and mean, and the\n"
     "charge (Ah) of amps and the energy (Wh, VAh) of power channels.\n"
@@ -319,10 +320,11 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     if (mode.empty()) {
         if (!rangeGiven.empty()) {
             r.error = rangeGiven + " goes with --render, --stats, --report or --export-records";
-        } else if (files.size() > 1) {
-            r.error = "more than one log file given";
+        } else if (files.size() > render::kMaxOverlaidFiles) {
+            r.error = "the window lays at most " + std::to_string(render::kMaxOverlaidFiles) + " files over each other";
         } else if (!files.empty()) {
             r.options.file = files.front();
+            r.options.moreFiles.assign(files.begin() + 1, files.end());
         }
         return r;
     }

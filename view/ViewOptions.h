@@ -100,6 +100,7 @@ struct ViewOptions {
     std::optional<ReportRequest> report;         // set when --report was given
     std::optional<ExportRequest> exportRecords;  // set when --export-records was given
     std::string file;                            // without any of them: the file the window opens, if any
+    std::vector<std::string> moreFiles;          // and the files it lays over that one
 };
 
 // The options, or an error message for the user (print it with the usage).

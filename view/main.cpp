@@ -31,6 +31,7 @@
 #include "view/Stats.h"
 #include "view/ViewOptions.h"
 #include "viewer/Channels.h"
+#include "viewer/FileNames.h"
 #include "viewer/ViewerWindow.h"
 
 namespace {
@@ -187,7 +188,14 @@ int main(int argc, char** argv) {
         window.show();
         // The name as given, byte for byte: one that is not valid in the locale's encoding still
         // names its file. The file is read while the window runs.
-        if (!parsed.options.file.empty()) window.OpenFile(parsed.options.file);
+        if (!parsed.options.moreFiles.empty()) {
+            // Several files: laid over the first (their names as the locale decodes them).
+            QStringList paths{viewer::DisplayName(parsed.options.file)};
+            for (const std::string& name : parsed.options.moreFiles) paths << viewer::DisplayName(name);
+            window.OpenFiles(paths);
+        } else if (!parsed.options.file.empty()) {
+            window.OpenFile(parsed.options.file);
+        }
         return app.exec();
     }
     const view::RenderRequest& request = *parsed.options.render;

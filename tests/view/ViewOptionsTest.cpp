@@ -70,8 +70,8 @@ TEST(ViewOptions, WithoutRenderTheWindowOpensAtMostOneFile) {
 
 TEST(ViewOptions, RefusesWhatItCannotDo) {
     const std::vector<std::vector<const char*>> refused = {
-        {"a.csv", "b.csv"},                // the window opens one file
-        {"--size", "800x600", "log.csv"},  // picture options need --render
+        {"a.csv", "b.csv", "c.csv", "d.csv", "e.csv"},  // the window lays four over each other at most
+        {"--size", "800x600", "log.csv"},               // picture options need --render
         {"--x", "runtime"},
         {"--render", "out.png"},                                               // no file
         {"--render", "out.png", "a.csv", "b.csv", "c.csv", "d.csv", "e.csv"},  // four over each other at most
