@@ -24,8 +24,8 @@ namespace kx470::render {
 QColor ChannelColor(std::size_t channel, Theme theme = Theme::Light);
 
 // Six colours do not tell the eleven lines of the DC volts pane apart: dc6 to dc10 take the
-// colours of dc1 to dc5, dashed (in the DC current and DC power panes too). Dashes are drawn only where records lie far enough apart (see
-// PlotFrame::dashes); elsewhere every line is solid.
+// colours of dc1 to dc5, dashed (in the DC current and DC power panes too). Dashes are drawn only where records lie far
+// enough apart (see PlotFrame::dashes); elsewhere every line is solid.
 enum class LineDash { Solid, Dashed };
 LineDash ChannelDash(std::size_t channel);
 
@@ -38,8 +38,8 @@ QString InputName(std::size_t channel);
 // stay visible; the battery is drawn with the DC volts.
 enum class PaneKind { AcVolts, DcVolts, AcAmps, DcAmps, AcPower, DcPower, Speed, Temperature };
 
-inline constexpr std::array<PaneKind, 8> kPaneKinds{PaneKind::AcVolts, PaneKind::DcVolts, PaneKind::AcAmps,
-                                                    PaneKind::DcAmps,  PaneKind::AcPower, PaneKind::DcPower,
+inline constexpr std::array<PaneKind, 8> kPaneKinds{PaneKind::AcVolts, PaneKind::DcVolts,    PaneKind::AcAmps,
+                                                    PaneKind::DcAmps,  PaneKind::AcPower,    PaneKind::DcPower,
                                                     PaneKind::Speed,   PaneKind::Temperature};
 
 // The pane a channel is drawn in. The AC channels are the ones the file calls "ac1 ..." and

@@ -18,7 +18,7 @@ namespace {
 using std::chrono::nanoseconds;
 
 // Steps in seconds; beyond the last, whole numbers of days at 1, 2, 5 x 10^n.
-constexpr std::array<std::int64_t, 21> kSteps{1,    2,    5,    10,    15,    30,    60,    120,   300,   600,  900,
+constexpr std::array<std::int64_t, 21> kSteps{1,    2,    5,    10,    15,    30,    60,    120,    300,    600,   900,
                                               1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 432000, 864000};
 
 std::int64_t UnixSeconds(measure::Instant t) {
@@ -51,7 +51,8 @@ double RunTimeOf(const ClockAxis& clock, std::int64_t unixSeconds) {
 
 measure::Instant ClockAxis::At(double runTime) const {
     const double counts = runTime - anchorRunTime;
-    return anchor + nanoseconds(static_cast<std::int64_t>(std::llround(counts * static_cast<double>(timeBase.nanoseconds()))));
+    return anchor +
+           nanoseconds(static_cast<std::int64_t>(std::llround(counts * static_cast<double>(timeBase.nanoseconds()))));
 }
 
 ClockTicks MakeClockTicks(const ClockAxis& clock, double x0, double x1, int maxIntervals) {
@@ -90,8 +91,10 @@ ClockTicks MakeClockTicks(const ClockAxis& clock, double x0, double x1, int maxI
         if (!out.ticks.values.empty() && x <= out.ticks.values.back()) continue;  // a repeated wall-clock hour
         const QDateTime t = LocalOf(at, offset);
         QString label = t.toString(step < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
-        if (step >= 86400) label = t.toString(QStringLiteral("MM-dd"));
-        else if (t.date() != previousDay) label = t.toString(QStringLiteral("MM-dd ")) + label;
+        if (step >= 86400)
+            label = t.toString(QStringLiteral("MM-dd"));
+        else if (t.date() != previousDay)
+            label = t.toString(QStringLiteral("MM-dd ")) + label;
         if (offset != previousOffset) label += QLatin1Char(' ') + OffsetText(offset);
         out.ticks.values.push_back(x);
         out.labels.push_back(label);

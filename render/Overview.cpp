@@ -67,7 +67,8 @@ void PrepareOverview(OverviewFrame& f, const QRect& bounds, int left, int right,
     const std::size_t c = *f.channel;
     // Without a cache a power channel's values are computed for the strip.
     plot::PowerColumns power;
-    if (cache == nullptr && measure::IsPower(c)) power[c - kChannelCount] = measure::PowerColumn(columns, c - kChannelCount);
+    if (cache == nullptr && measure::IsPower(c))
+        power[c - kChannelCount] = measure::PowerColumn(columns, c - kChannelCount);
     plot::WithChannelValues(c, columns, cache, &power, [&](const auto& values, const auto* pyramid) {
         TraceOverview(f, columns, axis, values, pyramid, c);
     });

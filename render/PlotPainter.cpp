@@ -72,7 +72,8 @@ void PaintLegend(QPainter& p, const PlotFrame& frame, const PlotColors& colors) 
                 p.fillRect(QRect(e.left(), middle - 2, 18, 4), color);
             }
             p.setPen(colors.text);
-            p.drawText(e.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, LegendName(channel, frame.inputNames));
+            p.drawText(e.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                       LegendName(channel, frame.inputNames));
         }
     }
 }
@@ -91,7 +92,16 @@ void PaintXAxis(QPainter& p, const PlotLayout& l, int lh, const PlotColors& colo
                                   : TickLabel(v, l.xTicks.step);
         p.drawText(QRect(x - 100, bottom.bottom() + 6, 200, lh), Qt::AlignHCenter | Qt::AlignTop, label);
     }
-    p.drawText(QRect(bottom.left(), bottom.bottom() + 8 + lh, bottom.width(), lh), Qt::AlignCenter, l.xTitle);
+    // Centred under the panes; a title wider than they are (a clock's source) may use the whole
+    // picture's width before it is cut short.
+    const int titleWidth = p.fontMetrics().horizontalAdvance(l.xTitle);
+    QRect title(bottom.left(), bottom.bottom() + 8 + lh, bottom.width(), lh);
+    if (titleWidth > title.width()) {
+        title.setWidth(std::min(titleWidth, l.bounds.width()));
+        title.moveLeft(
+            std::clamp(bottom.center().x() - title.width() / 2, l.bounds.left(), l.bounds.right() + 1 - title.width()));
+    }
+    p.drawText(title, Qt::AlignCenter, p.fontMetrics().elidedText(l.xTitle, Qt::ElideRight, title.width()));
 }
 
 // The lines of a pane in the device's pixels: the highlighted one last, 2 pixels wide (its

@@ -113,7 +113,8 @@ int FitValueAxes(PlotLayout& l, const LogColumns& columns, std::size_t first, st
         if (first < end) {
             for (const std::size_t c : p.channels) {
                 plot::WithChannelValues(c, columns, cache, &power, [&](const auto& v, const auto* pyramid) {
-                    const auto m = pyramid != nullptr ? pyramid->Span(first, end) : plot::ScanMinMax(v.data(), first, end);
+                    const auto m =
+                        pyramid != nullptr ? pyramid->Span(first, end) : plot::ScanMinMax(v.data(), first, end);
                     lo = std::min(lo, m.min * DisplayScale(c));
                     hi = std::max(hi, m.max * DisplayScale(c));
                 });
@@ -242,17 +243,18 @@ void NameLines(PlotFrame& frame, const LogColumns& columns, const plot::Decimati
         std::vector<LabelAnchor> anchors;
         const auto anchor = [&](std::size_t c) {
             double value = 0.0;
-            const bool inView = plot::WithChannelValues(c, columns, cache, &frame.power, [&](const auto& v, const auto*) {
-                if (end > first) {
-                    value = v[end - 1];
-                } else if (plan.crossings.back() >= 0.0) {
-                    // The line passes the view.
-                    value = v[end - 1] + (static_cast<double>(v[end]) - v[end - 1]) * plan.crossings.back();
-                } else {
-                    return false;
-                }
-                return true;
-            });
+            const bool inView =
+                plot::WithChannelValues(c, columns, cache, &frame.power, [&](const auto& v, const auto*) {
+                    if (end > first) {
+                        value = v[end - 1];
+                    } else if (plan.crossings.back() >= 0.0) {
+                        // The line passes the view.
+                        value = v[end - 1] + (static_cast<double>(v[end]) - v[end - 1]) * plan.crossings.back();
+                    } else {
+                        return false;
+                    }
+                    return true;
+                });
             if (!inView) return;
             const double y = std::floor(p.y.ToPixel(value * DisplayScale(c)));
             anchors.push_back({c, static_cast<int>(std::clamp<double>(y, p.area.top(), p.area.bottom()))});

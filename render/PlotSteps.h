@@ -25,7 +25,7 @@ struct XAxisChoice {
     double x0;
     double x1;
     QString title;
-    double labelOffset = 0.0;  // what the axis shows for x is x + labelOffset
+    double labelOffset = 0.0;        // what the axis shows for x is x + labelOffset
     std::optional<ClockAxis> clock;  // the run time shown as clock time
 };
 XAxisChoice ChooseXAxis(const LogColumns& columns, const PlotView& view, const plot::DecimationCache* cache);
@@ -55,7 +55,6 @@ int FitValueAxes(PlotLayout& layout, const LogColumns& columns, std::size_t firs
 // the same areas and mappings in the device's pixels.
 void PlaceAreas(PlotLayout& layout, const XAxisChoice& x, int tickLabelWidth, int legendWidth,
                 const QFontMetrics& metrics, double pixelRatio);
-
 
 // Whether records [first, end) and their neighbours beyond the view's edges lie 2 pixels apart
 // or more: where dashes may be drawn.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+
 #include <sys/stat.h>
 
 #include "measure/FileSettings.h"
@@ -31,8 +32,8 @@ std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, 
     }
     measure::FileSettings settings;
     const measure::SettingsStore store;
-    if (IsRegularFile(input) && (IsRegularFile(measure::SettingsStore::BesidePath(input)) ||
-                                 IsRegularFile(store.DataFolderPath(input)))) {
+    if (IsRegularFile(input) &&
+        (IsRegularFile(measure::SettingsStore::BesidePath(input)) || IsRegularFile(store.DataFolderPath(input)))) {
         std::string error;
         const std::optional<measure::FileIdentity> identity = measure::IdentifyFile(input, error);
         if (identity) {
@@ -42,8 +43,8 @@ std::variant<HeadlessFacts, FactsError> FactsFor(const MeasureOptions& options, 
         }
     }
     viewer::FileFacts& facts = out.facts;
-    facts.timeBase = measure::ChooseTimeBase(options.timeBase, profile ? profile->timeBase : std::nullopt,
-                                             settings.timeBase);
+    facts.timeBase =
+        measure::ChooseTimeBase(options.timeBase, profile ? profile->timeBase : std::nullopt, settings.timeBase);
     if (profile) {
         for (std::size_t i = 0; i < measure::kInputCount; ++i)
             facts.names[i] = QString::fromStdString(profile->names[i]);

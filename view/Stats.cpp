@@ -31,7 +31,8 @@ std::string StatsText(const LogColumns& columns, RecordSpan span, const render::
     const bool any = span.first < span.last;
     const bool integrals = AnyIntegral(channels);
     const QString records = QString::number(span.last - span.first);
-    const measure::RangeIntegrals integral = measure::Integrate(columns, span.first, span.last, facts.timeBase.timeBase);
+    const measure::RangeIntegrals integral =
+        measure::Integrate(columns, span.first, span.last, facts.timeBase.timeBase);
     std::vector<QStringList> rows{{QStringLiteral("channel"), QStringLiteral("records"), QStringLiteral("min"),
                                    QStringLiteral("max"), QStringLiteral("mean")}};
     if (integrals) rows.front() << QStringLiteral("Ah/Wh");
@@ -67,7 +68,8 @@ std::string StatsText(const LogColumns& columns, RecordSpan span, const render::
     }
     for (const QStringList& row : rows) {
         QStringList cells{row[0].leftJustified(width[0])};
-        for (qsizetype i = 1; i < row.size(); ++i) cells.push_back(row[i].rightJustified(width[static_cast<std::size_t>(i)]));
+        for (qsizetype i = 1; i < row.size(); ++i)
+            cells.push_back(row[i].rightJustified(width[static_cast<std::size_t>(i)]));
         // No spaces after the last number where the integral column is empty.
         out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
     }
@@ -93,9 +95,9 @@ std::string StatsJson(const LogColumns& columns, RecordSpan span, const render::
         const QString name = input != measure::kNoInput ? facts.names[input] : QString();
         if (!entries.empty()) entries += ',';
         entries += R"({"channel":")" + std::string(measure::ChannelOf(c).name) + R"(","unit":")" +
-                   std::string(measure::UnitSymbol(measure::ChannelOf(c).quantity)) +
-                   R"(","input_name":)" + (name.isEmpty() ? std::string("null") : measure::JsonString(name.toStdString())) +
-                   R"(,"records":)" + records + R"(,"min":)" + min + R"(,"max":)" + max + R"(,"mean":)" + mean;
+                   std::string(measure::UnitSymbol(measure::ChannelOf(c).quantity)) + R"(","input_name":)" +
+                   (name.isEmpty() ? std::string("null") : measure::JsonString(name.toStdString())) + R"(,"records":)" +
+                   records + R"(,"min":)" + min + R"(,"max":)" + max + R"(,"mean":)" + mean;
         if (const std::optional<double> v = integral.Of(c))
             entries += ",\"" + std::string(measure::IntegralJsonKey(c)) + "\":" + measure::IntegralJsonNumber(*v);
         entries += '}';

@@ -49,7 +49,7 @@ struct RenderRequest {
     int height = 1080;
     render::ChannelSet channels = render::FileChannels();
     plot::XAxis axis = plot::XAxis::Record;
-    bool clockAxis = false;  // --x clock: the run time as dates and times
+    bool clockAxis = false;            // --x clock: the run time as dates and times
     std::optional<RecordRange> range;  // unset: the whole file
     render::Theme theme = render::Theme::Light;
     MeasureOptions measure;

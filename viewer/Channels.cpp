@@ -16,7 +16,9 @@ namespace kx470::viewer {
 
 namespace {
 
-bool IsAcOrDcVolts(std::size_t c) { return c != kBatteryChannel && c < kChannelCount && kChannels[c].unit == Unit::Volts; }
+bool IsAcOrDcVolts(std::size_t c) {
+    return c != kBatteryChannel && c < kChannelCount && kChannels[c].unit == Unit::Volts;
+}
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -99,13 +101,16 @@ QStringList CursorLines(const LogColumns& columns, std::size_t a, std::optional<
         const std::int64_t runTime = std::int64_t{columns.runtime[*b]} - columns.runtime[a];
         const std::size_t records = std::max(a, *b) - std::min(a, *b) + 1;
         lines << RecordLine(QStringLiteral("B"), columns, *b, facts);
-        QString span = QStringLiteral(", run time B \u2212 A: ") + Utf8(measure::SpanText(runTime, facts.timeBase.timeBase));
+        QString span =
+            QStringLiteral(", run time B \u2212 A: ") + Utf8(measure::SpanText(runTime, facts.timeBase.timeBase));
         // Breaks between them, where the run time did not rise: the span then is not the time.
         std::size_t breaks = 0;
-        for (std::size_t i = std::min(a, *b); i < std::max(a, *b); ++i) breaks += columns.runtime[i + 1] <= columns.runtime[i];
+        for (std::size_t i = std::min(a, *b); i < std::max(a, *b); ++i)
+            breaks += columns.runtime[i + 1] <= columns.runtime[i];
         if (breaks == 1) span += QStringLiteral(", 1 break in the run time");
         if (breaks > 1) span += QStringLiteral(", %1 breaks in the run time").arg(breaks);
-        lines << (records == 1 ? QStringLiteral("A to B: 1 record") : QStringLiteral("A to B: %1 records").arg(records)) +
+        lines << (records == 1 ? QStringLiteral("A to B: 1 record")
+                               : QStringLiteral("A to B: %1 records").arg(records)) +
                      span + QStringLiteral("; ") + Utf8(facts.timeBase.timeBase.Statement());
     }
     return lines;
@@ -178,8 +183,7 @@ QString FormatDifference(std::size_t channel, std::int64_t steps) {
 }
 
 QString FormatIntegral(std::size_t channel, double value) {
-    return Utf8(measure::FormatIntegral(value)) + QLatin1Char(' ') +
-           Utf8(std::string(measure::IntegralUnit(channel)));
+    return Utf8(measure::FormatIntegral(value)) + QLatin1Char(' ') + Utf8(std::string(measure::IntegralUnit(channel)));
 }
 
 QString FormatBound(std::size_t channel, std::int64_t steps) {
@@ -188,7 +192,8 @@ QString FormatBound(std::size_t channel, std::int64_t steps) {
     const std::int64_t scale = decimals == 4 ? 10000 : decimals == 2 ? 100 : 1;
     const std::int64_t magnitude = std::llabs(steps);
     QString text = QString::number(magnitude / scale);
-    if (scale > 1) text += QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
+    if (scale > 1)
+        text += QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
     if (decimals == 4) {
         // Power is shown with two decimals; more only where the bound has them.
         while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) > 3) text.chop(1);

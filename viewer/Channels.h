@@ -126,8 +126,7 @@ QString RecordLine(const QString& name, const LogColumns& columns, std::size_t r
 // "B: record 4, run time 30" and "A to B: 6 records, run time B \u2212 A: -50 (-50 s,
 // -0:00:50); 1 count = 1 s" (and the breaks in the run time where there are some). Both must be
 // records of the columns. A clock adds each cursor's time.
-QStringList CursorLines(const LogColumns& columns, std::size_t a, std::optional<std::size_t> b,
-                        const FileFacts& facts);
+QStringList CursorLines(const LogColumns& columns, std::size_t a, std::optional<std::size_t> b, const FileFacts& facts);
 // The span of records [first, last): "run time 29995 (29995 s, 8:19:55)" and ", 2 breaks in the
 // run time" where there are some, as CursorLines says A to B's.
 QString SpanOfRecords(const LogColumns& columns, std::size_t first, std::size_t last, measure::TimeBase timeBase);

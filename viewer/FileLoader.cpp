@@ -10,8 +10,8 @@
 #include <new>
 #include <optional>
 #include <thread>
-#include <variant>
 #include <utility>
+#include <variant>
 
 namespace kx470::viewer {
 

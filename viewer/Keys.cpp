@@ -67,6 +67,13 @@ std::vector<KeyHelp> MakeKeys() {
         {Tr("F or Ctrl+0 (View > Fit)"), Tr("the whole file"), {{K::Fit, {Seq(Qt::Key_F), Seq(ctrl | Qt::Key_0)}}}},
         {Tr("click or drag in the overview strip"), Tr("the view to that place of the file"), {}},
         {Tr("Ctrl+O (File > Open), or drop a file"), Tr("open a log file"), {{K::Open, {Seq(ctrl | Qt::Key_O)}}}},
+        {Tr("Ctrl+Shift+O (File > Open Folder)"),
+         Tr("a folder's log files as a sortable table of their summaries: Enter opens one, Compare the selected "
+            "ones in one view; Follow Folder opens each file that lands"),
+         {{K::OpenFolder, {Seq(ctrl | shift | Qt::Key_O)}}}},
+        {Tr("F5 (File > Reload)"),
+         Tr("read the file again, keeping the view and the cursors"),
+         {{K::Reload, {Seq(Qt::Key_F5)}}}},
         {Tr("Ctrl+E (File > Export Picture)"),
          Tr("the view as PNG or SVG, by the name's suffix"),
          {{K::ExportPicture, {Seq(ctrl | Qt::Key_E)}}}},

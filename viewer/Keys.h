@@ -18,6 +18,8 @@ namespace kx470::viewer {
 enum class KeyCommand {
     // The window's menus.
     Open,
+    OpenFolder,
+    Reload,
     ExportPicture,
     ExportRecords,
     Print,

@@ -442,10 +442,11 @@ void PlotWidget::ApplyClock() {
     // The clock labels the run-time axis only.
     const bool on = m_clockShown && m_clock && m_view.axis == plot::XAxis::RunTime;
     const std::optional<render::ClockAxis> wanted = on ? m_clock : std::nullopt;
-    const bool same = wanted.has_value() == m_view.clock.has_value() &&
-                      (!wanted || (wanted->anchor == m_view.clock->anchor && wanted->timeBase == m_view.clock->timeBase &&
-                                   wanted->firstRunTime == m_view.clock->firstRunTime &&
-                                   wanted->lastRunTime == m_view.clock->lastRunTime && wanted->source == m_view.clock->source));
+    const bool same =
+        wanted.has_value() == m_view.clock.has_value() &&
+        (!wanted || (wanted->anchor == m_view.clock->anchor && wanted->timeBase == m_view.clock->timeBase &&
+                     wanted->firstRunTime == m_view.clock->firstRunTime &&
+                     wanted->lastRunTime == m_view.clock->lastRunTime && wanted->source == m_view.clock->source));
     if (same) return;
     m_view.clock = wanted;
     Invalidate();

@@ -298,7 +298,8 @@ void DrawReport(QPainter& painter, const QRect& page, const ReportContent& conte
     for (double points = 8.0; points >= 5.0; points -= 0.5) {
         small = PageFont(points);
         smallBold = PageFont(points, true);
-        const double rows = QFontMetricsF(small, painter.device()).height() * 1.3 * static_cast<double>(table.rows.size() + 1);
+        const double rows =
+            QFontMetricsF(small, painter.device()).height() * 1.3 * static_cast<double>(table.rows.size() + 1);
         const bool fitsHeight = y + page.height() / 3.0 + scale.Mm(6) + rows <= page.bottom();
         if (fitsHeight && TableWidth(table, small, smallBold, scale, painter.device()) <= page.width()) break;
     }

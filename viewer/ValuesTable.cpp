@@ -105,8 +105,8 @@ void ValuesTable::SetFile(const LogColumns* columns, const plot::DecimationCache
     const render::Theme theme = render::ThemeForWindowColor(palette().color(QPalette::Window));
     for (int r = 0; r < rowCount(); ++r) {
         const std::size_t c = m_rows[static_cast<std::size_t>(r)];
-        auto* name = new QTableWidgetItem(ChannelSwatch(c, theme),
-                                          m_facts ? ChannelLabel(c, m_facts->names) : ChannelName(c));
+        auto* name =
+            new QTableWidgetItem(ChannelSwatch(c, theme), m_facts ? ChannelLabel(c, m_facts->names) : ChannelName(c));
         name->setData(kChannelRole, static_cast<int>(c));
         setVerticalHeaderItem(r, name);
     }
@@ -153,8 +153,8 @@ void ValuesTable::ShowView(std::size_t first, std::size_t last) {
             const std::optional<double> integral = m_stats->IntegralOf(c, first, last, m_facts->timeBase.timeBase);
             SetCell(r, ValueColumn::IntegralInView, integral ? FormatIntegral(c, *integral) : QString());
         } else {
-            for (const ValueColumn column : {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView,
-                                             ValueColumn::IntegralInView})
+            for (const ValueColumn column :
+                 {ValueColumn::MinInView, ValueColumn::MaxInView, ValueColumn::MeanInView, ValueColumn::IntegralInView})
                 SetCell(r, column, QString());
         }
     }
@@ -239,7 +239,8 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
         text += tr("Time base (s)") + tab + base + line;
         const auto duration = [&](const QString& what, std::size_t first, std::size_t last) {
             // Exact, with the locale's decimal point.
-            QString seconds = QString::fromStdString(measure::SpanSecondsText(m_stats->RunTime().Counts(first, last), tb));
+            QString seconds =
+                QString::fromStdString(measure::SpanSecondsText(m_stats->RunTime().Counts(first, last), tb));
             seconds.replace(QLatin1Char('.'), locale.decimalPoint());
             text += what + tab + seconds + tab + tr("breaks") + tab +
                     locale.toString(static_cast<qulonglong>(m_stats->RunTime().Breaks(first, last))) + line;
@@ -248,7 +249,8 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
         if (m_first < m_last) duration(tr("Duration in view (s)"), m_first, m_last);
     }
     text += line;
-    for (const std::size_t c : m_rows) text += tab + ChannelName(c) + QStringLiteral(" (") + UnitOf(c) + QLatin1Char(')');
+    for (const std::size_t c : m_rows)
+        text += tab + ChannelName(c) + QStringLiteral(" (") + UnitOf(c) + QLatin1Char(')');
     text += line;
     for (int column = 0; column < kValueColumnCount; ++column) {
         const ValueColumn value = ValueAt(column);
@@ -261,7 +263,9 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
         const std::size_t lo = m_a && m_b ? std::min(*m_a, *m_b) : 0;
         const std::size_t hi = m_a && m_b ? std::max(*m_a, *m_b) + 1 : 0;
         for (const std::size_t c : m_rows) {
-            const auto at = [&](std::size_t record) { return static_cast<double>(measure::ValueAt(*m_columns, c, record)); };
+            const auto at = [&](std::size_t record) {
+                return static_cast<double>(measure::ValueAt(*m_columns, c, record));
+            };
             const auto mean = [&](const ChannelStats& s) { return s.Mean(); };
             const auto integral = [&](std::size_t first, std::size_t last) {
                 const std::optional<double> v = m_stats->IntegralOf(c, first, last, m_facts->timeBase.timeBase);
@@ -272,8 +276,12 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
                 case ValueColumn::AtA: cell = number(c, at(*m_a), 0); break;
                 case ValueColumn::AtB: cell = number(c, at(*m_b), 0); break;
                 case ValueColumn::Difference: cell = number(c, at(*m_b) - at(*m_a), 0); break;
-                case ValueColumn::MinInView: cell = number(c, static_cast<double>(m_stats->Of(c, m_first, m_last).min), 0); break;
-                case ValueColumn::MaxInView: cell = number(c, static_cast<double>(m_stats->Of(c, m_first, m_last).max), 0); break;
+                case ValueColumn::MinInView:
+                    cell = number(c, static_cast<double>(m_stats->Of(c, m_first, m_last).min), 0);
+                    break;
+                case ValueColumn::MaxInView:
+                    cell = number(c, static_cast<double>(m_stats->Of(c, m_first, m_last).max), 0);
+                    break;
                 case ValueColumn::MeanInView: cell = number(c, mean(m_stats->Of(c, m_first, m_last)), 1); break;
                 case ValueColumn::IntegralInView: cell = integral(m_first, m_last); break;
                 case ValueColumn::MinAB: cell = number(c, static_cast<double>(m_stats->Of(c, lo, hi).min), 0); break;
@@ -320,9 +328,9 @@ void ValuesTable::SizeColumns() {
         widen({V::Difference}, FormatDifference(c, whole.min - whole.max));
         if (measure::HasIntegral(c)) {
             // No range's integral goes beyond the largest value over the whole run time.
-            const double hours = measure::SpanSeconds(m_stats->RunTime().Counts(0, m_columns->size()),
-                                                      m_facts->timeBase.timeBase) /
-                                 3600.0;
+            const double hours =
+                measure::SpanSeconds(m_stats->RunTime().Counts(0, m_columns->size()), m_facts->timeBase.timeBase) /
+                3600.0;
             const double largest = static_cast<double>(std::max(std::llabs(whole.min), std::llabs(whole.max))) *
                                    render::DisplayScale(c) * hours;
             widen({V::IntegralAB, V::IntegralInView}, FormatIntegral(c, -largest));

@@ -78,7 +78,7 @@ private:
     std::size_t m_last = 0;
     std::optional<std::size_t> m_a;  // the cursors shown
     std::optional<std::size_t> m_b;
-    int m_columnsWidth = 0;  // of all columns, cursor B's too
+    int m_columnsWidth = 0;      // of all columns, cursor B's too
     bool m_anyIntegral = false;  // a shown channel has a charge or an energy
 };
 

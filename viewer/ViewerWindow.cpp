@@ -282,8 +282,13 @@ bool ViewerWindow::OpenFile(const std::string& name) {
 void ViewerWindow::OnRead(FileLoader::Loaded loaded, const QString& path, const std::string& file) {
     ShowReading(QString());
     if (const auto* error = std::get_if<CsvReadError>(&loaded.read)) {
-        QMessageBox::warning(this, kAppTitle,
-                             tr("The file could not be opened.\n\n%1").arg(QString::fromStdString(error->message())));
+        if (!m_reloadingQuietly.empty() && m_reloadingQuietly == file) {
+            statusBar()->showMessage(tr("Not read again: %1").arg(QString::fromStdString(error->message())), 15000);
+        } else {
+            QMessageBox::warning(
+                this, kAppTitle,
+                tr("The file could not be opened.\n\n%1").arg(QString::fromStdString(error->message())));
+        }
         emit fileLoaded(false);
         return;
     }
@@ -312,6 +317,7 @@ void ViewerWindow::ShowColumns(LogColumns columns, const QString& name) {
 
 void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file,
                            std::optional<measure::FileIdentity> identity, const std::string& identityError) {
+    KeepRecentView();
     DropOverlaid();
     auto cache = std::make_unique<plot::DecimationCache>(*columns);
     auto rangeStats = std::make_unique<RangeStats>(*columns, *cache);
@@ -363,7 +369,8 @@ void ViewerWindow::ApplyFacts() {
     m_plot->SetClock(axis);
     if (m_byClock) m_byClock->setEnabled(axis.has_value() && m_byRunTime->isEnabled());
     for (int i = 0; i < m_channels->topLevelItemCount(); ++i)
-        m_channels->topLevelItem(i)->setText(0, GroupTitle(ChannelGroups()[static_cast<std::size_t>(i)], m_facts.names));
+        m_channels->topLevelItem(i)->setText(0,
+                                             GroupTitle(ChannelGroups()[static_cast<std::size_t>(i)], m_facts.names));
     ShowRows();
 }
 
@@ -432,15 +439,14 @@ void ViewerWindow::UpdateTable() {
     if (m_columns) std::tie(first, last) = RecordsInView(*m_columns, m_plot->View());
     m_table->ShowView(first, last);
     // The view's span and the time base its spans and energies are in.
-    m_rangeLabel->setText(!m_columns ? QString()
-                          : first < last
-                              ? tr("Records %1 to %2 of %3 in view, %4; %5")
-                                    .arg(first + 1)
-                                    .arg(last)
-                                    .arg(m_columns->size())
-                                    .arg(SpanOfRecords(*m_columns, first, last, m_facts.timeBase.timeBase),
-                                         TimeBaseText(m_facts.timeBase))
-                              : tr("No records in view"));
+    m_rangeLabel->setText(!m_columns     ? QString()
+                          : first < last ? tr("Records %1 to %2 of %3 in view, %4; %5")
+                                               .arg(first + 1)
+                                               .arg(last)
+                                               .arg(m_columns->size())
+                                               .arg(SpanOfRecords(*m_columns, first, last, m_facts.timeBase.timeBase),
+                                                    TimeBaseText(m_facts.timeBase))
+                                         : tr("No records in view"));
     UpdateCursor();
 }
 
@@ -468,8 +474,8 @@ void ViewerWindow::SaveSettings() const {
     s.setValue(QStringLiteral("titleInPictures"), m_titleInPictures->isChecked());
     s.setValue(QStringLiteral("overview"), m_overviewShown->isChecked());
     s.setValue(QStringLiteral("xAxis"), m_plot->WantedAxis() == plot::XAxis::Record ? QStringLiteral("record")
-                                        : m_byClock->isChecked()                       ? QStringLiteral("clock")
-                                                                                       : QStringLiteral("runtime"));
+                                        : m_byClock->isChecked()                    ? QStringLiteral("clock")
+                                                                                    : QStringLiteral("runtime"));
     if (m_shownChosen) {
         QStringList names;
         for (std::size_t c = 0; c < measure::kAllChannelCount; ++c) {
@@ -554,6 +560,7 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
 void ViewerWindow::closeEvent(QCloseEvent* event) {
     // The read's thread stops at its next block; the loader waits for it when the window goes.
     CancelReading();
+    KeepRecentView();
     SaveSettings();
     QMainWindow::closeEvent(event);
 }

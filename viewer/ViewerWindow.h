@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logfile/LogColumns.h"
@@ -33,6 +34,7 @@
 #include "viewer/Channels.h"
 #include "viewer/FileLoader.h"
 #include "viewer/OverlaidFile.h"
+#include "viewer/RecentFiles.h"
 #include "viewer/Report.h"
 
 class QAction;
@@ -50,6 +52,8 @@ namespace kx470::viewer {
 
 class CompareTable;
 class CursorReadout;
+class FileWatch;
+class FolderSummaryDialog;
 class OverviewStrip;
 class PlotWidget;
 class ValuesTable;
@@ -92,6 +96,23 @@ public:
     std::vector<std::optional<std::size_t>> AlignedRecords(std::size_t referenceRecord) const;
     CompareTable* Comparison() const { return m_compare; }
 
+    // File > Open Folder...: the folder's log files as a table of their summaries (a folder
+    // named by its bytes), in a dialog that stays beside the window.
+    void OpenFolder(const std::string& folder);
+    FolderSummaryDialog* FolderDialog() const { return m_folderDialog; }
+    // File > Reload (F5): reads the shown file again and shows it in the same view, with the
+    // same cursors; false (said in the status bar) without a file.
+    bool Reload();
+    // File > Reload Automatically: the file is read again when its name points to a new file
+    // (an atomic replace) or it changed, as FileWatch tells.
+    void SetReloadAutomatically(bool on);
+    // How the shown file is shown (the view, the channels, the cursors), and back.
+    ViewState CurrentViewState() const;
+    void ApplyViewState(const ViewState& state);
+    // Opens a file of File > Open Recent in the view it was left in; a file no longer there is
+    // said in the status bar and taken off the list. Returns whether a read started.
+    bool OpenRecent(const RecentFile& file);
+    QMenu* RecentMenu() const { return m_recentMenu; }
     // Stops the read in progress; the window keeps what it showed. Returns whether there was one.
     bool CancelReading();
     bool Reading() const { return m_loader.Busy(); }
@@ -188,6 +209,7 @@ public slots:
     void OnOpen();
     // File > Add File...: files to lay over the shown one.
     void OnAddFile();
+    void OnOpenFolder();
     void OnExport();
     void OnExportRecords();
     void OnExportReport();
@@ -223,6 +245,12 @@ protected:
 
 private:
     void CreateActions();
+    // File > Open Folder..., Open Recent, Reload and Reload Automatically (ViewerWindowRecent.cpp).
+    void CreateFolderAndRecentActions(QMenu* file);
+    void FillRecentMenu();
+    // The shown file's view kept in its Open Recent entry, before it is left; its watch stopped.
+    void KeepRecentView();
+    void OnFileShown(bool shown);
     // An action of a command of the key list, its shortcuts from that list.
     QAction* AddCommand(QMenu* menu, KeyCommand command, const QString& text, const char* name);
     void UpdateHistoryActions();
@@ -318,7 +346,15 @@ private:
     measure::FileSettings m_settings;
     std::optional<measure::Profile> m_profile;
     std::string m_profilePath;
-    FileLoader m_loader;               // declared last, so it goes first: it stops the reads and waits for them
+    QMenu* m_recentMenu = nullptr;
+    QAction* m_reloadAutomatically = nullptr;
+    FolderSummaryDialog* m_folderDialog = nullptr;
+    FileWatch* m_fileWatch = nullptr;
+    // The view to show a file in once it is read: its name and the view (Reload, Open Recent).
+    std::optional<std::pair<std::string, ViewState>> m_restore;
+    // A read started by Reload Automatically: a failure is said in the status bar, not in a box.
+    std::string m_reloadingQuietly;
+    FileLoader m_loader;  // declared last, so it goes first: it stops the reads and waits for them
 };
 
 }  // namespace kx470::viewer

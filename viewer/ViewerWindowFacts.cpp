@@ -78,8 +78,9 @@ void ViewerWindow::OnSetClock() {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("clockDialog"));
     dialog.setWindowTitle(tr("Set Clock"));
-    auto* explain = new QLabel(tr("The logger keeps no clock. Say when one record was, and every record on the same "
-                                  "run of the run time gets its date and time."));
+    auto* explain =
+        new QLabel(tr("The logger keeps no clock. Say when one record was, and every record on the same "
+                      "run of the run time gets its date and time."));
     explain->setWordWrap(true);
     auto* byHand = new QRadioButton(tr("&Record, and its date and time (ISO 8601 with the offset):"));
     byHand->setObjectName(QStringLiteral("clockByHand"));
@@ -125,9 +126,9 @@ void ViewerWindow::OnSetClock() {
         return;
     }
     // Read as --clock reads it, so that the window and the command line agree.
-    const std::string option = byMtime->isChecked() ? std::string("last=mtime")
-                                                    : (record->text().trimmed() + QLatin1Char('=') + when->text().trimmed())
-                                                          .toStdString();
+    const std::string option =
+        byMtime->isChecked() ? std::string("last=mtime")
+                             : (record->text().trimmed() + QLatin1Char('=') + when->text().trimmed()).toStdString();
     const measure::ClockOptionParse parsed = measure::ParseClockOption(option);
     if (!parsed.value) {
         statusBar()->showMessage(tr("The clock was not set: %1").arg(Utf8(parsed.error)), 10000);
@@ -143,8 +144,8 @@ void ViewerWindow::OnSetClock() {
 
 void ViewerWindow::OnProfile() {
     const QString start = m_profilePath.empty() ? QString() : QFileInfo(Utf8(m_profilePath)).absolutePath();
-    const QString path = QFileDialog::getOpenFileName(this, tr("Profile"), start,
-                                                      tr("Profiles (*.json);;All Files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Profile"), start, tr("Profiles (*.json);;All Files (*)"));
     if (path.isEmpty()) return;
     const std::optional<std::string> name = LocalFileName(path);
     const QString failed = name ? UseProfile(*name) : UnrepresentableNameMessage(path);

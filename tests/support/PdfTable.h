@@ -28,7 +28,7 @@ inline std::vector<std::string> LayoutCells(const std::string& line) {
 // emptyAtEnd: rows may have as many cells fewer than the heading, the last ones empty (the
 // charge and energy of a channel that has none).
 inline std::map<std::string, std::vector<std::string>> PdfTableRows(const std::string& pdf,
-                                                                     std::size_t emptyAtEnd = 0) {
+                                                                    std::size_t emptyAtEnd = 0) {
     const CommandResult r = RunCommand("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
     std::vector<std::vector<std::string>> lines;
     std::istringstream in(r.output);

@@ -222,8 +222,9 @@ TEST_F(ViewProgram, WritesAReportOfOnePage) {
     EXPECT_TRUE(text.count("log.csv"));
     const std::string records = "Records 2 to 5 of 700, run time " + std::to_string(columns.runtime[1]) + " to " +
                                 std::to_string(columns.runtime[4]) + ", run time ";
-    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [&](const std::string& line) { return line.starts_with(records); }))
-        << records;
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [&](const std::string& line) {
+        return line.starts_with(records);
+    })) << records;
     const render::ChannelSet shown = viewer::DefaultChannels(columns);
     for (std::size_t c = 0; c < kChannelCount; ++c)
         EXPECT_EQ(text.count(std::string(kChannels[c].name)), shown.test(c) ? 1u : 0u) << kChannels[c].name;

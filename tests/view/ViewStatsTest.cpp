@@ -161,9 +161,10 @@ TEST_F(ViewStats, JsonOfARange) {
 // base of 2.5 s, the clock across the night Berlin's clocks go forward (01:59:59 plus 5 s is
 // 03:00:04 summer time): each number worked out by hand.
 TEST_F(ViewStats, PowerChargeAndEnergyInATimeBaseWithAClock) {
-    const std::string options = "--range 1:3 --channels ac1-amps,ac1-power --time-base 2.5 --clock "
-                                "1=2026-03-29T01:59:59+01:00 " +
-                                Path("small.csv");
+    const std::string options =
+        "--range 1:3 --channels ac1-amps,ac1-power --time-base 2.5 --clock "
+        "1=2026-03-29T01:59:59+01:00 " +
+        Path("small.csv");
     const auto run = [&](const std::string& mode) {
         return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY TZ=Europe/Berlin " + std::string(KX470_VIEW_PATH) +
                           " --stats " + mode + options + " 2>&1");
@@ -249,10 +250,10 @@ TEST_F(ViewStats, TheClockAxisLabelsLocalTimesAcrossADaylightSavingChange) {
         }
     }
     const auto labels = [&](const std::string& options) {
-        const CommandResult r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY TZ=Europe/Berlin " +
-                                           std::string(KX470_VIEW_PATH) + " --render " + Path("clock.svg") +
-                                           " --size 1200x400 --channels dc1-volts " + options + " " +
-                                           Path("steady.csv") + " 2>&1");
+        const CommandResult r =
+            RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY TZ=Europe/Berlin " + std::string(KX470_VIEW_PATH) +
+                       " --render " + Path("clock.svg") + " --size 1200x400 --channels dc1-volts " + options + " " +
+                       Path("steady.csv") + " 2>&1");
         EXPECT_EQ(r.exitCode, 0) << r.output;
         std::ifstream in(Path("clock.svg"));
         const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

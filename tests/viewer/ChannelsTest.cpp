@@ -56,11 +56,24 @@ TEST(ViewerChannels, TypedValuesInStoredUnits) {
         const char* text;
         std::optional<std::int64_t> stored;
     } cases[] = {
-        {kDc1Power, "1840.25", 18402500}, {kDc1Power, "-0.0001", -1}, {kDc1Power, "1.00005", {}},
-        {kDc1Volts, "11", 1100},   {kDc1Volts, "11.5", 1150}, {kDc1Volts, " 11.05 ", 1105}, {kAc1Amps, "-0.05", -5},
-        {kDc1Volts, "400", 40000}, {kDc1Volts, "11.", 1100},  {kDc1Volts, "11.051", {}},    {kDc1Volts, "11.050", 1105},
-        {kDc1Volts, "", {}},       {kDc1Volts, "-", {}},      {kDc1Volts, "1e3", {}},       {kAc1Rpm, "1500", 1500},
-        {kAc1Rpm, "1500.0", 1500}, {kAc1Rpm, "1500.5", {}},   {kTemperature, "-3.2", -320},
+        {kDc1Power, "1840.25", 18402500},
+        {kDc1Power, "-0.0001", -1},
+        {kDc1Power, "1.00005", {}},
+        {kDc1Volts, "11", 1100},
+        {kDc1Volts, "11.5", 1150},
+        {kDc1Volts, " 11.05 ", 1105},
+        {kAc1Amps, "-0.05", -5},
+        {kDc1Volts, "400", 40000},
+        {kDc1Volts, "11.", 1100},
+        {kDc1Volts, "11.051", {}},
+        {kDc1Volts, "11.050", 1105},
+        {kDc1Volts, "", {}},
+        {kDc1Volts, "-", {}},
+        {kDc1Volts, "1e3", {}},
+        {kAc1Rpm, "1500", 1500},
+        {kAc1Rpm, "1500.0", 1500},
+        {kAc1Rpm, "1500.5", {}},
+        {kTemperature, "-3.2", -320},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseValue(c.channel, QString::fromLatin1(c.text)), c.stored) << c.text;

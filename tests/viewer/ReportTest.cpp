@@ -130,13 +130,13 @@ TEST_F(Report, ThePdfIsOnePageWhoseTextHoldsTheRangeAndTheTableAsTheWindowWrites
                 << '"' << expected.toStdString() << "\" not in " << joined.substr(0, 400);
         };
         holdsJoined(QStringLiteral("Records %1 to %2 of 400, run time %3 to %4, run time %5 (%5 s, %6); 1 count = 1 s "
-                             "(the default)")
-                  .arg(c.first + 1)
-                  .arg(c.last)
-                  .arg(m_columns.runtime[c.first])
-                  .arg(m_columns.runtime[c.last - 1])
-                  .arg(counts)
-                  .arg(QString::fromStdString(measure::SpanClockText(counts, measure::TimeBase()))));
+                                   "(the default)")
+                        .arg(c.first + 1)
+                        .arg(c.last)
+                        .arg(m_columns.runtime[c.first])
+                        .arg(m_columns.runtime[c.last - 1])
+                        .arg(counts)
+                        .arg(QString::fromStdString(measure::SpanClockText(counts, measure::TimeBase()))));
         // The table as a reader sees it: a row per shown channel; with cursor B the statistics of
         // A..B, else of the records in view, each headed so.
         const auto rows = test::PdfTableRows(pdf, 1);
@@ -146,7 +146,8 @@ TEST_F(Report, ThePdfIsOnePageWhoseTextHoldsTheRangeAndTheTableAsTheWindowWrites
         const char* of = c.b ? "A..B" : "in view";
         for (const char* what : {"Min ", "Max ", "Mean "}) heading.push_back(what + std::string(of));
         bool integrals = false;
-        for (std::size_t ch = 0; ch < measure::kAllChannelCount; ++ch) integrals |= c.shown.test(ch) && measure::HasIntegral(ch);
+        for (std::size_t ch = 0; ch < measure::kAllChannelCount; ++ch)
+            integrals |= c.shown.test(ch) && measure::HasIntegral(ch);
         if (integrals) heading.push_back("Ah/Wh " + std::string(of));
         const measure::RangeIntegrals integral =
             measure::Integrate(m_columns, c.b ? std::min(*c.a, *c.b) : c.first, c.b ? std::max(*c.a, *c.b) + 1 : c.last,

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -749,7 +750,8 @@ TEST_F(ViewerTest, TheTableGivesTheChargeAndEnergyOfARange) {
     };
     const measure::RangeIntegrals whole = measure::Integrate(six, 0, 6, *timeBase);
     EXPECT_EQ(cell(kDc1Amps, ValueColumn::IntegralInView), FormatIntegral(kDc1Amps, *whole.Of(kDc1Amps)));
-    EXPECT_EQ(cell(power, ValueColumn::IntegralInView).toStdString(), measure::FormatIntegral(*whole.Of(power)) + " Wh");
+    EXPECT_EQ(cell(power, ValueColumn::IntegralInView).toStdString(),
+              measure::FormatIntegral(*whole.Of(power)) + " Wh");
     EXPECT_TRUE(cell(kDc1Volts, ValueColumn::IntegralInView).isEmpty()) << "volts have no integral";
     const std::pair<std::size_t, std::size_t> cursors[] = {{0, 3}, {5, 1}, {2, 2}, {3, 4}};
     for (const auto& [a, b] : cursors) {
@@ -1768,32 +1770,50 @@ TEST_F(ViewerTest, ExportRecordsGivesTheFilesOwnLinesAndPrintAPage) {
     EXPECT_TRUE(bytes(printed).startsWith("%PDF"));
 }
 
-using Screenshots = ViewerTest;
+class Screenshots : public ViewerTest {
+protected:
+    // The demo site as its profile names it: the generator and inverter, the battery bank and
+    // the solar panels, their volts, the bank's current and each one's power.
+    void ShowTheSitesPower() {
+        const QString profile = m_dir.filePath(QStringLiteral("site.json"));
+        QFile f(profile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"names": {"ac1": "Generator", "ac2": "Inverter", "dc1": "Battery bank", "dc2": "Solar"}})");
+        f.close();
+        ASSERT_EQ(m_window->UseProfile(QFile::encodeName(profile).toStdString()), QString());
+        render::ChannelSet shown;
+        for (const std::size_t c : {2u, 8u, 9u}) shown.set(c);  // ac1 volts, dc1 volts, dc1 amps
+        for (const std::size_t input : {0u, 2u, 3u}) shown.set(measure::PowerChannel(input));
+        m_window->SetShown(shown);
+    }
+};
 
 TEST_F(Screenshots, SavesTheViewerEmptyAndOnAZoomedFileWithTwoCursors) {
     QSettings(QStringLiteral("kx470"), QStringLiteral("kx470-view")).clear();
     const QImage empty = m_window->grab().toImage();
     EXPECT_TRUE(empty.save(Shot("viewer-empty")));
     ASSERT_TRUE(Load(*m_window, WriteLog(QStringLiteral("demo.csv"), 5000)));
-    Item("AC 1", "Amps")->setCheckState(0, Qt::Checked);
-    Item("Temperature")->setCheckState(0, Qt::Checked);
-    // About 150 records, where single records can be told apart.
+    ShowTheSitesPower();
+    m_window->resize(1600, 900);
+    QApplication::processEvents();
+    // The morning: the generator's run with its sag, then the sun on the panels.
     const LogColumns& c = *m_window->Columns();
     render::PlotView v = Plot()->View();
-    v.x0 = c.runtime[2000];
-    v.x1 = c.runtime[2150];
+    v.x0 = c.runtime[0];
+    v.x1 = c.runtime[1100];
     Plot()->SetView(v);
-    // Cursor A, cursor B and the range between them, the pointer elsewhere.
+    // Cursor B as it starts, cursor A as it stops: the energy of the run between them.
+    Plot()->SetCursorA(318);
+    Plot()->SetCursorB(0);
     const render::PlotLayout& l = Plot()->Frame().layout;
     const int y = l.panes.front().area.center().y();
-    Click({l.areaLeft + l.x.width() * 3 / 5, y});
-    Click({l.areaLeft + l.x.width() / 4, y}, Qt::ShiftModifier);
-    SendMouse(Plot(), QEvent::MouseMove, {l.areaLeft + l.x.width() * 4 / 5, y}, Qt::NoButton, Qt::NoButton);
+    SendMouse(Plot(), QEvent::MouseMove, {l.areaLeft + l.x.width() * 9 / 10, y}, Qt::NoButton, Qt::NoButton);
     QApplication::processEvents();  // the status bar's layout
+    // The table scrolled to its end: the statistics and the charge and energy from A to B.
+    Table()->horizontalScrollBar()->setValue(Table()->horizontalScrollBar()->maximum());
     const QImage shot = m_window->grab().toImage();
     EXPECT_TRUE(shot.save(Shot("viewer")));
     EXPECT_EQ(shot.size(), m_window->size());
-    EXPECT_NE(shot, empty);
 
     // The same with a dark theme, dc3 volts selected in the list.
     m_window->setPalette(DarkPalette());
@@ -1829,18 +1849,14 @@ TEST_F(Screenshots, SavesTheViewerFillingTheScreen) {
 TEST_F(Screenshots, SavesAReportPageOfTheView) {
     const QString path = WriteLog(QStringLiteral("bench run.csv"), 5000);
     ASSERT_TRUE(Load(*m_window, path));
-    Item("AC 1", "Amps")->setCheckState(0, Qt::Checked);
-    Item("Temperature")->setCheckState(0, Qt::Checked);
+    ShowTheSitesPower();
     const LogColumns& c = *m_window->Columns();
     render::PlotView v = Plot()->View();
-    v.x0 = c.runtime[1800];
-    v.x1 = c.runtime[2400];
+    v.x0 = c.runtime[0];
+    v.x1 = c.runtime[1100];
     Plot()->SetView(v);
-    const render::PlotLayout& l = Plot()->Frame().layout;
-    const int y = l.panes.front().area.center().y();
-    Click({l.areaLeft + l.x.width() * 3 / 5, y});
-    Click({l.areaLeft + l.x.width() / 4, y}, Qt::ShiftModifier);
-    ASSERT_TRUE(Plot()->CursorB().has_value());
+    Plot()->SetCursorA(318);
+    Plot()->SetCursorB(0);
 
     ReportContent content;
     content.title = QFileInfo(path).fileName();

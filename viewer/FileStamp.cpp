@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "viewer/FileStamp.h"
+
+#include <sys/stat.h>
+
+namespace kx470::viewer {
+
+FileStamp StampOf(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return {};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+}  // namespace kx470::viewer
