@@ -220,14 +220,18 @@ void ViewerWindow::UpdateCompareMenus() {
                                                               {tr("By &Last Records"), plot::AlignBy::LastRecord},
                                                               {tr("By &Run Time"), plot::AlignBy::RunTime},
                                                               {tr("By &Clock"), plot::AlignBy::Clock}};
-    m_alignMenu->clear();
-    auto* group = new QActionGroup(m_alignMenu);
-    for (const auto& [text, by] : ways) {
-        QAction* action = m_alignMenu->addAction(text, this, [this, by = by] { SetAlignment({by, {}}); });
-        action->setCheckable(true);
-        action->setChecked(m_align.by == by);
-        group->addAction(action);
+    // The alignments' entries are made once: an entry's own click must not delete it.
+    if (m_alignMenu->isEmpty()) {
+        auto* group = new QActionGroup(m_alignMenu);
+        for (const auto& [text, by] : ways) {
+            QAction* action = m_alignMenu->addAction(text, this, [this, by = by] { SetAlignment({by, {}}); });
+            action->setCheckable(true);
+            action->setData(static_cast<int>(by));
+            group->addAction(action);
+        }
     }
+    for (QAction* action : m_alignMenu->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(m_align.by));
     m_alignMenu->setEnabled(!m_overlaid.empty());
     // Choosing another reference opens the files again with it first.
     m_referenceMenu->clear();

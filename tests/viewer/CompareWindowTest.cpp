@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QSignalSpy>
 
 #include <cstdio>
@@ -105,7 +107,14 @@ TEST(CompareWindow, CursorsReadEveryFileAtTheAlignedRecord) {
     EXPECT_EQ(window.Comparison()->columnCount(), 3);  // no B yet
 
     // By last records: the reference's record 2 meets the other's 4; B reads beside A.
-    ASSERT_TRUE(window.SetAlignment({plot::AlignBy::LastRecord, {}}));
+    // From File > Align Files, as a user aligns them.
+    auto* align = window.findChild<QMenu*>(QStringLiteral("alignFiles"));
+    ASSERT_NE(align, nullptr);
+    ASSERT_TRUE(align->isEnabled());
+    for (QAction* action : align->actions()) {
+        if (action->data().toInt() == static_cast<int>(plot::AlignBy::LastRecord)) action->trigger();
+    }
+    EXPECT_EQ(window.Alignment().by, plot::AlignBy::LastRecord);
     window.Plot()->SetCursorB(3);
     row = RowOf(*window.Comparison(), 0);
     EXPECT_EQ(row[QStringLiteral("A: other")], "13.25 V");
