@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "render/OverlayLines.h"
 #include "render/PlotSteps.h"
 
 namespace kx470::render {
@@ -76,12 +77,13 @@ PlotFrame PreparePlot(const QRect& bounds, const QFont& font, const LogColumns& 
 void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const LogColumns& columns,
                  const PlotView& view, const plot::DecimationCache* cache, double pixelRatio) {
     frame.layout = PlotLayout{};
-    frame.layout.bounds = bounds;
+    const QFontMetrics metrics(font);
+    // With other files laid over this one, the legend's file key takes a row above the panes.
+    frame.layout.bounds = PlaceFileKey(frame, view, bounds, metrics);
     frame.noRecords = columns.size() == 0;
     frame.theme = view.theme;
     frame.highlighted = view.highlighted;
     frame.inputNames = view.inputNames;
-    const QFontMetrics metrics(font);
     // The pyramids belong to the columns they were built from; without them the shown power
     // channels are computed for this frame.
     if (cache != nullptr && &cache->columns() != &columns) cache = nullptr;
@@ -99,7 +101,11 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
     const plot::RecordX rx(columns, x.axis);
     const std::size_t first = rx.FirstAtOrAfter(x.x0);
     const std::size_t end = rx.FirstAtOrAfter(x.x1, first);
-    const int tickLabelWidth = FitValueAxes(frame.layout, columns, first, end, cache, frame.power, metrics);
+    SpanOverlays(frame, view, x.axis, x.x0, x.x1);
+    const auto widen = [&](std::size_t c, double& lo, double& hi) { WidenByOverlays(frame, view, c, lo, hi); };
+    const int tickLabelWidth =
+        FitValueAxes(frame.layout, columns, first, end, cache, frame.power, metrics,
+                     view.overlays.empty() ? std::function<void(std::size_t, double&, double&)>() : widen);
     const double ratio = pixelRatio > 0.0 ? pixelRatio : 1.0;
     PlaceAreas(frame.layout, x, tickLabelWidth, legendWidth, metrics, ratio);
     if (legendWidth > 0 && 3 * frame.layout.x.width() < bounds.width()) {
@@ -107,6 +113,7 @@ void PreparePlot(PlotFrame& frame, const QRect& bounds, const QFont& font, const
         PlaceAreas(frame.layout, x, tickLabelWidth, 0, metrics, ratio);
     }
     TraceLines(frame, columns, view, cache);
+    TraceOverlays(frame, view);
     NameLines(frame, columns, cache, metrics);
     PlaceLimitMarks(frame.layout, columns, view.limits, first, end, metrics, frame.limits);
 }

@@ -32,6 +32,7 @@
 #include "render/ChannelStyle.h"
 #include "render/DirectLabels.h"
 #include "render/LimitMarks.h"
+#include "render/Overlay.h"
 #include "render/Theme.h"
 #include "render/YMapping.h"
 
@@ -82,6 +83,10 @@ struct PlotView {
     // A profile's limits: those of shown channels are drawn, with the records outside shaded
     // (LimitMarks.h).
     measure::Limits limits;
+    // Other files drawn over this one (at most kMaxOverlaidFiles - 1), and this file's label in
+    // the legend's file key, which is shown only with overlays.
+    std::vector<OverlayFile> overlays;
+    QString label;
 };
 
 // The whole file on the given axis, each record inside [x0, x1).
@@ -162,6 +167,11 @@ struct PlotFrame {
     std::array<std::vector<StrokeRows>, measure::kAllChannelCount> rows;
     // Without a cache, the shown power channels' values (measure::PowerColumn).
     plot::PowerColumns power;
+    // The overlaid files' lines, by PlotView::overlays, and the legend's file key above the
+    // panes: each file's label beside a swatch of its look, the reference's first.
+    std::vector<OverlayTrace> overlays;
+    QRect fileKey;
+    QStringList fileLabels;
 };
 
 // cache may be null; then the value ranges and the columns' extremes take a scan of the records

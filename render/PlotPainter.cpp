@@ -12,6 +12,7 @@
 #include "render/ChannelLine.h"
 #include "render/ChannelStyle.h"
 #include "render/LimitMarks.h"
+#include "render/OverlayLines.h"
 #include "render/Theme.h"
 
 namespace kx470::render {
@@ -166,13 +167,15 @@ void PaintPlot(QPainter& painter, const PlotFrame& frame) {
     };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(l.bounds, colors.background);
+    painter.fillRect(l.bounds.united(frame.fileKey), colors.background);
+    PaintFileKey(painter, frame, colors);
     const int lh = QFontMetrics(painter.font()).height();
     for (std::size_t i = 0; i < l.panes.size(); ++i) {
         const Pane& pane = l.panes[i];
         PaintLimitShades(painter, frame, i);
         PaintPaneFrame(painter, l, pane, lh, colors);
         PaintLimitLines(painter, frame, i, lineColor);
+        PaintOverlayLines(painter, frame, pane, lineColor, colors);
         PaintLines(painter, frame, pane, lineColor);
         if (frame.noRecords) {
             painter.setPen(colors.text);

@@ -103,7 +103,8 @@ int ArrangeLegend(PlotLayout& l, const InputNames& names, const QFontMetrics& me
 }
 
 int FitValueAxes(PlotLayout& l, const LogColumns& columns, std::size_t first, std::size_t end,
-                 const plot::DecimationCache* cache, const plot::PowerColumns& power, const QFontMetrics& metrics) {
+                 const plot::DecimationCache* cache, const plot::PowerColumns& power, const QFontMetrics& metrics,
+                 const std::function<void(std::size_t channel, double& lo, double& hi)>& widen) {
     const int lh = metrics.height();
     int labelWidth = 0;
     for (Pane& p : l.panes) {
@@ -118,6 +119,9 @@ int FitValueAxes(PlotLayout& l, const LogColumns& columns, std::size_t first, st
                     hi = std::max(hi, m.max * DisplayScale(c));
                 });
             }
+        }
+        if (widen) {
+            for (const std::size_t c : p.channels) widen(c, lo, hi);
         }
         if (!(lo <= hi)) {
             lo = 0.0;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 #include "logfile/LogColumns.h"
 #include "plot/DecimationCache.h"
@@ -44,8 +45,10 @@ int ArrangeLegend(PlotLayout& layout, const InputNames& names, const QFontMetric
 // Each pane's value range fitted to its channels' values in records [first, end), ending on
 // ticks; returns the widest tick label.
 // cache or power (without a cache: the shown power channels' columns) gives the power values.
+// widen, where given, widens a channel's extremes (lo, hi, in shown units) by other files' values.
 int FitValueAxes(PlotLayout& layout, const LogColumns& columns, std::size_t first, std::size_t end,
-                 const plot::DecimationCache* cache, const plot::PowerColumns& power, const QFontMetrics& metrics);
+                 const plot::DecimationCache* cache, const plot::PowerColumns& power, const QFontMetrics& metrics,
+                 const std::function<void(std::size_t channel, double& lo, double& hi)>& widen = {});
 
 // The plot areas between the tick labels on the left and the lines' names and the legend on the
 // right, the x mapping and ticks (dates and times with a clock), the legend's rectangle, and

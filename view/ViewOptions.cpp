@@ -13,17 +13,20 @@
 namespace kx470::view {
 
 const char kUsage[] =
-    "Usage: kx470-view [FILE.csv]\n"
+    "Usage: kx470-view [FILE.csv [FILE.csv...]]\n"
     "       kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST]\n"
-    "                  [--x record|runtime|clock] [--range FROM:TO] [--theme light|dark] [MEASURE] FILE.csv\n"
-    "       kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] [MEASURE] FILE.csv\n"
+    "                  [--x record|runtime|clock] [--range FROM:TO] [--theme light|dark] [--align HOW]\n"
+    "                  [MEASURE] FILE.csv [FILE.csv...]\n"
+    "       kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] [--align HOW] [MEASURE]\n"
+    "                  FILE.csv [FILE.csv...]\n"
     "       kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]]\n"
     "                  [MEASURE] FILE.csv\n"
     "       kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv\n"
     "       kx470-view --check --profile FILE [--range FROM:TO] [--json] [MEASURE] FILE.csv\n"
     "MEASURE: [--time-base SECONDS] [--profile FILE] [--clock RECORD=DATETIME|last=mtime]\n"
     "\n"
-    "Without any of these, opens the viewer window (on FILE.csv if given).\n"
+    "Without any of these, opens the viewer window (on FILE.csv if given; several are laid over\n"
+    "the first).\n"
     "With --render, draws a log file's channels into a picture, without a display.\n"
     "With --stats, prints each channel's number of records, minimum, maximum and mean, and the\n"
     "charge (Ah) of amps and the energy (Wh, VAh) of power channels.\n"
@@ -42,7 +45,12 @@ const char kUsage[] =
     "  --theme light|dark  the picture's colours: dark lines on white (default) or the dark theme\n"
     "  --range FROM:TO  only records FROM to TO, both included; the first record is 1\n"
     "  --cursors A[:B]  --report with cursor A (and B) at these records, the table of A..B\n"
-    "  --json           --stats or --check as one JSON object\n"
+    "  --json           --stats or --check as one JSON object (--stats of several files:\n"
+    "                   an array of one a file)\n"
+    "  --align first|last|runtime|clock|record:R1,R2,...  several files (the first is the\n"
+    "                   reference; --render draws up to 4) are laid over each other by their\n"
+    "                   first records (default), last records, run times, clocks, or a record of\n"
+    "                   each; --range is the reference's records\n"
     "  --time-base SECONDS  what one run-time count is (default: the profile's, the file's\n"
     "                   settings', else 1)\n"
     "  --profile FILE   an installation's profile: time base, inputs' names, limits\n"
@@ -123,6 +131,8 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
     std::string rangeGiven;          // --range: with any of the four
     std::string cursorsGiven;        // --cursors: with --report
     std::string measureGiven;        // --time-base, --profile, --clock: with --render, --stats or --report
+    std::string alignGiven;          // --align: with --render or --stats
+    plot::AlignOption align;
     MeasureOptions measureOptions;
     std::vector<std::string> files;
     bool optionsEnded = false;  // after "--" every argument is a file, even one that starts with "-"
@@ -238,6 +248,15 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
                 return r;
             }
             measureOptions.clock = parsed.value;
+        } else if (arg == "--align") {
+            if (!value(v)) return r;
+            alignGiven = arg;
+            const plot::AlignOptionParse parsed = plot::ParseAlignOption(v);
+            if (!parsed.value) {
+                r.error = "--align wants " + parsed.error;
+                return r;
+            }
+            align = *parsed.value;
         } else if (arg == "--theme") {
             if (!value(v)) return r;
             renderOnly = arg;
@@ -282,16 +301,38 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         r.error = measureGiven + " goes with --render, --stats, --report or --check";
         return r;
     }
+    if (!alignGiven.empty() && mode != "--render" && mode != "--stats") {
+        r.error = alignGiven + " goes with --render or --stats";
+        return r;
+    }
+    // Several files: --render and --stats lay them over the first.
+    if ((mode == "--render" || mode == "--stats") && files.size() > 1) {
+        if (align.by == plot::AlignBy::Record && align.records.size() != files.size()) {
+            r.error = "--align record: wants one record for each of the " + std::to_string(files.size()) +
+                      " files, not " + std::to_string(align.records.size());
+            return r;
+        }
+        if (mode == "--render" && files.size() > render::kMaxOverlaidFiles) {
+            r.error = "--render draws at most " + std::to_string(render::kMaxOverlaidFiles) + " files over each other";
+            return r;
+        }
+        req.others.assign(files.begin() + 1, files.end());
+        stats.others = req.others;
+        files.resize(1);
+    }
+    req.align = align;
+    stats.align = align;
     req.measure = measureOptions;
     stats.measure = measureOptions;
     report.measure = measureOptions;
     if (mode.empty()) {
         if (!rangeGiven.empty()) {
             r.error = rangeGiven + " goes with --render, --stats, --report, --export-records or --check";
-        } else if (files.size() > 1) {
-            r.error = "more than one log file given";
+        } else if (files.size() > render::kMaxOverlaidFiles) {
+            r.error = "the window lays at most " + std::to_string(render::kMaxOverlaidFiles) + " files over each other";
         } else if (!files.empty()) {
             r.options.file = files.front();
+            r.options.moreFiles.assign(files.begin() + 1, files.end());
         }
         return r;
     }

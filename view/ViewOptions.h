@@ -3,8 +3,9 @@
 // The command line of kx470-view:
 //   kx470-view [FILE.csv]                 opens the viewer window
 //   kx470-view --render OUT.png|OUT.svg [--size WxH] [--channels LIST] [--x record|runtime|clock]
-//              [--range FROM:TO] [--theme light|dark] [MEASURE] FILE.csv
-//   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] [MEASURE] FILE.csv
+//              [--range FROM:TO] [--theme light|dark] [--align HOW] [MEASURE] FILE.csv [FILE.csv...]
+//   kx470-view --stats [--range FROM:TO] [--channels LIST] [--json] [--align HOW] [MEASURE] FILE.csv
+//              [FILE.csv...]
 //   kx470-view --report OUT.pdf [--range FROM:TO] [--channels LIST] [--cursors A[:B]] [MEASURE] FILE.csv
 //   kx470-view --export-records OUT.csv [--range FROM:TO] FILE.csv
 //   kx470-view --check --profile FILE [--range FROM:TO] [--json] [MEASURE] FILE.csv
@@ -14,10 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "measure/Channels.h"
 #include "measure/Clock.h"
 #include "measure/TimeBase.h"
+#include "plot/Align.h"
 #include "render/PictureFile.h"
 #include "render/PlotLayout.h"
 #include "render/Theme.h"
@@ -52,6 +55,9 @@ struct RenderRequest {
     render::Theme theme = render::Theme::Light;
     MeasureOptions measure;
     std::string input;
+    // Files drawn over the input (the reference), aligned by align; --range is the reference's.
+    std::vector<std::string> others;
+    plot::AlignOption align;
 };
 
 struct StatsRequest {
@@ -60,6 +66,9 @@ struct StatsRequest {
     bool json = false;
     MeasureOptions measure;
     std::string input;
+    // Files whose statistics stand beside the input's (the reference's), aligned by align.
+    std::vector<std::string> others;
+    plot::AlignOption align;
 };
 
 // Cursor A and, optionally, cursor B at record numbers as the readout shows them (from 1).
@@ -101,6 +110,7 @@ struct ViewOptions {
     std::optional<ExportRequest> exportRecords;  // set when --export-records was given
     std::optional<CheckRequest> check;           // set when --check was given
     std::string file;                            // without any of them: the file the window opens, if any
+    std::vector<std::string> moreFiles;          // and the files it lays over that one
 };
 
 // The options, or an error message for the user (print it with the usage).

@@ -26,6 +26,7 @@
 #include "logfile/ReplacingFile.h"
 #include "measure/Excursions.h"
 #include "measure/Verdict.h"
+#include "view/Compare.h"
 #include "view/Facts.h"
 #include "view/LoadColumns.h"
 #include "view/RenderFile.h"
@@ -33,6 +34,7 @@
 #include "view/Stats.h"
 #include "view/ViewOptions.h"
 #include "viewer/Channels.h"
+#include "viewer/FileNames.h"
 #include "viewer/ViewerWindow.h"
 
 namespace {
@@ -90,6 +92,7 @@ std::optional<kx470::view::HeadlessFacts> Facts(const kx470::view::MeasureOption
 // --stats: no Qt application at all, so no display or fonts are looked for.
 int PrintStats(const kx470::view::StatsRequest& request) {
     using namespace kx470;
+    if (!request.others.empty()) return view::PrintComparedStats(request);
     const std::optional<Loaded> loaded = LoadRange(request.input, request.range);
     if (!loaded) return 2;
     const LogColumns& columns = loaded->columns;
@@ -216,7 +219,14 @@ int main(int argc, char** argv) {
         window.show();
         // The name as given, byte for byte: one that is not valid in the locale's encoding still
         // names its file. The file is read while the window runs.
-        if (!parsed.options.file.empty()) window.OpenFile(parsed.options.file);
+        if (!parsed.options.moreFiles.empty()) {
+            // Several files: laid over the first (their names as the locale decodes them).
+            QStringList paths{viewer::DisplayName(parsed.options.file)};
+            for (const std::string& name : parsed.options.moreFiles) paths << viewer::DisplayName(name);
+            window.OpenFiles(paths);
+        } else if (!parsed.options.file.empty()) {
+            window.OpenFile(parsed.options.file);
+        }
         return app.exec();
     }
     const view::RenderRequest& request = *parsed.options.render;
@@ -224,6 +234,7 @@ int main(int argc, char** argv) {
     UseOffscreenPlatform();
     QGuiApplication app(argc, argv);
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    if (!request.others.empty()) return view::RenderCompared(request);
 
     auto loaded = view::LoadColumns(request.input);
     if (const auto* message = std::get_if<std::string>(&loaded)) {

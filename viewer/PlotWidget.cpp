@@ -305,7 +305,7 @@ void PlotWidget::Invalidate() {
 void PlotWidget::PrepareFrame() {
     // The lines are traced in the screen's own pixels, so a new pixel ratio needs a new frame.
     if ((m_frameValid && m_frame.layout.pixelRatio == devicePixelRatioF()) || !m_columns) return;
-    render::PreparePlot(m_frame, rect(), font(), *m_columns, m_view, m_cache, devicePixelRatioF());
+    render::PreparePlot(m_frame, rect(), font(), *m_columns, Drawn(m_view), m_cache, devicePixelRatioF());
     m_frameValid = true;
 }
 
@@ -458,8 +458,22 @@ void PlotWidget::ApplyClock() {
     Invalidate();
 }
 
+void PlotWidget::SetOverlays(std::vector<render::OverlayFile> overlays, const QString& label) {
+    m_overlays = std::move(overlays);
+    m_label = label;
+    Invalidate();
+}
+
+render::PlotView PlotWidget::Drawn(render::PlotView view) const {
+    if (!m_overlays.empty()) {
+        view.overlays = m_overlays;
+        view.label = m_label;
+    }
+    return view;
+}
+
 render::PlotView PlotWidget::PictureView() const {
-    render::PlotView v = m_view;
+    render::PlotView v = Drawn(m_view);
     v.theme = render::Theme::Light;
     v.highlighted.reset();
     return v;

@@ -127,6 +127,11 @@ public:
     // naming records past the file's end are not drawn.
     void SetMarks(std::vector<measure::Mark> marks);
     const std::vector<measure::Mark>& Marks() const { return m_marks; }
+    // Other files drawn over the shown one (render/Overlay.h; their columns outlive their use
+    // here or are replaced first), and the shown file's label in the legend's file key. Kept
+    // apart from the view, so that the zoom history never holds them.
+    void SetOverlays(std::vector<render::OverlayFile> overlays, const QString& label);
+    const std::vector<render::OverlayFile>& Overlays() const { return m_overlays; }
 
     // What pictures, reports and prints show of the view: light whatever the window's theme,
     // without the highlight.
@@ -209,6 +214,10 @@ private:
     std::optional<render::ClockAxis> m_clock;
     bool m_clockShown = false;
     CursorSpeech* m_speech = nullptr;  // a screen reader's words for a cursor move
+    std::vector<render::OverlayFile> m_overlays;
+    QString m_label;
+    // The view with the overlays, as it is drawn.
+    render::PlotView Drawn(render::PlotView view) const;
 };
 
 }  // namespace kx470::viewer

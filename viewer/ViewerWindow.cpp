@@ -38,6 +38,7 @@
 #include "render/PictureFile.h"
 #include "render/PlotPainter.h"
 #include "viewer/Channels.h"
+#include "viewer/CompareTable.h"
 #include "viewer/ContextMenuKey.h"
 #include "viewer/CursorReadout.h"
 #include "viewer/FileNames.h"
@@ -103,6 +104,16 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_table->setAccessibleDescription(tr("Each shown channel's value at the cursors and its statistics"));
     sideLayout->addWidget(m_cursorLabel);
     sideLayout->addWidget(m_table, 1);
+    // Files laid over the shown one: what the cursors read in each, only while there are some.
+    m_compare = new CompareTable;
+    m_compare->setObjectName(QStringLiteral("comparison"));
+    m_compare->setAccessibleName(tr("Files compared"));
+    m_compare->hide();
+    sideLayout->addWidget(m_compare, 1);
+    connect(this, &ViewerWindow::fileLoaded, this, [this](bool shown) {
+        if (!shown) m_toAdd.clear();
+        AddNext();
+    });
 
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->addWidget(m_channels);
@@ -252,6 +263,7 @@ bool ViewerWindow::OpenFile(const QString& path) {
 }
 
 bool ViewerWindow::OpenFile(const std::string& name) {
+    m_toAdd.clear();
     const QString path = DisplayName(name);
     const QString shortName = QFileInfo(path).fileName();
     ShowReading(tr("Reading %1...").arg(shortName));
@@ -310,6 +322,7 @@ void ViewerWindow::ShowColumns(LogColumns columns, const QString& name) {
 void ViewerWindow::Install(std::unique_ptr<LogColumns> columns, const QString& path, std::string file,
                            std::optional<measure::FileIdentity> identity, const std::string& identityError) {
     KeepRecentView();
+    DropOverlaid();
     auto cache = std::make_unique<plot::DecimationCache>(*columns);
     auto rangeStats = std::make_unique<RangeStats>(*columns, *cache);
     if (!m_shownChosen) {
@@ -448,6 +461,7 @@ void ViewerWindow::UpdateTable() {
 void ViewerWindow::ShowRows() {
     m_table->SetFile(m_columns.get(), m_cache.get(), m_rangeStats.get(), &m_facts, m_shown);
     UpdateTable();
+    UpdateComparison();
 }
 
 void ViewerWindow::UpdateCursor() {
@@ -458,6 +472,7 @@ void ViewerWindow::UpdateCursor() {
                                      : QString();
     m_cursorLabel->SetText(text);
     m_table->ShowCursors(a, b);
+    UpdateComparison();
 }
 
 void ViewerWindow::SaveSettings() const {
@@ -571,7 +586,15 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
     const QString path = LocalFileOf(event->mimeData());
     if (path.isEmpty()) return;
     event->acceptProposedAction();
-    OpenFile(path);
+    // Several files dropped at once are laid over the first.
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    if (paths.size() > 1)
+        OpenFiles(paths);
+    else
+        OpenFile(path);
 }
 
 }  // namespace kx470::viewer

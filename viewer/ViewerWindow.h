@@ -27,15 +27,18 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "logfile/LogColumns.h"
 #include "measure/Excursions.h"
 #include "measure/FileSettings.h"
 #include "measure/Profile.h"
+#include "plot/Align.h"
 #include "plot/DecimationCache.h"
 #include "render/PlotLayout.h"
 #include "viewer/Channels.h"
 #include "viewer/FileLoader.h"
+#include "viewer/OverlaidFile.h"
 #include "viewer/RecentFiles.h"
 #include "viewer/Report.h"
 
@@ -53,6 +56,7 @@ class QTreeWidgetItem;
 
 namespace kx470::viewer {
 
+class CompareTable;
 class CursorReadout;
 class FileWatch;
 class FolderSummaryDialog;
@@ -79,8 +83,27 @@ public:
     // cannot stand for the file's real name (see FileNames.h) is refused with a message box,
     // and false is returned: nothing is read, a read in progress goes on.
     bool OpenFile(const QString& path);
-    // Several files in one view, the first the reference, the rest laid over it.
+    // Several files over each other: the first (the reference) is opened as OpenFile opens it,
+    // then the others are read in turn and laid over it (AddFile), aligned as the window aligns
+    // (File > Align Files). fileLoaded tells when the reference is shown, filesAdded when the
+    // last of the others has been read.
     void OpenFiles(const QStringList& paths);
+    // Reads a file and lays it over the shown one (File > Add File...); a file that cannot be
+    // read, or one more than the plot draws over each other, is said in a message box. Returns
+    // whether reading has started.
+    bool AddFile(const QString& path);
+    // The files laid over the reference, in order, and how they are aligned; an alignment that
+    // cannot be had is said in the status bar, the one before it staying. Returns whether it
+    // is in force.
+    std::size_t OverlaidCount() const { return m_overlaid.size(); }
+    const OverlaidFile& Overlaid(std::size_t k) const { return *m_overlaid[k]; }
+    const plot::AlignOption& Alignment() const { return m_align; }
+    bool SetAlignment(const plot::AlignOption& option);
+    // The record of each file at a record of the reference (its own first), as the cursors
+    // read them.
+    std::vector<std::optional<std::size_t>> AlignedRecords(std::size_t referenceRecord) const;
+    CompareTable* Comparison() const { return m_compare; }
+
     // File > Open Folder...: the folder's log files as a table of their summaries (a folder
     // named by its bytes), in a dialog that stays beside the window.
     void OpenFolder(const std::string& folder);
@@ -204,9 +227,13 @@ signals:
     // could not be read (after its message box) or was cancelled (Cancel, closing the window,
     // ShowColumns). A read replaced by a later OpenFile ends without it.
     void fileLoaded(bool shown);
+    // The files OpenFiles or AddFile asked for have all been read (or failed, with a message).
+    void filesAdded();
 
 public slots:
     void OnOpen();
+    // File > Add File...: files to lay over the shown one.
+    void OnAddFile();
     void OnOpenFolder();
     void OnExport();
     void OnExportRecords();
@@ -302,6 +329,22 @@ private:
     void UpdateCursor();
     void SaveSettings() const;
     void RestoreSettings();
+
+    // Files laid over the shown one (ViewerWindowCompare.cpp).
+    void AddNext();
+    void DropOverlaid();
+    void ApplyAlignment();
+    void UpdateComparison();
+    void UpdateCompareMenus();
+
+    std::vector<std::unique_ptr<OverlaidFile>> m_overlaid;
+    std::vector<plot::FileOffset> m_offsets;  // by file, the reference's first
+    plot::AlignOption m_align;
+    std::vector<std::string> m_toAdd;  // files still to be read and laid over, as bytes
+    bool m_adding = false;             // the loader reads a file to lay over
+    CompareTable* m_compare = nullptr;
+    QMenu* m_alignMenu = nullptr;
+    QMenu* m_referenceMenu = nullptr;
 
     std::unique_ptr<LogColumns> m_columns;
     std::unique_ptr<plot::DecimationCache> m_cache;

@@ -51,6 +51,12 @@ void ViewerWindow::CreateActions() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* open = AddCommand(file, K::Open, tr("&Open..."), "open");
     connect(open, &QAction::triggered, this, &ViewerWindow::OnOpen);
+    file->addAction(tr("Add &File..."), this, &ViewerWindow::OnAddFile)->setObjectName(QStringLiteral("addFile"));
+    m_alignMenu = file->addMenu(tr("Ali&gn Files"));
+    m_alignMenu->setObjectName(QStringLiteral("alignFiles"));
+    m_referenceMenu = file->addMenu(tr("Reference F&ile"));
+    m_referenceMenu->setObjectName(QStringLiteral("referenceFile"));
+    UpdateCompareMenus();
     CreateFolderAndRecentActions(file);
     QAction* exportPicture = AddCommand(file, K::ExportPicture, tr("&Export Picture..."), "export");
     connect(exportPicture, &QAction::triggered, this, &ViewerWindow::OnExport);

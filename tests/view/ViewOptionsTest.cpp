@@ -70,11 +70,11 @@ TEST(ViewOptions, WithoutRenderTheWindowOpensAtMostOneFile) {
 
 TEST(ViewOptions, RefusesWhatItCannotDo) {
     const std::vector<std::vector<const char*>> refused = {
-        {"a.csv", "b.csv"},                // the window opens one file
-        {"--size", "800x600", "log.csv"},  // picture options need --render
+        {"a.csv", "b.csv", "c.csv", "d.csv", "e.csv"},  // the window lays four over each other at most
+        {"--size", "800x600", "log.csv"},               // picture options need --render
         {"--x", "runtime"},
-        {"--render", "out.png"},  // no file
-        {"--render", "out.png", "a.csv", "b.csv"},
+        {"--render", "out.png"},                                               // no file
+        {"--render", "out.png", "a.csv", "b.csv", "c.csv", "d.csv", "e.csv"},  // four over each other at most
         {"--render", "out.jpg", "log.csv"},
         {"--render"},
         {"--render", "out.png", "--size", "100", "log.csv"},
@@ -97,7 +97,9 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         {"--stats", "--x", "runtime", "log.csv"},
         {"--stats", "--render", "out.png", "log.csv"},
         {"--stats"},
-        {"--stats", "a.csv", "b.csv"},
+        {"--stats", "--align", "record:1", "a.csv", "b.csv"},  // a record for each file
+        {"--stats", "--align", "middle", "a.csv", "b.csv"},
+        {"--report", "out.pdf", "--align", "last", "a.csv"},
         {"--stats", "--range"},
         {"--report"},  // no name
         {"--report", "out.pdf"},
@@ -280,7 +282,15 @@ TEST(ViewOptions, DoubleDashEndsTheOptionsAndStandardOutputNeedsNoSuffix) {
     ASSERT_TRUE(window.error.empty()) << window.error;
     EXPECT_EQ(window.options.file, "--render");
     EXPECT_FALSE(window.options.render.has_value());
-    EXPECT_FALSE(Parse({"--stats", "--", "a.csv", "b.csv"}).error.empty());
+    const ParsedOptions two = Parse({"--stats", "--align", "record:3,1", "--", "a.csv", "-b.csv"});
+    ASSERT_TRUE(two.error.empty()) << two.error;
+    EXPECT_EQ(two.options.stats->input, "a.csv");
+    EXPECT_EQ(two.options.stats->others, std::vector<std::string>{"-b.csv"});
+    EXPECT_EQ(two.options.stats->align, (plot::AlignOption{plot::AlignBy::Record, {3, 1}}));
+    const ParsedOptions three = Parse({"--render", "out.png", "a.csv", "b.csv", "c.csv"});
+    ASSERT_TRUE(three.error.empty()) << three.error;
+    EXPECT_EQ(three.options.render->others, (std::vector<std::string>{"b.csv", "c.csv"}));
+    EXPECT_EQ(three.options.render->align, plot::AlignOption{});
 
     const ParsedOptions picture = Parse({"--render", "/dev/stdout", "log.csv"});
     ASSERT_TRUE(picture.error.empty()) << picture.error;

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Files laid over each other in the viewer window: what a cursor reads in each and each one's
+// difference to the reference, typed out; the window's table of them, the alignment changed,
+// another reference, and a single file shown as before.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "logfile/CsvWriter.h"
+#include "tests/support/ScratchDir.h"
+#include "viewer/CompareTable.h"
+#include "viewer/CompareValues.h"
+#include "viewer/PlotWidget.h"
+#include "viewer/ViewerWindow.h"
+
+namespace kx470::viewer {
+namespace {
+
+constexpr std::size_t kDc1Volts = 8;
+
+// A log file whose dc1 volts take these values, a record every 10 counts from runtime0.
+void WriteLog(const std::string& path, int runtime0, const std::vector<double>& dc1) {
+    std::ofstream out(path, std::ios::binary);
+    out << kCsvHeader;
+    for (std::size_t i = 0; i < dc1.size(); ++i) {
+        out << runtime0 + 10 * static_cast<int>(i);
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            char value[32];
+            std::snprintf(value, sizeof value, kChannels[c].hundredths ? "%.6f" : "%.0f",
+                          c == kDc1Volts ? dc1[i] : 0.0);
+            out << ',' << value;
+        }
+        out << "\r\n";
+    }
+}
+
+LogColumns ColumnsOf(const std::vector<std::int16_t>& dc1) {
+    LogColumns c;
+    c.runtime.assign(dc1.size(), 0);
+    for (auto& ch : c.channels) ch.assign(dc1.size(), 0);
+    c.channels[kDc1Volts] = dc1;
+    return c;
+}
+
+TEST(CompareValues, EachFilesValueAndItsDifferenceToTheReference) {
+    const LogColumns ref = ColumnsOf({1200, 1210});
+    const LogColumns up = ColumnsOf({1300, 1335});
+    const LogColumns down = ColumnsOf({1100});
+    const ComparedValues v = CompareAt(kDc1Volts, {&ref, &up, &down}, {1, 1, 0});
+    EXPECT_EQ(v.values, (QStringList{"12.10 V", "13.35 V", "11.00 V"}));
+    EXPECT_EQ(v.differences, (QStringList{"", "+1.25 V", "-1.10 V"}));
+    // A file without a record there, and a reference without one.
+    const ComparedValues beyond = CompareAt(kDc1Volts, {&ref, &up, &down}, {0, std::nullopt, 0});
+    EXPECT_EQ(beyond.values, (QStringList{"12.00 V", "-", "11.00 V"}));
+    EXPECT_EQ(beyond.differences, (QStringList{"", "-", "-1.00 V"}));
+    EXPECT_EQ(CompareAt(kDc1Volts, {&ref, &up}, {std::nullopt, 0}).differences, (QStringList{"", "-"}));
+}
+
+// The table's cells of a row, by the columns' headers.
+std::map<QString, QString> RowOf(const QTableWidget& table, int row) {
+    std::map<QString, QString> cells;
+    for (int c = 0; c < table.columnCount(); ++c)
+        cells[table.horizontalHeaderItem(c)->text()] = table.item(row, c) ? table.item(row, c)->text() : QString();
+    return cells;
+}
+
+TEST(CompareWindow, CursorsReadEveryFileAtTheAlignedRecord) {
+    const test::ScratchDir dir("kx470-compare-window");
+    const QString ref = QString::fromStdString(dir.path().string() + "/ref.csv");
+    const QString other = QString::fromStdString(dir.path().string() + "/other.csv");
+    WriteLog(ref.toStdString(), 100, {12.00, 12.10, 12.20, 12.30});
+    WriteLog(other.toStdString(), 500, {11.00, 11.50, 13.00, 13.25, 13.75, 14.00});
+    ViewerWindow window;
+    window.resize(1200, 700);
+    window.show();
+    window.SetShown(render::ChannelSet().set(kDc1Volts));
+
+    // One file: as ever, nothing laid over it.
+    QSignalSpy loaded(&window, &ViewerWindow::fileLoaded);
+    window.OpenFile(ref);
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(window.Plot()->Overlays().empty());
+    EXPECT_FALSE(window.Comparison()->isVisible());
+
+    QSignalSpy added(&window, &ViewerWindow::filesAdded);
+    window.OpenFiles({ref, other});
+    ASSERT_TRUE(added.wait(30000));
+    ASSERT_EQ(window.OverlaidCount(), 1u);
+    EXPECT_EQ(window.Plot()->Overlays().size(), 1u);
+    EXPECT_EQ(window.Plot()->Overlays().front().label, "other");
+    EXPECT_TRUE(window.Comparison()->isVisible());
+
+    // By first records (the default): the reference's record 2 meets the other's 2.
+    window.Plot()->SetCursorA(1);
+    std::map<QString, QString> row = RowOf(*window.Comparison(), 0);
+    EXPECT_EQ(row[QStringLiteral("A: ref")], "12.10 V");
+    EXPECT_EQ(row[QStringLiteral("A: other")], "11.50 V");
+    EXPECT_EQ(row[QString::fromUtf8("A: other \u2212 ref")], "-0.60 V");
+    EXPECT_EQ(window.Comparison()->columnCount(), 3);  // no B yet
+
+    // By last records: the reference's record 2 meets the other's 4; B reads beside A.
+    // From File > Align Files, as a user aligns them.
+    auto* align = window.findChild<QMenu*>(QStringLiteral("alignFiles"));
+    ASSERT_NE(align, nullptr);
+    ASSERT_TRUE(align->isEnabled());
+    for (QAction* action : align->actions()) {
+        if (action->data().toInt() == static_cast<int>(plot::AlignBy::LastRecord)) action->trigger();
+    }
+    EXPECT_EQ(window.Alignment().by, plot::AlignBy::LastRecord);
+    window.Plot()->SetCursorB(3);
+    row = RowOf(*window.Comparison(), 0);
+    EXPECT_EQ(row[QStringLiteral("A: other")], "13.25 V");
+    EXPECT_EQ(row[QString::fromUtf8("A: other \u2212 ref")], "+1.15 V");
+    EXPECT_EQ(row[QStringLiteral("B: other")], "14.00 V");
+    EXPECT_EQ(row[QString::fromUtf8("B: other \u2212 ref")], "+1.70 V");
+
+    // Run times that never meet cannot align them: the alignment in force stays.
+    EXPECT_FALSE(window.SetAlignment({plot::AlignBy::RunTime, {}}));
+    EXPECT_EQ(window.Alignment().by, plot::AlignBy::LastRecord);
+
+    // The other file as the reference: opened again with it first.
+    added.clear();
+    window.OpenFiles({other, ref});
+    ASSERT_TRUE(added.wait(30000));
+    EXPECT_EQ(window.FilePath(), other);
+    ASSERT_EQ(window.OverlaidCount(), 1u);
+    EXPECT_EQ(window.Overlaid(0).path, ref);
+
+    // Opening one file drops the others.
+    loaded.clear();
+    window.OpenFile(ref);
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(window.OverlaidCount(), 0u);
+    EXPECT_TRUE(window.Plot()->Overlays().empty());
+    EXPECT_FALSE(window.Comparison()->isVisible());
+}
+
+}  // namespace
+}  // namespace kx470::viewer

@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The viewer window's files laid over the shown one: File > Add File..., several files opened
+// at once, their alignment (File > Align Files), the reference (File > Reference File), and the
+// table of what the cursors read in each.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <algorithm>
+
+#include "measure/FileSettings.h"
+#include "plot/RecordX.h"
+#include "render/Overlay.h"
+#include "viewer/CompareTable.h"
+#include "viewer/FileNames.h"
+#include "viewer/PlotWidget.h"
+#include "viewer/ViewerWindow.h"
+
+namespace kx470::viewer {
+
+void ViewerWindow::OpenFiles(const QStringList& paths) {
+    std::vector<std::string> names;
+    for (const QString& path : paths) {
+        const std::optional<std::string> name = LocalFileName(path);
+        if (!name) {
+            QMessageBox::warning(this, AppTitle(), UnrepresentableNameMessage(path));
+            return;
+        }
+        names.push_back(*name);
+    }
+    if (names.empty()) return;
+    OpenFile(names.front());  // forgets files still to be added
+    m_toAdd.assign(names.begin() + 1, names.end());
+}
+
+bool ViewerWindow::AddFile(const QString& path) {
+    const std::optional<std::string> name = LocalFileName(path);
+    if (!name) {
+        QMessageBox::warning(this, AppTitle(), UnrepresentableNameMessage(path));
+        return false;
+    }
+    if (!m_columns && !m_loader.Busy()) return OpenFile(*name);
+    m_toAdd.push_back(*name);
+    // A read under way (the reference, or another file to add) goes on to this one when done.
+    if (!m_loader.Busy()) AddNext();
+    return true;
+}
+
+void ViewerWindow::OnAddFile() {
+    const QString start = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, tr("Add Log Files"), start, tr("CSV Files (*.csv);;All Files (*)"));
+    for (const QString& path : paths) AddFile(path);
+}
+
+void ViewerWindow::AddNext() {
+    if (m_toAdd.empty() || !m_columns) {
+        m_toAdd.clear();
+        if (m_adding) {
+            m_adding = false;
+            emit filesAdded();
+        }
+        return;
+    }
+    if (m_overlaid.size() + 1 >= render::kMaxOverlaidFiles) {
+        QMessageBox::warning(this, AppTitle(),
+                             tr("The plot draws at most %1 files over each other: %2 more were not added.")
+                                 .arg(render::kMaxOverlaidFiles)
+                                 .arg(m_toAdd.size()));
+        m_toAdd.clear();
+        m_adding = false;
+        emit filesAdded();
+        return;
+    }
+    const std::string name = m_toAdd.front();
+    m_toAdd.erase(m_toAdd.begin());
+    m_adding = true;
+    const QString path = DisplayName(name);
+    const QString shortName = QFileInfo(path).fileName();
+    ShowReading(tr("Reading %1...").arg(shortName));
+    m_loader.Start(
+        name,
+        [this, shortName](std::uint64_t bytesRead, std::uint64_t fileBytes) {
+            const QString done = fileBytes != 0
+                                     ? tr("%1%").arg(std::min<std::uint64_t>(bytesRead * 100 / fileBytes, 100))
+                                     : QLocale().formattedDataSize(static_cast<qint64>(bytesRead));
+            ShowReading(tr("Reading %1: %2").arg(shortName, done));
+        },
+        [this, path, name](FileLoader::Loaded loaded) {
+            ShowReading(QString());
+            if (const auto* error = std::get_if<CsvReadError>(&loaded.read)) {
+                QMessageBox::warning(
+                    this, AppTitle(),
+                    tr("The file could not be added.\n\n%1").arg(QString::fromStdString(error->message())));
+            } else {
+                auto file = std::make_unique<OverlaidFile>();
+                file->columns = std::make_unique<LogColumns>(std::move(std::get<LogColumns>(loaded.read)));
+                file->cache = std::make_unique<plot::DecimationCache>(*file->columns);
+                file->path = path;
+                file->file = name;
+                // Its clock, where one is kept for it, in the time base in force for it.
+                if (loaded.identity) {
+                    const measure::SettingsLoad load = m_store.Load(name, *loaded.identity);
+                    const measure::FileSettings& kept = load.settings;
+                    if (load.status == measure::SettingsStatus::Loaded && kept.clock &&
+                        kept.clock->record < file->columns->size()) {
+                        const std::optional<measure::TimeBase> profileTimeBase =
+                            m_profile ? m_profile->timeBase : std::nullopt;
+                        file->clock.emplace(
+                            *file->columns, *kept.clock,
+                            measure::ChooseTimeBase(std::nullopt, profileTimeBase, kept.timeBase).timeBase);
+                    }
+                }
+                m_overlaid.push_back(std::move(file));
+                ApplyAlignment();
+            }
+            AddNext();
+        },
+        FileLoader::Identify::Yes);
+}
+
+void ViewerWindow::DropOverlaid() {
+    m_plot->SetOverlays({}, QString());
+    m_compare->SetFiles({}, {}, {}, {});
+    m_compare->hide();
+    m_overlaid.clear();
+    m_offsets.clear();
+    UpdateCompareMenus();
+}
+
+namespace {
+
+std::vector<plot::AlignFile> AlignFilesOf(const LogColumns& reference, const FileFacts& facts, const QString& path,
+                                          const std::vector<std::unique_ptr<OverlaidFile>>& overlaid) {
+    std::vector<plot::AlignFile> files{
+        {&reference, facts.clock ? &*facts.clock : nullptr, QFileInfo(path).fileName().toStdString()}};
+    for (const auto& f : overlaid)
+        files.push_back(
+            {f->columns.get(), f->clock ? &*f->clock : nullptr, QFileInfo(f->path).fileName().toStdString()});
+    return files;
+}
+
+}  // namespace
+
+bool ViewerWindow::SetAlignment(const plot::AlignOption& option) {
+    if (m_columns) {
+        const plot::Alignment a = plot::AlignFiles(AlignFilesOf(*m_columns, m_facts, m_path, m_overlaid), option);
+        if (!a.error.empty()) {
+            statusBar()->showMessage(tr("Not aligned: %1").arg(QString::fromStdString(a.error)), 15000);
+            UpdateCompareMenus();
+            return false;
+        }
+    }
+    m_align = option;
+    ApplyAlignment();
+    return true;
+}
+
+void ViewerWindow::ApplyAlignment() {
+    if (!m_columns) return;
+    plot::Alignment a = plot::AlignFiles(AlignFilesOf(*m_columns, m_facts, m_path, m_overlaid), m_align);
+    if (!a.error.empty()) {
+        // A file just added that this alignment cannot take: by first records, and say so.
+        statusBar()->showMessage(tr("Aligned by first records: %1").arg(QString::fromStdString(a.error)), 15000);
+        m_align = {};
+        a = plot::AlignFiles(AlignFilesOf(*m_columns, m_facts, m_path, m_overlaid), m_align);
+    }
+    m_offsets = std::move(a.offsets);
+    std::vector<render::OverlayFile> overlays;
+    for (std::size_t k = 0; k < m_overlaid.size(); ++k) {
+        const OverlaidFile& f = *m_overlaid[k];
+        overlays.push_back({f.columns.get(), f.cache.get(), m_offsets[k + 1], render::ShortFileLabel(f.path)});
+    }
+    m_plot->SetOverlays(std::move(overlays), render::ShortFileLabel(m_path));
+    UpdateComparison();
+    UpdateCompareMenus();
+}
+
+std::vector<std::optional<std::size_t>> ViewerWindow::AlignedRecords(std::size_t referenceRecord) const {
+    std::vector<std::optional<std::size_t>> records{referenceRecord};
+    if (!m_columns || referenceRecord >= m_columns->size()) return records;
+    const plot::XAxis axis = m_plot->View().axis;
+    const double x = plot::RecordX(*m_columns, axis).At(referenceRecord);
+    for (std::size_t k = 0; k < m_overlaid.size() && k + 1 < m_offsets.size(); ++k)
+        records.push_back(plot::AlignedRecord(*m_overlaid[k]->columns, axis, m_offsets[k + 1], x));
+    return records;
+}
+
+void ViewerWindow::UpdateComparison() {
+    if (m_overlaid.empty() || !m_columns) {
+        m_compare->hide();
+        return;
+    }
+    std::vector<const LogColumns*> files{m_columns.get()};
+    QStringList labels{render::ShortFileLabel(m_path)};
+    for (const auto& f : m_overlaid) {
+        files.push_back(f->columns.get());
+        labels << render::ShortFileLabel(f->path);
+    }
+    m_compare->SetFiles(files, labels, m_shown, m_facts.names);
+    const std::optional<std::size_t> a = m_plot->CursorA();
+    const std::optional<std::size_t> b = a ? m_plot->CursorB() : std::nullopt;
+    std::optional<std::vector<std::optional<std::size_t>>> atA;
+    std::optional<std::vector<std::optional<std::size_t>>> atB;
+    if (a) atA = AlignedRecords(*a);
+    if (b) atB = AlignedRecords(*b);
+    m_compare->ShowCursors(atA, atB);
+    m_compare->show();
+}
+
+void ViewerWindow::UpdateCompareMenus() {
+    if (!m_alignMenu || !m_referenceMenu) return;
+    const std::vector<std::pair<QString, plot::AlignBy>> ways{{tr("By &First Records"), plot::AlignBy::FirstRecord},
+                                                              {tr("By &Last Records"), plot::AlignBy::LastRecord},
+                                                              {tr("By &Run Time"), plot::AlignBy::RunTime},
+                                                              {tr("By &Clock"), plot::AlignBy::Clock}};
+    // The alignments' entries are made once: an entry's own click must not delete it.
+    if (m_alignMenu->isEmpty()) {
+        auto* group = new QActionGroup(m_alignMenu);
+        for (const auto& [text, by] : ways) {
+            QAction* action = m_alignMenu->addAction(text, this, [this, by = by] { SetAlignment({by, {}}); });
+            action->setCheckable(true);
+            action->setData(static_cast<int>(by));
+            group->addAction(action);
+        }
+    }
+    for (QAction* action : m_alignMenu->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(m_align.by));
+    m_alignMenu->setEnabled(!m_overlaid.empty());
+    // Choosing another reference opens the files again with it first.
+    m_referenceMenu->clear();
+    QStringList paths{m_path};
+    for (const auto& f : m_overlaid) paths << f->path;
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        QAction* action =
+            m_referenceMenu->addAction(QStringLiteral("&%1 %2").arg(k + 1).arg(QFileInfo(paths[k]).fileName()));
+        action->setCheckable(true);
+        action->setChecked(k == 0);
+        if (k == 0) continue;
+        connect(action, &QAction::triggered, this, [this, paths, k] {
+            QStringList order = paths;
+            order.move(k, 0);
+            const plot::AlignOption align = m_align;
+            OpenFiles(order);
+            m_align = align;
+        });
+    }
+    m_referenceMenu->setEnabled(!m_overlaid.empty() && !m_file.empty());
+}
+
+}  // namespace kx470::viewer
