@@ -120,7 +120,13 @@ std::string ComparedStatsText(const Compared& compared, const std::vector<Record
         for (qsizetype i = 1; i < row.size(); ++i) cells << row[i].rightJustified(width[static_cast<std::size_t>(i)]);
         out += cells.join(QStringLiteral("  ")) + QLatin1Char('\n');
     }
-    return out.toStdString();
+    std::string text = out.toStdString();
+    // Each file's own check of the profile's limits over its records.
+    for (std::size_t k = 0; k < compared.files.size(); ++k) {
+        const std::string limits = LimitsText(compared.files[k]->columns, spans[k], compared.files[k]->facts.facts);
+        if (!limits.empty()) text += "File " + std::to_string(k + 1) + ": " + limits;
+    }
+    return text;
 }
 
 std::string ComparedStatsJson(const Compared& compared, const std::vector<RecordSpan>& spans,
@@ -218,6 +224,7 @@ int RenderCompared(const RenderRequest& request) {
     render::PlotView view = render::FitView(*columns, axis, request.channels);
     view.theme = request.theme;
     view.inputNames = reference.facts.facts.names;
+    view.limits = reference.facts.facts.limits;
     if (view.axis == plot::XAxis::RunTime && request.clockAxis) view.clock = clock;
     if (request.range) view.firstRecordNumber = static_cast<double>(request.range->from);
     view.label = render::ShortFileLabel(Utf8(reference.path));

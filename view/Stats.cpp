@@ -84,11 +84,12 @@ std::string StatsText(const LogColumns& columns, RecordSpan span, const render::
         // No spaces after the last number where the integral column is empty.
         out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
     }
-    std::string text = out.toStdString();
-    if (!facts.limits.empty())
-        text +=
-            LimitsLines(measure::CheckLimits(columns, facts.limits, span.first, span.last, facts.timeBase.timeBase));
-    return text;
+    return out.toStdString() + LimitsText(columns, span, facts);
+}
+
+std::string LimitsText(const LogColumns& columns, RecordSpan span, const viewer::FileFacts& facts) {
+    if (facts.limits.empty()) return {};
+    return LimitsLines(measure::CheckLimits(columns, facts.limits, span.first, span.last, facts.timeBase.timeBase));
 }
 
 std::string StatsJson(const LogColumns& columns, RecordSpan span, const render::ChannelSet& channels,

@@ -25,6 +25,10 @@ namespace kx470::view {
 std::string StatsText(const LogColumns& columns, RecordSpan span, const render::ChannelSet& channels,
                       const viewer::FileFacts& facts);
 
+// The limits' lines of the text: "Limits: pass" or "Limits: FAIL", then a line per limit with
+// its verdict and time outside; empty without limits or records.
+std::string LimitsText(const LogColumns& columns, RecordSpan span, const viewer::FileFacts& facts);
+
 // One JSON object and a newline: {"first", "last", "records", "duration_s", "time_breaks",
 // "time_base_s", "first_time", "last_time", "channels": [{"channel", "unit", "input_name",
 // "records", "min", "max", "mean", and "charge_ah", "energy_wh" or "energy_vah"}, ...]}; first and

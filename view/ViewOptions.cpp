@@ -301,8 +301,8 @@ ParsedOptions ParseViewOptions(int argc, const char* const* argv) {
         r.error = measureGiven + " goes with --render, --stats, --report or --check";
         return r;
     }
-    if (!alignGiven.empty() && mode != "--render" && mode != "--stats") {
-        r.error = alignGiven + " goes with --render or --stats";
+    if (!alignGiven.empty() && ((mode != "--render" && mode != "--stats") || files.size() < 2)) {
+        r.error = alignGiven + " goes with --render or --stats of several files";
         return r;
     }
     // Several files: --render and --stats lay them over the first.

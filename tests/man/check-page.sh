@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # check-page.sh PAGE [PROGRAM]: renders the manual page PAGE as man-db does, with groff's
-# warnings on, and fails on any warning. With PROGRAM, also fails when an option that
-# `PROGRAM --help` names is missing from the page.
+# warnings on, and fails on any warning or on markup left as text. With PROGRAM, also fails
+# when an option that `PROGRAM --help` names is missing from the page.
 set -u
 page=$1
 program=${2-}
@@ -12,6 +12,13 @@ warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -
 status=0
 if [ -n "$warnings" ]; then
   printf '%s: rendering warns:\n%s\n' "$page" "$warnings"
+  status=1
+fi
+
+# scdoc's markup shown as text: a heading or a fence that a code block left open swallowed.
+leftover=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | grep -nE '^ *(#+ |```)')
+if [ -n "$leftover" ]; then
+  printf '%s: markup shown as text (a code block left open?):\n%s\n' "$page" "$leftover"
   status=1
 fi
 

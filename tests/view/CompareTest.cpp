@@ -115,5 +115,41 @@ TEST(CompareFiles, ARenderOfTwoFilesDrawsBothTheReferenceOnTop) {
     EXPECT_LT(Count(QImage(QString::fromStdString(png)), lighter), 40);  // the file key's swatch aside
 }
 
+// A profile's limits with several files: each file checked over its own records in the text,
+// and the reference's limits drawn in the picture, its records outside shaded.
+TEST(CompareFiles, TheProfilesLimitsHoldForEveryFile) {
+    const ScratchDir dir("kx470-compare");
+    const std::string ref = dir.path().string() + "/ref.csv";
+    const std::string other = dir.path().string() + "/other.csv";
+    const std::string profile = dir.path().string() + "/p.json";
+    WriteLog(ref, 100, std::vector<double>(40, 12.0));
+    WriteLog(other, 100, std::vector<double>(40, 14.0));
+    std::ofstream(profile) << R"({"limits": {"dc1-volts": {"max": 13.0}}})";
+    const CommandResult text = View("--stats --channels dc1-volts --profile " + profile + " " + ref + " " + other);
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    EXPECT_NE(text.output.find("File 1: Limits: pass\n"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("File 2: Limits: FAIL"), std::string::npos) << text.output;
+
+    const auto shaded = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xffffffu) == 0xffffdcu;
+        }
+        return n;
+    };
+    const std::string png = dir.path().string() + "/two.png";
+    // The reference outside: its records shaded; inside: none, whatever the other file does.
+    ASSERT_EQ(
+        View("--render " + png + " --size 600x300 --channels dc1-volts --profile " + profile + " " + other + " " + ref)
+            .exitCode,
+        0);
+    EXPECT_GT(shaded(QImage(QString::fromStdString(png))), 1000);
+    ASSERT_EQ(
+        View("--render " + png + " --size 600x300 --channels dc1-volts --profile " + profile + " " + ref + " " + other)
+            .exitCode,
+        0);
+    EXPECT_EQ(shaded(QImage(QString::fromStdString(png))), 0);
+}
+
 }  // namespace
 }  // namespace kx470::test

@@ -100,6 +100,7 @@ TEST(ViewOptions, RefusesWhatItCannotDo) {
         {"--stats", "--align", "record:1", "a.csv", "b.csv"},  // a record for each file
         {"--stats", "--align", "middle", "a.csv", "b.csv"},
         {"--report", "out.pdf", "--align", "last", "a.csv"},
+        {"--stats", "--align", "last", "a.csv"},  // one file: nothing to align
         {"--stats", "--range"},
         {"--report"},  // no name
         {"--report", "out.pdf"},
