@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <variant>
+
+#include <sys/stat.h>
 
 namespace kx470::viewer {
 
@@ -26,6 +29,27 @@ struct FileLoader::Job {
 };
 
 FileLoader::FileLoader(Reader reader) : m_reader(std::move(reader)) {}
+
+namespace {
+
+// What tells one version of a file from another without reading it: a file that takes the
+// name gives another inode, a write another size or modification time.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+std::optional<FileVersion> VersionOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileVersion{st.st_dev, st.st_ino, st.st_size,
+                       std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
 
 FileLoader::~FileLoader() {
     for (const auto& job : m_jobs) job->cancel = true;
@@ -58,9 +82,17 @@ void FileLoader::Start(std::string path, Progress progress, Done done, Identify 
         };
         auto result = std::make_shared<Loaded>();
         try {
+            const std::optional<FileVersion> before = VersionOf(path);
             result->read = reader(path, options);
-            if (identify == Identify::Yes && std::holds_alternative<LogColumns>(result->read) && !started->cancel)
+            if (identify == Identify::Yes && std::holds_alternative<LogColumns>(result->read) && !started->cancel) {
                 result->identity = measure::IdentifyFile(path, result->identityError);
+                // The identity is taken by opening the name again: where another file took the
+                // name meanwhile (an atomic replace) or the file grew, it is not these records'.
+                if (result->identity && (!before || VersionOf(path) != before)) {
+                    result->identity.reset();
+                    result->identityError = "it changed while it was read";
+                }
+            }
         } catch (const std::bad_alloc&) {
             // Columns for a file near the reader's size limit may not fit; say so like any
             // other failure to read.

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,6 +59,29 @@ protected:
     }
     QTemporaryDir m_dir;
 };
+
+// The file's identity (for its settings) belongs to the records read: where another file takes
+// the name while they are read, as an atomic replace does, there is none, and the reason.
+TEST_F(FileLoaderTest, GivesNoIdentityForAFileReplacedWhileItWasRead) {
+    WriteCsvFile(Path("log.csv"), VirtualLogger::GenerateRecords(50));
+    WriteCsvFile(Path("later.csv"), VirtualLogger::GenerateRecords(50, 7));  // the same size
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "as it was");
+        FileLoader loader([&](const std::string& path, const CsvReadOptions& options) {
+            CsvReadResult read = ReadCsvFile(path, options);
+            if (replaced) std::rename(Path("later.csv").c_str(), path.c_str());
+            return read;
+        });
+        std::optional<FileLoader::Loaded> loaded;
+        loader.Start(
+            Path("log.csv"), {}, [&](FileLoader::Loaded r) { loaded = std::move(r); }, FileLoader::Identify::Yes);
+        ASSERT_TRUE(WaitUntilStopped(loader));
+        ASSERT_TRUE(loaded.has_value());
+        ASSERT_TRUE(std::holds_alternative<LogColumns>(loaded->read));
+        EXPECT_EQ(loaded->identity.has_value(), !replaced);
+        EXPECT_EQ(loaded->identityError, replaced ? "it changed while it was read" : "");
+    }
+}
 
 // The reader runs on another thread with pipes refused (the window's test opens one), and the
 // result, columns or an error, comes once, on the GUI thread, never inside Start.
