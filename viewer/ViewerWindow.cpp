@@ -264,6 +264,7 @@ bool ViewerWindow::OpenFile(const QString& path) {
 
 bool ViewerWindow::OpenFile(const std::string& name) {
     m_toAdd.clear();
+    m_addingQuietly = false;
     const QString path = DisplayName(name);
     const QString shortName = QFileInfo(path).fileName();
     ShowReading(tr("Reading %1...").arg(shortName));

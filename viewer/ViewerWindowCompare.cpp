@@ -17,6 +17,7 @@
 #include "measure/FileSettings.h"
 #include "plot/RecordX.h"
 #include "render/Overlay.h"
+#include "viewer/ChosenRecordsDialog.h"
 #include "viewer/CompareTable.h"
 #include "viewer/FileNames.h"
 #include "viewer/PlotWidget.h"
@@ -34,9 +35,27 @@ void ViewerWindow::OpenFiles(const QStringList& paths) {
         }
         names.push_back(*name);
     }
+    OpenFiles(names);
+}
+
+void ViewerWindow::OpenFiles(const std::vector<std::string>& names) {
     if (names.empty()) return;
     OpenFile(names.front());  // forgets files still to be added
     m_toAdd.assign(names.begin() + 1, names.end());
+}
+
+std::vector<std::string> ViewerWindow::ShownFileNames() const {
+    std::vector<std::string> names{m_file};
+    for (const auto& f : m_overlaid) names.push_back(f->file);
+    return names;
+}
+
+void ViewerWindow::OpenFilesAligned(const std::vector<std::string>& names, const plot::AlignOption& align,
+                                    bool quietly) {
+    OpenFiles(names);
+    // Install keeps the alignment; each file read applies it (ApplyAlignment).
+    m_align = align;
+    m_addingQuietly = quietly;
 }
 
 bool ViewerWindow::AddFile(const QString& path) {
@@ -62,8 +81,12 @@ void ViewerWindow::OnAddFile() {
 void ViewerWindow::AddNext() {
     if (m_toAdd.empty() || !m_columns) {
         m_toAdd.clear();
+        m_addingQuietly = false;
         if (m_adding) {
             m_adding = false;
+            // Records chosen for files of which one could not be read again no longer fit.
+            if (m_columns && m_align.by == plot::AlignBy::Record && m_align.records.size() != m_overlaid.size() + 1)
+                ApplyAlignment();
             emit filesAdded();
         }
         return;
@@ -75,6 +98,7 @@ void ViewerWindow::AddNext() {
                                  .arg(m_toAdd.size()));
         m_toAdd.clear();
         m_adding = false;
+        m_addingQuietly = false;
         emit filesAdded();
         return;
     }
@@ -95,9 +119,14 @@ void ViewerWindow::AddNext() {
         [this, path, name](FileLoader::Loaded loaded) {
             ShowReading(QString());
             if (const auto* error = std::get_if<CsvReadError>(&loaded.read)) {
-                QMessageBox::warning(
-                    this, AppTitle(),
-                    tr("The file could not be added.\n\n%1").arg(QString::fromStdString(error->message())));
+                if (m_addingQuietly) {
+                    statusBar()->showMessage(tr("Not read again: %1").arg(QString::fromStdString(error->message())),
+                                             15000);
+                } else {
+                    QMessageBox::warning(
+                        this, AppTitle(),
+                        tr("The file could not be added.\n\n%1").arg(QString::fromStdString(error->message())));
+                }
             } else {
                 auto file = std::make_unique<OverlaidFile>();
                 file->columns = std::make_unique<LogColumns>(std::move(std::get<LogColumns>(loaded.read)));
@@ -164,7 +193,12 @@ bool ViewerWindow::SetAlignment(const plot::AlignOption& option) {
 
 void ViewerWindow::ApplyAlignment() {
     if (!m_columns) return;
-    plot::Alignment a = plot::AlignFiles(AlignFilesOf(*m_columns, m_facts, m_path, m_overlaid), m_align);
+    plot::AlignOption option = m_align;
+    // Files read again one by one (Reload, another reference): the records chosen for those
+    // read so far.
+    if (option.by == plot::AlignBy::Record && m_adding && option.records.size() > m_overlaid.size() + 1)
+        option.records.resize(m_overlaid.size() + 1);
+    plot::Alignment a = plot::AlignFiles(AlignFilesOf(*m_columns, m_facts, m_path, m_overlaid), option);
     if (!a.error.empty()) {
         // A file just added that this alignment cannot take: by first records, and say so.
         statusBar()->showMessage(tr("Aligned by first records: %1").arg(QString::fromStdString(a.error)), 15000);
@@ -229,11 +263,17 @@ void ViewerWindow::UpdateCompareMenus() {
             action->setData(static_cast<int>(by));
             group->addAction(action);
         }
+        QAction* chosen =
+            m_alignMenu->addAction(tr("By C&hosen Records..."), this, &ViewerWindow::OnAlignByChosenRecords);
+        chosen->setObjectName(QStringLiteral("alignByChosenRecords"));
+        chosen->setCheckable(true);
+        chosen->setData(static_cast<int>(plot::AlignBy::Record));
+        group->addAction(chosen);
     }
     for (QAction* action : m_alignMenu->actions())
         action->setChecked(action->data().toInt() == static_cast<int>(m_align.by));
     m_alignMenu->setEnabled(!m_overlaid.empty());
-    // Choosing another reference opens the files again with it first.
+    // Choosing another reference opens the files again with it first, by their bytes.
     m_referenceMenu->clear();
     QStringList paths{m_path};
     for (const auto& f : m_overlaid) paths << f->path;
@@ -243,15 +283,38 @@ void ViewerWindow::UpdateCompareMenus() {
         action->setCheckable(true);
         action->setChecked(k == 0);
         if (k == 0) continue;
-        connect(action, &QAction::triggered, this, [this, paths, k] {
-            QStringList order = paths;
-            order.move(k, 0);
-            const plot::AlignOption align = m_align;
-            OpenFiles(order);
-            m_align = align;
+        connect(action, &QAction::triggered, this, [this, k = static_cast<std::size_t>(k)] {
+            std::vector<std::string> order = ShownFileNames();
+            plot::AlignOption align = m_align;
+            if (k >= order.size()) return;
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k),
+                        order.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+            // The records chosen go with their files.
+            if (align.by == plot::AlignBy::Record && k < align.records.size())
+                std::rotate(align.records.begin(), align.records.begin() + static_cast<std::ptrdiff_t>(k),
+                            align.records.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+            OpenFilesAligned(order, align);
         });
     }
     m_referenceMenu->setEnabled(!m_overlaid.empty() && !m_file.empty());
+}
+
+void ViewerWindow::OnAlignByChosenRecords() {
+    if (!m_columns || m_overlaid.empty()) {
+        UpdateCompareMenus();
+        return;
+    }
+    // Offered: the records at cursor A, as aligned now; 1 where there is none.
+    std::vector<std::optional<std::size_t>> atA;
+    if (const std::optional<std::size_t> a = m_plot->CursorA()) atA = AlignedRecords(*a);
+    const auto offered = [&](std::size_t k) -> std::size_t { return k < atA.size() && atA[k] ? *atA[k] + 1 : 1; };
+    std::vector<ChosenRecordsDialog::File> files{
+        {m_path.isEmpty() ? FileTitle() : QFileInfo(m_path).fileName(), m_columns->size(), offered(0)}};
+    for (std::size_t k = 0; k < m_overlaid.size(); ++k)
+        files.push_back({QFileInfo(m_overlaid[k]->path).fileName(), m_overlaid[k]->columns->size(), offered(k + 1)});
+    ChosenRecordsDialog dialog(files, this);
+    if (dialog.exec() == QDialog::Accepted) SetAlignment({plot::AlignBy::Record, dialog.Records()});
+    UpdateCompareMenus();  // the entry checked again for the alignment in force
 }
 
 }  // namespace kx470::viewer

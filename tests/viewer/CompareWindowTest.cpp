@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
 
 #include <cstdio>
 #include <fstream>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "logfile/CsvWriter.h"
+#include "tests/app/ModalScript.h"
 #include "tests/support/ScratchDir.h"
 #include "viewer/CompareTable.h"
 #include "viewer/CompareValues.h"
@@ -141,6 +148,156 @@ TEST(CompareWindow, CursorsReadEveryFileAtTheAlignedRecord) {
     EXPECT_EQ(window.OverlaidCount(), 0u);
     EXPECT_TRUE(window.Plot()->Overlays().empty());
     EXPECT_FALSE(window.Comparison()->isVisible());
+}
+
+// Two files laid over each other in a shown window, dc1 volts shown.
+class CompareFixture : public ::testing::Test {
+protected:
+    CompareFixture() : m_dir("kx470-compare-window") {
+        m_ref = Name("ref.csv");
+        m_other = Name("other.csv");
+        WriteLog(m_ref, 100, {12.00, 12.10, 12.20, 12.30});
+        WriteLog(m_other, 500, {11.00, 11.50, 13.00, 13.25, 13.75, 14.00});
+        m_window.resize(1200, 700);
+        m_window.show();
+        m_window.SetShown(render::ChannelSet().set(kDc1Volts));
+    }
+    std::string Name(const std::string& leaf) const { return m_dir.path().string() + "/" + leaf; }
+    void Open(const std::vector<std::string>& names) {
+        QSignalSpy added(&m_window, &ViewerWindow::filesAdded);
+        m_window.OpenFiles(names);
+        ASSERT_TRUE(added.wait(30000));
+    }
+    QString AtA(const QString& file) const { return RowOf(*m_window.Comparison(), 0)[QStringLiteral("A: ") + file]; }
+    QAction* AlignAction(plot::AlignBy by) const {
+        for (QAction* action : m_window.findChild<QMenu*>(QStringLiteral("alignFiles"))->actions())
+            if (action->data().toInt() == static_cast<int>(by)) return action;
+        return nullptr;
+    }
+
+    test::ScratchDir m_dir;
+    std::string m_ref;
+    std::string m_other;
+    ViewerWindow m_window;
+};
+
+// File > Align Files > By Chosen Records...: the records at cursor A offered, a record beyond
+// its file refused in the dialog with the reason, the records typed in aligning the files.
+TEST_F(CompareFixture, ChosenRecordsAreTypedInADialogAndOneBeyondItsFileIsRefused) {
+    Open({m_ref, m_other});
+    m_window.Plot()->SetCursorA(1);  // by first records: record 2 of each
+    QAction* chosen = AlignAction(plot::AlignBy::Record);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->text(), "By C&hosen Records...");
+
+    std::vector<int> offered;
+    QStringList names;
+    QString refusal;
+    bool stayedOpen = false;
+    {
+        test::ModalScript script;
+        script.Then([&](QWidget* top) {
+            auto* first = top->findChild<QSpinBox*>(QStringLiteral("chosenRecord1"));
+            auto* second = top->findChild<QSpinBox*>(QStringLiteral("chosenRecord2"));
+            ASSERT_NE(first, nullptr) << "expected the chosen records' dialog";
+            ASSERT_NE(second, nullptr);
+            offered = {first->value(), second->value()};
+            names = {first->accessibleName(), second->accessibleName()};
+            QPushButton* ok = top->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            first->selectAll();
+            QTest::keyClicks(first, QStringLiteral("9"));
+            ok->click();
+            refusal = top->findChild<QLabel*>(QStringLiteral("chosenRecordsRefusal"))->text();
+            stayedOpen = top->isVisible() && first->hasFocus();
+            first->selectAll();
+            QTest::keyClicks(first, QStringLiteral("3"));
+            second->selectAll();
+            QTest::keyClicks(second, QStringLiteral("5"));
+            ok->click();
+        });
+        chosen->trigger();
+        EXPECT_TRUE(script.AllStepsRan());
+    }
+    EXPECT_EQ(offered, (std::vector<int>{2, 2}));
+    EXPECT_EQ(names, (QStringList{"Record of ref.csv", "Record of other.csv"}));
+    EXPECT_EQ(refusal, "ref.csv has 4 records, not record 9.");
+    EXPECT_TRUE(stayedOpen);
+
+    EXPECT_EQ(m_window.Alignment(), (plot::AlignOption{plot::AlignBy::Record, {3, 5}}));
+    EXPECT_TRUE(chosen->isChecked());
+    // The reference's record 3 meets the other's 5, its record 4 the other's 6.
+    m_window.Plot()->SetCursorA(2);
+    EXPECT_EQ(AtA("ref"), "12.20 V");
+    EXPECT_EQ(AtA("other"), "13.75 V");
+    m_window.Plot()->SetCursorA(3);
+    EXPECT_EQ(AtA("other"), "14.00 V");
+
+    // Cancelled, the alignment stays and its entry stays checked.
+    test::ModalScript cancel;
+    cancel.Then([](QWidget* top) { qobject_cast<QDialog*>(top)->reject(); });
+    chosen->trigger();
+    EXPECT_TRUE(cancel.AllStepsRan());
+    EXPECT_EQ(m_window.Alignment(), (plot::AlignOption{plot::AlignBy::Record, {3, 5}}));
+    EXPECT_TRUE(chosen->isChecked());
+}
+
+// Reload (F5) reads every file again: the one laid over is still drawn, aligned as before, with
+// what it has now; so does another reference, its chosen record going with it.
+TEST_F(CompareFixture, ReloadKeepsTheFilesLaidOverAndTheirAlignment) {
+    Open({m_ref, m_other});
+    ASSERT_TRUE(m_window.SetAlignment({plot::AlignBy::Record, {3, 5}}));
+    m_window.Plot()->SetCursorA(2);
+    ASSERT_EQ(AtA("other"), "13.75 V");
+    ASSERT_EQ(m_window.Plot()->Overlays().size(), 1u);
+    const plot::FileOffset before = m_window.Plot()->Overlays().front().offset;
+    // The other grew, and its records changed, since it was read.
+    WriteLog(m_other, 500, {11.00, 11.50, 13.00, 13.25, 13.80, 14.00, 14.10});
+
+    QSignalSpy added(&m_window, &ViewerWindow::filesAdded);
+    QAction* reload = m_window.findChild<QAction*>(QStringLiteral("reload"));
+    ASSERT_NE(reload, nullptr);
+    EXPECT_TRUE(reload->shortcuts().contains(QKeySequence(Qt::Key_F5)));
+    reload->trigger();
+    ASSERT_TRUE(added.wait(30000));
+    EXPECT_EQ(m_window.FileName(), m_ref);
+    ASSERT_EQ(m_window.OverlaidCount(), 1u);
+    EXPECT_EQ(m_window.Overlaid(0).file, m_other);
+    EXPECT_EQ(m_window.Overlaid(0).columns->size(), 7u);
+    ASSERT_EQ(m_window.Plot()->Overlays().size(), 1u);
+    EXPECT_EQ(m_window.Plot()->Overlays().front().label, "other");
+    EXPECT_EQ(m_window.Plot()->Overlays().front().offset, before);
+    EXPECT_EQ(m_window.Alignment(), (plot::AlignOption{plot::AlignBy::Record, {3, 5}}));
+    EXPECT_EQ(m_window.Plot()->CursorA(), 2u);
+    EXPECT_EQ(AtA("other"), "13.80 V");
+
+    // The other as the reference: its record 5 meets the reference's 3 still.
+    QMenu* reference = m_window.findChild<QMenu*>(QStringLiteral("referenceFile"));
+    ASSERT_EQ(reference->actions().size(), 2);
+    added.clear();
+    reference->actions()[1]->trigger();
+    ASSERT_TRUE(added.wait(30000));
+    EXPECT_EQ(m_window.FileName(), m_other);
+    EXPECT_EQ(m_window.Alignment(), (plot::AlignOption{plot::AlignBy::Record, {5, 3}}));
+    m_window.Plot()->SetCursorA(4);
+    EXPECT_EQ(AtA("ref"), "12.20 V");
+}
+
+// Several names given as bytes (the command line) are used as they are, as one name is: a
+// Latin-1 name, not valid UTF-8, is read, laid over, and can become the reference.
+TEST_F(CompareFixture, SeveralNamesAreBytes) {
+    const std::string latin1 = Name("lat\xe9.csv");
+    WriteLog(latin1, 500, {11.00, 11.50});
+    Open({m_ref, latin1});
+    ASSERT_EQ(m_window.OverlaidCount(), 1u);
+    EXPECT_EQ(m_window.Overlaid(0).file, latin1);
+    EXPECT_EQ(m_window.Overlaid(0).columns->size(), 2u);
+
+    QSignalSpy added(&m_window, &ViewerWindow::filesAdded);
+    m_window.findChild<QMenu*>(QStringLiteral("referenceFile"))->actions()[1]->trigger();
+    ASSERT_TRUE(added.wait(30000));
+    EXPECT_EQ(m_window.FileName(), latin1);
+    ASSERT_EQ(m_window.OverlaidCount(), 1u);
+    EXPECT_EQ(m_window.Overlaid(0).file, m_ref);
 }
 
 }  // namespace
