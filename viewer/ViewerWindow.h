@@ -56,7 +56,6 @@ class QTreeWidgetItem;
 
 namespace kx470::viewer {
 
-class CompareTable;
 class CursorReadout;
 class FileWatch;
 class FolderSummaryDialog;
@@ -104,7 +103,6 @@ public:
     // The record of each file at a record of the reference (its own first), as the cursors
     // read them.
     std::vector<std::optional<std::size_t>> AlignedRecords(std::size_t referenceRecord) const;
-    CompareTable* Comparison() const { return m_compare; }
 
     // File > Open Folder...: the folder's log files as a table of their summaries (a folder
     // named by its bytes), in a dialog that stays beside the window.
@@ -353,7 +351,6 @@ private:
     std::vector<std::string> m_toAdd;  // files still to be read and laid over, as bytes
     bool m_adding = false;             // the loader reads a file to lay over
     bool m_addingQuietly = false;      // for Reload Automatically (OpenFilesAligned)
-    CompareTable* m_compare = nullptr;
     QMenu* m_alignMenu = nullptr;
     QMenu* m_referenceMenu = nullptr;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer window's files laid over the shown one: File > Add File..., several files opened
 // at once, their alignment (File > Align Files), the reference (File > Reference File), and the
-// table of what the cursors read in each.
+// values table's groups of what the cursors read in each.
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,9 +18,9 @@
 #include "plot/RecordX.h"
 #include "render/Overlay.h"
 #include "viewer/ChosenRecordsDialog.h"
-#include "viewer/CompareTable.h"
 #include "viewer/FileNames.h"
 #include "viewer/PlotWidget.h"
+#include "viewer/ValuesTable.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
@@ -156,8 +156,7 @@ void ViewerWindow::AddNext() {
 
 void ViewerWindow::DropOverlaid() {
     m_plot->SetOverlays({}, QString());
-    m_compare->SetFiles({}, {}, {}, {});
-    m_compare->hide();
+    m_table->SetCompared({}, {});
     m_overlaid.clear();
     m_offsets.clear();
     UpdateCompareMenus();
@@ -212,6 +211,15 @@ void ViewerWindow::ApplyAlignment() {
         overlays.push_back({f.columns.get(), f.cache.get(), m_offsets[k + 1], render::ShortFileLabel(f.path)});
     }
     m_plot->SetOverlays(std::move(overlays), render::ShortFileLabel(m_path));
+    // The values table's group for each file laid over, as wide as its values can be.
+    std::vector<const LogColumns*> files{m_columns.get()};
+    QStringList labels{render::ShortFileLabel(m_path)};
+    for (const auto& f : m_overlaid) {
+        files.push_back(f->columns.get());
+        labels << render::ShortFileLabel(f->path);
+    }
+    m_table->SetCompared(std::move(files), labels);
+    if (!m_dividersMoved) ArrangePanels();
     UpdateComparison();
     UpdateCompareMenus();
 }
@@ -227,25 +235,14 @@ std::vector<std::optional<std::size_t>> ViewerWindow::AlignedRecords(std::size_t
 }
 
 void ViewerWindow::UpdateComparison() {
-    if (m_overlaid.empty() || !m_columns) {
-        m_compare->hide();
-        return;
-    }
-    std::vector<const LogColumns*> files{m_columns.get()};
-    QStringList labels{render::ShortFileLabel(m_path)};
-    for (const auto& f : m_overlaid) {
-        files.push_back(f->columns.get());
-        labels << render::ShortFileLabel(f->path);
-    }
-    m_compare->SetFiles(files, labels, m_shown, m_facts.names);
+    if (m_overlaid.empty() || !m_columns) return;
     const std::optional<std::size_t> a = m_plot->CursorA();
     const std::optional<std::size_t> b = a ? m_plot->CursorB() : std::nullopt;
     std::optional<std::vector<std::optional<std::size_t>>> atA;
     std::optional<std::vector<std::optional<std::size_t>>> atB;
     if (a) atA = AlignedRecords(*a);
     if (b) atB = AlignedRecords(*b);
-    m_compare->ShowCursors(atA, atB);
-    m_compare->show();
+    m_table->ShowComparedCursors(atA, atB);
 }
 
 void ViewerWindow::UpdateCompareMenus() {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -23,9 +24,9 @@
 #include "logfile/CsvWriter.h"
 #include "tests/app/ModalScript.h"
 #include "tests/support/ScratchDir.h"
-#include "viewer/CompareTable.h"
 #include "viewer/CompareValues.h"
 #include "viewer/PlotWidget.h"
+#include "viewer/ValuesTable.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
@@ -71,11 +72,16 @@ TEST(CompareValues, EachFilesValueAndItsDifferenceToTheReference) {
     EXPECT_EQ(CompareAt(kDc1Volts, {&ref, &up}, {std::nullopt, 0}).differences, (QStringList{"", "-"}));
 }
 
+// A column's header as read out: on one line.
+QString HeaderOf(const QTableWidget& table, int column) {
+    return table.horizontalHeaderItem(column)->data(Qt::AccessibleTextRole).toString();
+}
+
 // The table's cells of a row, by the columns' headers.
 std::map<QString, QString> RowOf(const QTableWidget& table, int row) {
     std::map<QString, QString> cells;
     for (int c = 0; c < table.columnCount(); ++c)
-        cells[table.horizontalHeaderItem(c)->text()] = table.item(row, c) ? table.item(row, c)->text() : QString();
+        cells[HeaderOf(table, c)] = table.item(row, c) ? table.item(row, c)->text() : QString();
     return cells;
 }
 
@@ -89,13 +95,21 @@ TEST(CompareWindow, CursorsReadEveryFileAtTheAlignedRecord) {
     window.resize(1200, 700);
     window.show();
     window.SetShown(render::ChannelSet().set(kDc1Volts));
+    auto* table = window.findChild<ValuesTable*>(QStringLiteral("values"));
+    ASSERT_NE(table, nullptr);
+    // A column's index by its header; -1 for none.
+    const auto columnOf = [&](const QString& header) {
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (HeaderOf(*table, c) == header) return c;
+        return -1;
+    };
 
     // One file: as ever, nothing laid over it.
     QSignalSpy loaded(&window, &ViewerWindow::fileLoaded);
     window.OpenFile(ref);
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_TRUE(window.Plot()->Overlays().empty());
-    EXPECT_FALSE(window.Comparison()->isVisible());
+    EXPECT_EQ(table->columnCount(), kValueColumnCount);
 
     QSignalSpy added(&window, &ViewerWindow::filesAdded);
     window.OpenFiles({ref, other});
@@ -103,15 +117,24 @@ TEST(CompareWindow, CursorsReadEveryFileAtTheAlignedRecord) {
     ASSERT_EQ(window.OverlaidCount(), 1u);
     EXPECT_EQ(window.Plot()->Overlays().size(), 1u);
     EXPECT_EQ(window.Plot()->Overlays().front().label, "other");
-    EXPECT_TRUE(window.Comparison()->isVisible());
+    // The values table gains the other file's group, shown after its own B - A.
+    EXPECT_EQ(table->columnCount(), kValueColumnCount + 4);
+    EXPECT_EQ(columnOf(QStringLiteral("At A: other")), kValueColumnCount);
+    EXPECT_EQ(table->horizontalHeaderItem(kValueColumnCount)->text(), "At A:\nother");  // as narrow as its values
+    EXPECT_EQ(table->horizontalHeaderItem(kValueColumnCount + 1)->text(), QString::fromUtf8("A: other\n\u2212 ref"));
+    QHeaderView* header = table->horizontalHeader();
+    const int difference = header->visualIndex(ValuesTable::ColumnOf(ValueColumn::Difference));
+    EXPECT_EQ(header->visualIndex(columnOf(QStringLiteral("At A: other"))), difference + 1);
+    EXPECT_EQ(header->visualIndex(columnOf(QString::fromUtf8("B: other \u2212 ref"))), difference + 4);
 
     // By first records (the default): the reference's record 2 meets the other's 2.
     window.Plot()->SetCursorA(1);
-    std::map<QString, QString> row = RowOf(*window.Comparison(), 0);
-    EXPECT_EQ(row[QStringLiteral("A: ref")], "12.10 V");
-    EXPECT_EQ(row[QStringLiteral("A: other")], "11.50 V");
+    std::map<QString, QString> row = RowOf(*table, 0);
+    EXPECT_EQ(row[QStringLiteral("At A")], "12.10 V");
+    EXPECT_EQ(row[QStringLiteral("At A: other")], "11.50 V");
     EXPECT_EQ(row[QString::fromUtf8("A: other \u2212 ref")], "-0.60 V");
-    EXPECT_EQ(window.Comparison()->columnCount(), 3);  // no B yet
+    EXPECT_TRUE(table->isColumnHidden(columnOf(QStringLiteral("At B: other"))));  // no B yet
+    EXPECT_FALSE(table->isColumnHidden(columnOf(QStringLiteral("At A: other"))));
 
     // By last records: the reference's record 2 meets the other's 4; B reads beside A.
     // From File > Align Files, as a user aligns them.
@@ -123,10 +146,17 @@ TEST(CompareWindow, CursorsReadEveryFileAtTheAlignedRecord) {
     }
     EXPECT_EQ(window.Alignment().by, plot::AlignBy::LastRecord);
     window.Plot()->SetCursorB(3);
-    row = RowOf(*window.Comparison(), 0);
-    EXPECT_EQ(row[QStringLiteral("A: other")], "13.25 V");
+    row = RowOf(*table, 0);
+    EXPECT_FALSE(table->isColumnHidden(columnOf(QStringLiteral("At B: other"))));
+    EXPECT_EQ(row[QStringLiteral("At A: other")], "13.25 V");
     EXPECT_EQ(row[QString::fromUtf8("A: other \u2212 ref")], "+1.15 V");
-    EXPECT_EQ(row[QStringLiteral("B: other")], "14.00 V");
+    EXPECT_EQ(row[QStringLiteral("At B: other")], "14.00 V");
+    // Copy Values: the groups' rows after the table's own, the numbers bare.
+    const QString copied = table->CopyText(QLocale::c(), QStringLiteral("ref.csv"));
+    EXPECT_TRUE(
+        copied.endsWith(QString::fromUtf8("At A: other\t13.25\nA: other \u2212 ref\t1.15\n"
+                                          "At B: other\t14.00\nB: other \u2212 ref\t1.70\n")))
+        << copied.toStdString();
     EXPECT_EQ(row[QString::fromUtf8("B: other \u2212 ref")], "+1.70 V");
 
     // Run times that never meet cannot align them: the alignment in force stays.
@@ -147,7 +177,9 @@ TEST(CompareWindow, CursorsReadEveryFileAtTheAlignedRecord) {
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_EQ(window.OverlaidCount(), 0u);
     EXPECT_TRUE(window.Plot()->Overlays().empty());
-    EXPECT_FALSE(window.Comparison()->isVisible());
+    // The table of one file as it was, its columns in their places.
+    EXPECT_EQ(table->columnCount(), kValueColumnCount);
+    for (int c = 0; c < kValueColumnCount; ++c) EXPECT_EQ(table->horizontalHeader()->visualIndex(c), c);
 }
 
 // Two files laid over each other in a shown window, dc1 volts shown.
@@ -168,7 +200,10 @@ protected:
         m_window.OpenFiles(names);
         ASSERT_TRUE(added.wait(30000));
     }
-    QString AtA(const QString& file) const { return RowOf(*m_window.Comparison(), 0)[QStringLiteral("A: ") + file]; }
+    // What the values table's first row reads at cursor A in a file laid over.
+    QString AtA(const QString& file) const {
+        return RowOf(*m_window.findChild<ValuesTable*>(QStringLiteral("values")), 0)[QStringLiteral("At A: ") + file];
+    }
     QAction* AlignAction(plot::AlignBy by) const {
         for (QAction* action : m_window.findChild<QMenu*>(QStringLiteral("alignFiles"))->actions())
             if (action->data().toInt() == static_cast<int>(by)) return action;
@@ -227,7 +262,6 @@ TEST_F(CompareFixture, ChosenRecordsAreTypedInADialogAndOneBeyondItsFileIsRefuse
     EXPECT_TRUE(chosen->isChecked());
     // The reference's record 3 meets the other's 5, its record 4 the other's 6.
     m_window.Plot()->SetCursorA(2);
-    EXPECT_EQ(AtA("ref"), "12.20 V");
     EXPECT_EQ(AtA("other"), "13.75 V");
     m_window.Plot()->SetCursorA(3);
     EXPECT_EQ(AtA("other"), "14.00 V");
