@@ -258,6 +258,8 @@ bool ViewerWindow::OpenFile(const QString& path) {
 bool ViewerWindow::OpenFile(const std::string& name) {
     m_toAdd.clear();
     m_addingQuietly = false;
+    m_keepOnReload = false;
+    m_reloadKept.clear();
     const QString path = DisplayName(name);
     const QString shortName = QFileInfo(path).fileName();
     ShowReading(tr("Reading %1...").arg(shortName));

@@ -344,13 +344,19 @@ private:
     // Opens them again (Reload, another reference) aligned as given; quietly: a file laid over
     // that cannot be read again is said in the status bar, not in a box (Reload Automatically).
     void OpenFilesAligned(const std::vector<std::string>& names, const plot::AlignOption& align, bool quietly = false);
+    // Reload's part for the files laid over: each read again in turn, the version read before
+    // staying where it cannot be (said in a box, or quietly in the status bar) or the reload
+    // is cancelled.
+    void ReloadOverlaid(bool quietly);
 
     std::vector<std::unique_ptr<OverlaidFile>> m_overlaid;
     std::vector<plot::FileOffset> m_offsets;  // by file, the reference's first
     plot::AlignOption m_align;
-    std::vector<std::string> m_toAdd;  // files still to be read and laid over, as bytes
-    bool m_adding = false;             // the loader reads a file to lay over
-    bool m_addingQuietly = false;      // for Reload Automatically (OpenFilesAligned)
+    std::vector<std::string> m_toAdd;                         // files still to be read and laid over, as bytes
+    bool m_adding = false;                                    // the loader reads a file to lay over
+    bool m_addingQuietly = false;                             // for Reload Automatically (OpenFilesAligned)
+    bool m_keepOnReload = false;                              // the next DropOverlaid keeps them in m_reloadKept
+    std::vector<std::unique_ptr<OverlaidFile>> m_reloadKept;  // read before, in order, until read again
     QMenu* m_alignMenu = nullptr;
     QMenu* m_referenceMenu = nullptr;
 

@@ -58,6 +58,12 @@ void ViewerWindow::OpenFilesAligned(const std::vector<std::string>& names, const
     m_addingQuietly = quietly;
 }
 
+void ViewerWindow::ReloadOverlaid(bool quietly) {
+    OpenFilesAligned(ShownFileNames(), plot::AlignOption(m_align), quietly);
+    m_keepOnReload = true;
+    m_reloadKept.clear();
+}
+
 bool ViewerWindow::AddFile(const QString& path) {
     const std::optional<std::string> name = LocalFileName(path);
     if (!name) {
@@ -82,6 +88,14 @@ void ViewerWindow::AddNext() {
     if (m_toAdd.empty() || !m_columns) {
         m_toAdd.clear();
         m_addingQuietly = false;
+        // Files a reload did not get to (it was cancelled) stay as they were read before.
+        if (m_columns && !m_reloadKept.empty()) {
+            for (auto& kept : m_reloadKept) m_overlaid.push_back(std::move(kept));
+            m_reloadKept.clear();
+            ApplyAlignment();
+        }
+        m_reloadKept.clear();
+        m_keepOnReload = false;
         if (m_adding) {
             m_adding = false;
             // Records chosen for files of which one could not be read again no longer fit.
@@ -118,14 +132,26 @@ void ViewerWindow::AddNext() {
         },
         [this, path, name](FileLoader::Loaded loaded) {
             ShowReading(QString());
+            // The version read before, when this read is a reload's.
+            std::unique_ptr<OverlaidFile> before;
+            if (!m_reloadKept.empty() && m_reloadKept.front()->file == name) {
+                before = std::move(m_reloadKept.front());
+                m_reloadKept.erase(m_reloadKept.begin());
+            }
             if (const auto* error = std::get_if<CsvReadError>(&loaded.read)) {
-                if (m_addingQuietly) {
-                    statusBar()->showMessage(tr("Not read again: %1").arg(QString::fromStdString(error->message())),
-                                             15000);
+                const QString message = QString::fromStdString(error->message());
+                if (before) {
+                    // Nothing shown is lost to a failed reload: the records read before stay.
+                    const QString text = tr("%1 was not read again, the records read before stay: %2")
+                                             .arg(QFileInfo(path).fileName(), message);
+                    m_overlaid.push_back(std::move(before));
+                    ApplyAlignment();
+                    if (m_addingQuietly)
+                        statusBar()->showMessage(text, 15000);
+                    else
+                        QMessageBox::warning(this, AppTitle(), text);
                 } else {
-                    QMessageBox::warning(
-                        this, AppTitle(),
-                        tr("The file could not be added.\n\n%1").arg(QString::fromStdString(error->message())));
+                    QMessageBox::warning(this, AppTitle(), tr("The file could not be added.\n\n%1").arg(message));
                 }
             } else {
                 auto file = std::make_unique<OverlaidFile>();
@@ -157,6 +183,9 @@ void ViewerWindow::AddNext() {
 void ViewerWindow::DropOverlaid() {
     m_plot->SetOverlays({}, QString());
     m_table->SetCompared({}, {});
+    // A reload keeps them until each is read again.
+    if (m_keepOnReload) m_reloadKept = std::move(m_overlaid);
+    m_keepOnReload = false;
     m_overlaid.clear();
     m_offsets.clear();
     UpdateCompareMenus();

@@ -98,7 +98,7 @@ bool ViewerWindow::Reload() {
     m_restore.emplace(m_file, CurrentViewState());
     if (m_overlaid.empty()) return OpenFile(std::string(m_file));
     // The files laid over it are read again too, aligned as they were.
-    OpenFilesAligned(ShownFileNames(), plot::AlignOption(m_align), !m_reloadingQuietly.empty());
+    ReloadOverlaid(!m_reloadingQuietly.empty());
     return true;
 }
 

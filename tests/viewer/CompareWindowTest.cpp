@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -314,6 +316,33 @@ TEST_F(CompareFixture, ReloadKeepsTheFilesLaidOverAndTheirAlignment) {
     EXPECT_EQ(m_window.Alignment(), (plot::AlignOption{plot::AlignBy::Record, {5, 3}}));
     m_window.Plot()->SetCursorA(4);
     EXPECT_EQ(AtA("ref"), "12.20 V");
+}
+
+// Reload Automatically after the reference was replaced (by a rename): the file laid over is
+// read again too; one that can no longer be read stays as it was read before, said in the
+// status bar, not in a box.
+TEST_F(CompareFixture, ReloadAutomaticallyKeepsAFileLaidOverThatCannotBeReadAgain) {
+    Open({m_ref, m_other});
+    m_window.SetReloadAutomatically(true);
+    m_window.Plot()->SetCursorA(1);
+    std::ofstream(m_other, std::ios::binary | std::ios::trunc) << kCsvHeader << "1,2,3\r\n";
+    test::ModalScript noBox;
+    QSignalSpy added(&m_window, &ViewerWindow::filesAdded);
+    const std::string replacement = Name("replacement.csv.txt");
+    WriteLog(replacement, 100, {12.00, 12.10, 12.20, 12.30, 12.40});
+    std::filesystem::rename(replacement, m_ref);
+    const bool read = added.wait(30000);
+    m_window.SetReloadAutomatically(false);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(noBox.Unexpected().isEmpty()) << noBox.Unexpected().join(", ").toStdString();
+    EXPECT_EQ(m_window.Columns()->size(), 5u);
+    ASSERT_EQ(m_window.OverlaidCount(), 1u);
+    EXPECT_EQ(m_window.Overlaid(0).columns->size(), 6u);
+    EXPECT_EQ(m_window.Plot()->Overlays().size(), 1u);
+    EXPECT_EQ(m_window.statusBar()->currentMessage().left(60),
+              "other.csv was not read again, the records read before stay: ")
+        << m_window.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(AtA("other"), "11.50 V");
 }
 
 // Several names given as bytes (the command line) are used as they are, as one name is: a
