@@ -17,12 +17,16 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "logfile/CsvReader.h"
 #include "logfile/CsvWriter.h"
 #include "tests/app/ModalScript.h"
 #include "tests/support/ScratchDir.h"
@@ -212,10 +216,26 @@ protected:
         return nullptr;
     }
 
+    // With m_holdOther, the other file's read holds still until cancelled: a reload's read
+    // known to be under way.
+    CsvReadResult Read(const std::string& path, const CsvReadOptions& options) {
+        if (m_holdOther && path == m_other) {
+            m_otherHeld = true;
+            // Bounded, so that a window that never cancels fails the test instead of hanging it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!options.cancel->load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ReadCsvFile(path, options);
+    }
+
     test::ScratchDir m_dir;
     std::string m_ref;
     std::string m_other;
-    ViewerWindow m_window;
+    std::atomic<bool> m_holdOther{false};
+    std::atomic<bool> m_otherHeld{false};
+    ViewerWindow m_window{
+        nullptr, [this](const std::string& path, const CsvReadOptions& options) { return Read(path, options); }};
 };
 
 // File > Align Files > By Chosen Records...: the records at cursor A offered, a record beyond
@@ -342,6 +362,23 @@ TEST_F(CompareFixture, ReloadAutomaticallyKeepsAFileLaidOverThatCannotBeReadAgai
     EXPECT_EQ(m_window.statusBar()->currentMessage().left(60),
               "other.csv was not read again, the records read before stay: ")
         << m_window.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(AtA("other"), "11.50 V");
+}
+
+// A reload cancelled while it reads a file laid over: that file stays as it was read before.
+TEST_F(CompareFixture, ACancelledReloadKeepsTheFilesItDidNotReach) {
+    Open({m_ref, m_other});
+    m_window.Plot()->SetCursorA(1);
+    m_holdOther = true;
+    QSignalSpy added(&m_window, &ViewerWindow::filesAdded);
+    ASSERT_TRUE(m_window.Reload());
+    for (int waited = 0; !m_otherHeld && waited < 30000; waited += 10) QTest::qWait(10);
+    ASSERT_TRUE(m_otherHeld) << "the other file's read never started";
+    ASSERT_TRUE(m_window.CancelReading());
+    ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
+    ASSERT_EQ(m_window.OverlaidCount(), 1u);
+    EXPECT_EQ(m_window.Overlaid(0).columns->size(), 6u);
+    EXPECT_EQ(m_window.Plot()->Overlays().size(), 1u);
     EXPECT_EQ(AtA("other"), "11.50 V");
 }
 
