@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "display/GraphicalSession.h"
 #include "kx470/Version.h"
@@ -34,7 +35,6 @@
 #include "view/Stats.h"
 #include "view/ViewOptions.h"
 #include "viewer/Channels.h"
-#include "viewer/FileNames.h"
 #include "viewer/ViewerWindow.h"
 
 namespace {
@@ -220,10 +220,10 @@ int main(int argc, char** argv) {
         // The name as given, byte for byte: one that is not valid in the locale's encoding still
         // names its file. The file is read while the window runs.
         if (!parsed.options.moreFiles.empty()) {
-            // Several files: laid over the first (their names as the locale decodes them).
-            QStringList paths{viewer::DisplayName(parsed.options.file)};
-            for (const std::string& name : parsed.options.moreFiles) paths << viewer::DisplayName(name);
-            window.OpenFiles(paths);
+            // Several files: laid over the first, each name byte for byte too.
+            std::vector<std::string> names{parsed.options.file};
+            names.insert(names.end(), parsed.options.moreFiles.begin(), parsed.options.moreFiles.end());
+            window.OpenFiles(names);
         } else if (!parsed.options.file.empty()) {
             window.OpenFile(parsed.options.file);
         }

@@ -239,9 +239,7 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
     QLocale locale = shown;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     const auto number = [&](std::size_t c, double steps, int extraDecimals) {
-        const measure::MeasureChannel& m = measure::ChannelOf(c);
-        const int decimals = (m.power ? 2 : m.decimals) + extraDecimals;
-        return locale.toString(steps * render::DisplayScale(c), 'f', decimals);
+        return CopyNumber(locale, c, steps, extraDecimals);
     };
     const QChar tab = QLatin1Char('\t');
     const QChar line = QLatin1Char('\n');
@@ -331,7 +329,14 @@ QString ValuesTable::CopyText(const QLocale& shown, const QString& fileName) con
         }
         text += line;
     }
+    if (m_columns && m_stats && m_facts) text += ComparedCopyRows(locale);
     return text;
+}
+
+QString ValuesTable::CopyNumber(const QLocale& locale, std::size_t c, double steps, int extraDecimals) {
+    const measure::MeasureChannel& m = measure::ChannelOf(c);
+    const int decimals = (m.power ? 2 : m.decimals) + extraDecimals;
+    return locale.toString(steps * render::DisplayScale(c), 'f', decimals);
 }
 
 void ValuesTable::SizeColumns() {
@@ -387,6 +392,7 @@ void ValuesTable::SizeColumns() {
         if ((!IsIntegral(value) || m_anyIntegral) && (!IsOutside(value) || m_anyLimit))
             m_columnsWidth += widths[static_cast<std::size_t>(column)];
     }
+    m_columnsWidth += SizeComparedColumns(metrics, margin);
 }
 
 }  // namespace kx470::viewer

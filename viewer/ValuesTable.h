@@ -13,11 +13,13 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTableWidget>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "logfile/LogColumns.h"
 #include "measure/Limits.h"
@@ -51,6 +53,20 @@ public:
     // The column that shows a value.
     static int ColumnOf(ValueColumn value) { return static_cast<int>(value); }
 
+    // Files laid over the shown one (files[0], the reference, is the shown file; labels by
+    // file): beside the cursors' own values (after B - A, as shown; after the table's own
+    // columns in the model), a group for each other file with its value at
+    // cursor A at the aligned record ("At A: NAME"), its difference to the reference there
+    // ("A: NAME \u2212 REF"), and the same for B ("At B: NAME", "B: NAME \u2212 REF") while
+    // B is set. Fewer than two files: the table's own columns alone. The files outlive their
+    // use here or are replaced first; SetFile keeps them. (ValuesTableCompare.cpp)
+    void SetCompared(std::vector<const LogColumns*> files, const QStringList& labels);
+    // Each file's record at cursor A and at B (by file; none where it has none there), or
+    // none for a cursor that is not set.
+    void ShowComparedCursors(const std::optional<std::vector<std::optional<std::size_t>>>& atA,
+                             const std::optional<std::vector<std::optional<std::size_t>>>& atB);
+    std::size_t ComparedCount() const { return m_compared.size(); }
+
     // The width that shows every column without scrolling, cursor B's too.
     int FullWidth() const;
 
@@ -60,7 +76,9 @@ public:
     // durations in seconds; an empty row; then a column per shown channel headed with its name
     // and unit ("dc1 volts (V)"), a row per shown value (in the table's order) headed with its
     // name, the numbers bare in the locale's format without group separators (the integrals'
-    // units in their rows' headings: "Ah/Wh A..B" holds Ah for amps, Wh or VAh for power).
+    // units in their rows' headings: "Ah/Wh A..B" holds Ah for amps, Wh or VAh for power);
+    // with files compared, a row for each of their shown columns after those ("At A: NAME";
+    // empty where a file has no record there).
     QString CopyText(const QLocale& locale, const QString& fileName) const;
 
 protected:
@@ -74,6 +92,12 @@ private:
     // none for a channel without one.
     std::optional<std::int64_t> OutsideCounts(std::size_t c, std::size_t first, std::size_t last) const;
     void SizeColumns();
+    // A number for CopyText: bare, in the locale, with the channel's decimals and extraDecimals more.
+    static QString CopyNumber(const QLocale& locale, std::size_t c, double steps, int extraDecimals);
+    // CopyText's rows of the compared files: a row for each of their shown columns.
+    QString ComparedCopyRows(const QLocale& locale) const;
+    // The compared files' columns as wide as their widest text can be; their widths.
+    int SizeComparedColumns(const QFontMetrics& metrics, int margin);
 
     const LogColumns* m_columns = nullptr;
     const plot::DecimationCache* m_cache = nullptr;
@@ -85,9 +109,13 @@ private:
     std::size_t m_last = 0;
     std::optional<std::size_t> m_a;  // the cursors shown
     std::optional<std::size_t> m_b;
-    int m_columnsWidth = 0;      // of all columns, cursor B's too
-    bool m_anyIntegral = false;  // a shown channel has a charge or an energy
-    bool m_anyLimit = false;     // a shown channel has a limit
+    int m_columnsWidth = 0;                     // of all columns, cursor B's too
+    bool m_anyIntegral = false;                 // a shown channel has a charge or an energy
+    bool m_anyLimit = false;                    // a shown channel has a limit
+    std::vector<const LogColumns*> m_compared;  // the files compared, the reference first; or none
+    QStringList m_comparedLabels;
+    std::optional<std::vector<std::optional<std::size_t>>> m_comparedAtA;  // each file's record at A
+    std::optional<std::vector<std::optional<std::size_t>>> m_comparedAtB;
 };
 
 }  // namespace kx470::viewer

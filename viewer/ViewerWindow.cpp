@@ -38,7 +38,6 @@
 #include "render/PictureFile.h"
 #include "render/PlotPainter.h"
 #include "viewer/Channels.h"
-#include "viewer/CompareTable.h"
 #include "viewer/ContextMenuKey.h"
 #include "viewer/CursorReadout.h"
 #include "viewer/FileNames.h"
@@ -104,12 +103,6 @@ ViewerWindow::ViewerWindow(QWidget* parent, FileLoader::Reader reader)
     m_table->setAccessibleDescription(tr("Each shown channel's value at the cursors and its statistics"));
     sideLayout->addWidget(m_cursorLabel);
     sideLayout->addWidget(m_table, 1);
-    // Files laid over the shown one: what the cursors read in each, only while there are some.
-    m_compare = new CompareTable;
-    m_compare->setObjectName(QStringLiteral("comparison"));
-    m_compare->setAccessibleName(tr("Files compared"));
-    m_compare->hide();
-    sideLayout->addWidget(m_compare, 1);
     connect(this, &ViewerWindow::fileLoaded, this, [this](bool shown) {
         if (!shown) m_toAdd.clear();
         AddNext();
@@ -264,6 +257,9 @@ bool ViewerWindow::OpenFile(const QString& path) {
 
 bool ViewerWindow::OpenFile(const std::string& name) {
     m_toAdd.clear();
+    m_addingQuietly = false;
+    m_keepOnReload = false;
+    m_reloadKept.clear();
     const QString path = DisplayName(name);
     const QString shortName = QFileInfo(path).fileName();
     ShowReading(tr("Reading %1...").arg(shortName));

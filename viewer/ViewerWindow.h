@@ -56,7 +56,6 @@ class QTreeWidgetItem;
 
 namespace kx470::viewer {
 
-class CompareTable;
 class CursorReadout;
 class FileWatch;
 class FolderSummaryDialog;
@@ -88,6 +87,8 @@ public:
     // (File > Align Files). fileLoaded tells when the reference is shown, filesAdded when the
     // last of the others has been read.
     void OpenFiles(const QStringList& paths);
+    // The same for names given as bytes (the command line): used as they are.
+    void OpenFiles(const std::vector<std::string>& names);
     // Reads a file and lays it over the shown one (File > Add File...); a file that cannot be
     // read, or one more than the plot draws over each other, is said in a message box. Returns
     // whether reading has started.
@@ -102,14 +103,14 @@ public:
     // The record of each file at a record of the reference (its own first), as the cursors
     // read them.
     std::vector<std::optional<std::size_t>> AlignedRecords(std::size_t referenceRecord) const;
-    CompareTable* Comparison() const { return m_compare; }
 
     // File > Open Folder...: the folder's log files as a table of their summaries (a folder
     // named by its bytes), in a dialog that stays beside the window.
     void OpenFolder(const std::string& folder);
     FolderSummaryDialog* FolderDialog() const { return m_folderDialog; }
     // File > Reload (F5): reads the shown file again and shows it in the same view, with the
-    // same cursors; false (said in the status bar) without a file.
+    // same cursors, and the files laid over it again, aligned as they were; false (said in the
+    // status bar) without a file.
     bool Reload();
     // File > Reload Automatically: the file is read again when its name points to a new file
     // (an atomic replace) or it changed, as FileWatch tells.
@@ -336,13 +337,26 @@ private:
     void ApplyAlignment();
     void UpdateComparison();
     void UpdateCompareMenus();
+    // File > Align Files > By Chosen Records...: a record for each file, in a dialog.
+    void OnAlignByChosenRecords();
+    // The shown file's name and those laid over it, as bytes, the reference's first.
+    std::vector<std::string> ShownFileNames() const;
+    // Opens them again (Reload, another reference) aligned as given; quietly: a file laid over
+    // that cannot be read again is said in the status bar, not in a box (Reload Automatically).
+    void OpenFilesAligned(const std::vector<std::string>& names, const plot::AlignOption& align, bool quietly = false);
+    // Reload's part for the files laid over: each read again in turn, the version read before
+    // staying where it cannot be (said in a box, or quietly in the status bar) or the reload
+    // is cancelled.
+    void ReloadOverlaid(bool quietly);
 
     std::vector<std::unique_ptr<OverlaidFile>> m_overlaid;
     std::vector<plot::FileOffset> m_offsets;  // by file, the reference's first
     plot::AlignOption m_align;
-    std::vector<std::string> m_toAdd;  // files still to be read and laid over, as bytes
-    bool m_adding = false;             // the loader reads a file to lay over
-    CompareTable* m_compare = nullptr;
+    std::vector<std::string> m_toAdd;                         // files still to be read and laid over, as bytes
+    bool m_adding = false;                                    // the loader reads a file to lay over
+    bool m_addingQuietly = false;                             // for Reload Automatically (OpenFilesAligned)
+    bool m_keepOnReload = false;                              // the next DropOverlaid keeps them in m_reloadKept
+    std::vector<std::unique_ptr<OverlaidFile>> m_reloadKept;  // read before, in order, until read again
     QMenu* m_alignMenu = nullptr;
     QMenu* m_referenceMenu = nullptr;
 

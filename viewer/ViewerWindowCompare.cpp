@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer window's files laid over the shown one: File > Add File..., several files opened
 // at once, their alignment (File > Align Files), the reference (File > Reference File), and the
-// table of what the cursors read in each.
+// values table's groups of what the cursors read in each.
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,9 +17,10 @@
 #include "measure/FileSettings.h"
 #include "plot/RecordX.h"
 #include "render/Overlay.h"
-#include "viewer/CompareTable.h"
+#include "viewer/ChosenRecordsDialog.h"
 #include "viewer/FileNames.h"
 #include "viewer/PlotWidget.h"
+#include "viewer/ValuesTable.h"
 #include "viewer/ViewerWindow.h"
 
 namespace kx470::viewer {
@@ -34,9 +35,33 @@ void ViewerWindow::OpenFiles(const QStringList& paths) {
         }
         names.push_back(*name);
     }
+    OpenFiles(names);
+}
+
+void ViewerWindow::OpenFiles(const std::vector<std::string>& names) {
     if (names.empty()) return;
     OpenFile(names.front());  // forgets files still to be added
     m_toAdd.assign(names.begin() + 1, names.end());
+}
+
+std::vector<std::string> ViewerWindow::ShownFileNames() const {
+    std::vector<std::string> names{m_file};
+    for (const auto& f : m_overlaid) names.push_back(f->file);
+    return names;
+}
+
+void ViewerWindow::OpenFilesAligned(const std::vector<std::string>& names, const plot::AlignOption& align,
+                                    bool quietly) {
+    OpenFiles(names);
+    // Install keeps the alignment; each file read applies it (ApplyAlignment).
+    m_align = align;
+    m_addingQuietly = quietly;
+}
+
+void ViewerWindow::ReloadOverlaid(bool quietly) {
+    OpenFilesAligned(ShownFileNames(), plot::AlignOption(m_align), quietly);
+    m_keepOnReload = true;
+    m_reloadKept.clear();
 }
 
 bool ViewerWindow::AddFile(const QString& path) {
@@ -62,8 +87,20 @@ void ViewerWindow::OnAddFile() {
 void ViewerWindow::AddNext() {
     if (m_toAdd.empty() || !m_columns) {
         m_toAdd.clear();
+        m_addingQuietly = false;
+        // Files a reload did not get to (it was cancelled) stay as they were read before.
+        if (m_columns && !m_reloadKept.empty()) {
+            for (auto& kept : m_reloadKept) m_overlaid.push_back(std::move(kept));
+            m_reloadKept.clear();
+            ApplyAlignment();
+        }
+        m_reloadKept.clear();
+        m_keepOnReload = false;
         if (m_adding) {
             m_adding = false;
+            // Records chosen for files of which one could not be read again no longer fit.
+            if (m_columns && m_align.by == plot::AlignBy::Record && m_align.records.size() != m_overlaid.size() + 1)
+                ApplyAlignment();
             emit filesAdded();
         }
         return;
@@ -75,6 +112,7 @@ void ViewerWindow::AddNext() {
                                  .arg(m_toAdd.size()));
         m_toAdd.clear();
         m_adding = false;
+        m_addingQuietly = false;
         emit filesAdded();
         return;
     }
@@ -94,10 +132,27 @@ void ViewerWindow::AddNext() {
         },
         [this, path, name](FileLoader::Loaded loaded) {
             ShowReading(QString());
+            // The version read before, when this read is a reload's.
+            std::unique_ptr<OverlaidFile> before;
+            if (!m_reloadKept.empty() && m_reloadKept.front()->file == name) {
+                before = std::move(m_reloadKept.front());
+                m_reloadKept.erase(m_reloadKept.begin());
+            }
             if (const auto* error = std::get_if<CsvReadError>(&loaded.read)) {
-                QMessageBox::warning(
-                    this, AppTitle(),
-                    tr("The file could not be added.\n\n%1").arg(QString::fromStdString(error->message())));
+                const QString message = QString::fromStdString(error->message());
+                if (before) {
+                    // Nothing shown is lost to a failed reload: the records read before stay.
+                    const QString text = tr("%1 was not read again, the records read before stay: %2")
+                                             .arg(QFileInfo(path).fileName(), message);
+                    m_overlaid.push_back(std::move(before));
+                    ApplyAlignment();
+                    if (m_addingQuietly)
+                        statusBar()->showMessage(text, 15000);
+                    else
+                        QMessageBox::warning(this, AppTitle(), text);
+                } else {
+                    QMessageBox::warning(this, AppTitle(), tr("The file could not be added.\n\n%1").arg(message));
+                }
             } else {
                 auto file = std::make_unique<OverlaidFile>();
                 file->columns = std::make_unique<LogColumns>(std::move(std::get<LogColumns>(loaded.read)));
@@ -127,8 +182,10 @@ void ViewerWindow::AddNext() {
 
 void ViewerWindow::DropOverlaid() {
     m_plot->SetOverlays({}, QString());
-    m_compare->SetFiles({}, {}, {}, {});
-    m_compare->hide();
+    m_table->SetCompared({}, {});
+    // A reload keeps them until each is read again.
+    if (m_keepOnReload) m_reloadKept = std::move(m_overlaid);
+    m_keepOnReload = false;
     m_overlaid.clear();
     m_offsets.clear();
     UpdateCompareMenus();
@@ -164,7 +221,12 @@ bool ViewerWindow::SetAlignment(const plot::AlignOption& option) {
 
 void ViewerWindow::ApplyAlignment() {
     if (!m_columns) return;
-    plot::Alignment a = plot::AlignFiles(AlignFilesOf(*m_columns, m_facts, m_path, m_overlaid), m_align);
+    plot::AlignOption option = m_align;
+    // Files read again one by one (Reload, another reference): the records chosen for those
+    // read so far.
+    if (option.by == plot::AlignBy::Record && m_adding && option.records.size() > m_overlaid.size() + 1)
+        option.records.resize(m_overlaid.size() + 1);
+    plot::Alignment a = plot::AlignFiles(AlignFilesOf(*m_columns, m_facts, m_path, m_overlaid), option);
     if (!a.error.empty()) {
         // A file just added that this alignment cannot take: by first records, and say so.
         statusBar()->showMessage(tr("Aligned by first records: %1").arg(QString::fromStdString(a.error)), 15000);
@@ -178,6 +240,15 @@ void ViewerWindow::ApplyAlignment() {
         overlays.push_back({f.columns.get(), f.cache.get(), m_offsets[k + 1], render::ShortFileLabel(f.path)});
     }
     m_plot->SetOverlays(std::move(overlays), render::ShortFileLabel(m_path));
+    // The values table's group for each file laid over, as wide as its values can be.
+    std::vector<const LogColumns*> files{m_columns.get()};
+    QStringList labels{render::ShortFileLabel(m_path)};
+    for (const auto& f : m_overlaid) {
+        files.push_back(f->columns.get());
+        labels << render::ShortFileLabel(f->path);
+    }
+    m_table->SetCompared(std::move(files), labels);
+    if (!m_dividersMoved) ArrangePanels();
     UpdateComparison();
     UpdateCompareMenus();
 }
@@ -193,25 +264,14 @@ std::vector<std::optional<std::size_t>> ViewerWindow::AlignedRecords(std::size_t
 }
 
 void ViewerWindow::UpdateComparison() {
-    if (m_overlaid.empty() || !m_columns) {
-        m_compare->hide();
-        return;
-    }
-    std::vector<const LogColumns*> files{m_columns.get()};
-    QStringList labels{render::ShortFileLabel(m_path)};
-    for (const auto& f : m_overlaid) {
-        files.push_back(f->columns.get());
-        labels << render::ShortFileLabel(f->path);
-    }
-    m_compare->SetFiles(files, labels, m_shown, m_facts.names);
+    if (m_overlaid.empty() || !m_columns) return;
     const std::optional<std::size_t> a = m_plot->CursorA();
     const std::optional<std::size_t> b = a ? m_plot->CursorB() : std::nullopt;
     std::optional<std::vector<std::optional<std::size_t>>> atA;
     std::optional<std::vector<std::optional<std::size_t>>> atB;
     if (a) atA = AlignedRecords(*a);
     if (b) atB = AlignedRecords(*b);
-    m_compare->ShowCursors(atA, atB);
-    m_compare->show();
+    m_table->ShowComparedCursors(atA, atB);
 }
 
 void ViewerWindow::UpdateCompareMenus() {
@@ -229,11 +289,17 @@ void ViewerWindow::UpdateCompareMenus() {
             action->setData(static_cast<int>(by));
             group->addAction(action);
         }
+        QAction* chosen =
+            m_alignMenu->addAction(tr("By C&hosen Records..."), this, &ViewerWindow::OnAlignByChosenRecords);
+        chosen->setObjectName(QStringLiteral("alignByChosenRecords"));
+        chosen->setCheckable(true);
+        chosen->setData(static_cast<int>(plot::AlignBy::Record));
+        group->addAction(chosen);
     }
     for (QAction* action : m_alignMenu->actions())
         action->setChecked(action->data().toInt() == static_cast<int>(m_align.by));
     m_alignMenu->setEnabled(!m_overlaid.empty());
-    // Choosing another reference opens the files again with it first.
+    // Choosing another reference opens the files again with it first, by their bytes.
     m_referenceMenu->clear();
     QStringList paths{m_path};
     for (const auto& f : m_overlaid) paths << f->path;
@@ -243,15 +309,38 @@ void ViewerWindow::UpdateCompareMenus() {
         action->setCheckable(true);
         action->setChecked(k == 0);
         if (k == 0) continue;
-        connect(action, &QAction::triggered, this, [this, paths, k] {
-            QStringList order = paths;
-            order.move(k, 0);
-            const plot::AlignOption align = m_align;
-            OpenFiles(order);
-            m_align = align;
+        connect(action, &QAction::triggered, this, [this, k = static_cast<std::size_t>(k)] {
+            std::vector<std::string> order = ShownFileNames();
+            plot::AlignOption align = m_align;
+            if (k >= order.size()) return;
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k),
+                        order.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+            // The records chosen go with their files.
+            if (align.by == plot::AlignBy::Record && k < align.records.size())
+                std::rotate(align.records.begin(), align.records.begin() + static_cast<std::ptrdiff_t>(k),
+                            align.records.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+            OpenFilesAligned(order, align);
         });
     }
     m_referenceMenu->setEnabled(!m_overlaid.empty() && !m_file.empty());
+}
+
+void ViewerWindow::OnAlignByChosenRecords() {
+    if (!m_columns || m_overlaid.empty()) {
+        UpdateCompareMenus();
+        return;
+    }
+    // Offered: the records at cursor A, as aligned now; 1 where there is none.
+    std::vector<std::optional<std::size_t>> atA;
+    if (const std::optional<std::size_t> a = m_plot->CursorA()) atA = AlignedRecords(*a);
+    const auto offered = [&](std::size_t k) -> std::size_t { return k < atA.size() && atA[k] ? *atA[k] + 1 : 1; };
+    std::vector<ChosenRecordsDialog::File> files{
+        {m_path.isEmpty() ? FileTitle() : QFileInfo(m_path).fileName(), m_columns->size(), offered(0)}};
+    for (std::size_t k = 0; k < m_overlaid.size(); ++k)
+        files.push_back({QFileInfo(m_overlaid[k]->path).fileName(), m_overlaid[k]->columns->size(), offered(k + 1)});
+    ChosenRecordsDialog dialog(files, this);
+    if (dialog.exec() == QDialog::Accepted) SetAlignment({plot::AlignBy::Record, dialog.Records()});
+    UpdateCompareMenus();  // the entry checked again for the alignment in force
 }
 
 }  // namespace kx470::viewer

@@ -96,7 +96,10 @@ bool ViewerWindow::Reload() {
         return false;
     }
     m_restore.emplace(m_file, CurrentViewState());
-    return OpenFile(std::string(m_file));
+    if (m_overlaid.empty()) return OpenFile(std::string(m_file));
+    // The files laid over it are read again too, aligned as they were.
+    ReloadOverlaid(!m_reloadingQuietly.empty());
+    return true;
 }
 
 void ViewerWindow::SetReloadAutomatically(bool on) {
@@ -180,7 +183,8 @@ void ViewerWindow::OpenFolder(const std::string& folder) {
         m_folderDialog = new FolderSummaryDialog(this);
         connect(m_folderDialog, &FolderSummaryDialog::openFile, this,
                 [this](const QByteArray& path) { OpenFile(path.toStdString()); });
-        connect(m_folderDialog, &FolderSummaryDialog::compareFiles, this, &ViewerWindow::OpenFiles);
+        connect(m_folderDialog, &FolderSummaryDialog::compareFiles, this,
+                qOverload<const QStringList&>(&ViewerWindow::OpenFiles));
     }
     summary::SummaryProfile profile;
     if (m_profile) {
