@@ -304,8 +304,8 @@ void ViewerWindow::UpdateCompareMenus() {
     QStringList paths{m_path};
     for (const auto& f : m_overlaid) paths << f->path;
     for (qsizetype k = 0; k < paths.size(); ++k) {
-        QAction* action =
-            m_referenceMenu->addAction(QStringLiteral("&%1 %2").arg(k + 1).arg(QFileInfo(paths[k]).fileName()));
+        QAction* action = m_referenceMenu->addAction(QStringLiteral("&%1 %2").arg(k + 1).arg(
+            QFileInfo(paths[k]).fileName().replace(QLatin1Char('&'), QLatin1String("&&"))));
         action->setCheckable(true);
         action->setChecked(k == 0);
         if (k == 0) continue;

@@ -80,7 +80,8 @@ void ViewerWindow::FillRecentMenu() {
 bool ViewerWindow::OpenRecent(const RecentFile& file) {
     if (!StampOf(file.name).exists) {
         RecentFiles().Forget(file.name);
-        FillRecentMenu();
+        // Not at once: this may run inside the entry's own click, which the refill deletes.
+        QMetaObject::invokeMethod(this, &ViewerWindow::FillRecentMenu, Qt::QueuedConnection);
         statusBar()->showMessage(tr("%1 is no longer there: it is taken off Open Recent.").arg(DisplayName(file.name)),
                                  15000);
         return false;

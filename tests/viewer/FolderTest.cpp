@@ -8,8 +8,10 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -319,6 +321,24 @@ TEST_F(Folder, ARecentFileThatIsGoneIsSaidAndTakenOffTheList) {
     EXPECT_FALSE(m_window->OpenRecent(*kept));
     EXPECT_EQ(Status(), file + " is no longer there: it is taken off Open Recent.");
     EXPECT_FALSE(RecentFiles().Find(file));
+
+    // Chosen from the menu: its entry outlives its own click, and then leaves the menu.
+    WriteCsvRange(file, FortyRecords(), 0, 40);
+    ASSERT_TRUE(Load(file));
+    fs::remove(file);
+    auto* menu = m_window->findChild<QMenu*>(QStringLiteral("openRecent"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QPointer<QAction> entry;
+    for (QAction* a : menu->actions()) {
+        if (a->statusTip() == QString::fromStdString(file)) entry = a;
+    }
+    ASSERT_FALSE(entry.isNull());
+    entry->trigger();
+    EXPECT_FALSE(entry.isNull()) << "deleted inside its own click";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(entry.isNull());
+    EXPECT_EQ(Status(), file + " is no longer there: it is taken off Open Recent.");
 }
 
 // Reload keeps the view and the cursors; a view of the whole file takes in the records added.
