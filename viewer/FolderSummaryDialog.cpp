@@ -110,7 +110,7 @@ FolderSummaryDialog::FolderSummaryDialog(QWidget* parent) : QDialog(parent) {
         if (current.isValid()) emit m_table->activated(current);
     });
     connect(m_compare, &QPushButton::clicked, this, [this] {
-        const QStringList files = SelectedFiles();
+        const QList<QByteArray> files = SelectedFiles();
         if (files.size() >= 2) emit compareFiles(files);
     });
     connect(m_follow, &QPushButton::toggled, this, [this](bool on) {
@@ -191,9 +191,7 @@ void FolderSummaryDialog::Show(std::vector<summary::FileSummary> rows) {
     emit summarised();
 }
 
-QString FolderSummaryDialog::FileText(int sourceRow) const { return DisplayName(m_model->FileOf(sourceRow)); }
-
-QStringList FolderSummaryDialog::SelectedFiles() const {
+QList<QByteArray> FolderSummaryDialog::SelectedFiles() const {
     std::vector<int> rows;
     for (const QModelIndex& index : m_table->selectionModel()->selectedRows()) rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
@@ -202,10 +200,11 @@ QStringList FolderSummaryDialog::SelectedFiles() const {
         std::erase(rows, current);
         rows.insert(rows.begin(), current);
     }
-    QStringList files;
+    QList<QByteArray> files;
     for (const int row : rows) {
         const int source = m_sorted->mapToSource(m_sorted->index(row, 0)).row();
-        if (m_model->Rows()[static_cast<std::size_t>(source)].Read()) files << FileText(source);
+        if (m_model->Rows()[static_cast<std::size_t>(source)].Read())
+            files << QByteArray::fromStdString(m_model->FileOf(source));
     }
     return files;
 }

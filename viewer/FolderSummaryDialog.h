@@ -44,7 +44,7 @@ public:
     FolderSummaryModel* Model() const { return m_model; }
     QTableView* Table() const { return m_table; }
     // The selected files' paths in the table's order, the current row's first.
-    QStringList SelectedFiles() const;
+    QList<QByteArray> SelectedFiles() const;
     // Follow Folder on or off; false with a message in the dialog when the folder cannot be watched.
     bool SetFollowing(bool on);
     bool Following() const;
@@ -53,7 +53,7 @@ signals:
     // Enter or a double click on a row, and each file that landed while following: its path's bytes.
     void openFile(const QByteArray& path);
     // Compare: two files or more, the first the reference.
-    void compareFiles(const QStringList& paths);
+    void compareFiles(const QList<QByteArray>& paths);  // the names' bytes, as openFile's
     // The table shows the rows of a summary that ran to its end.
     void summarised();
 
@@ -66,7 +66,6 @@ private:
     void StopRun();
     void Show(std::vector<summary::FileSummary> rows);
     void UpdateButtons();
-    QString FileText(int sourceRow) const;
 
     std::string m_folder;
     summary::SummaryProfile m_profile;

@@ -184,8 +184,11 @@ void ViewerWindow::OpenFolder(const std::string& folder) {
         m_folderDialog = new FolderSummaryDialog(this);
         connect(m_folderDialog, &FolderSummaryDialog::openFile, this,
                 [this](const QByteArray& path) { OpenFile(path.toStdString()); });
-        connect(m_folderDialog, &FolderSummaryDialog::compareFiles, this,
-                qOverload<const QStringList&>(&ViewerWindow::OpenFiles));
+        connect(m_folderDialog, &FolderSummaryDialog::compareFiles, this, [this](const QList<QByteArray>& paths) {
+            std::vector<std::string> names;
+            for (const QByteArray& path : paths) names.push_back(path.toStdString());
+            OpenFiles(names);
+        });
     }
     summary::SummaryProfile profile;
     if (m_profile) {

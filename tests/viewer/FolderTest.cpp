@@ -194,8 +194,9 @@ TEST_F(FolderTable, EnterOpensAFileAndCompareTheSelectedOnesTheCurrentFirst) {
     }
     EXPECT_FALSE(compare->isEnabled()) << "one file selected";
     // The broken file among the selected is left out of a comparison.
-    QStringList compared;
-    QObject::connect(dialog, &FolderSummaryDialog::compareFiles, [&](const QStringList& paths) { compared = paths; });
+    QList<QByteArray> compared;
+    QObject::connect(dialog, &FolderSummaryDialog::compareFiles,
+                     [&](const QList<QByteArray>& paths) { compared = paths; });
     for (const char* name : {"broken.csv", "1-4.2_2026-12-15T14-03-27.csv"}) {
         table->selectionModel()->select(table->model()->index(RowOf(dialog, QString::fromLatin1(name)), 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -203,8 +204,8 @@ TEST_F(FolderTable, EnterOpensAFileAndCompareTheSelectedOnesTheCurrentFirst) {
     ASSERT_TRUE(compare->isEnabled());
     QSignalSpy loaded(m_window.get(), &ViewerWindow::fileLoaded);
     compare->click();
-    EXPECT_EQ(compared, (QStringList{QString::fromStdString(Path("bench-run.csv")),
-                                     QString::fromStdString(Path("1-4.2_2026-12-15T14-03-27.csv"))}));
+    EXPECT_EQ(compared, (QList<QByteArray>{QByteArray::fromStdString(Path("bench-run.csv")),
+                                           QByteArray::fromStdString(Path("1-4.2_2026-12-15T14-03-27.csv"))}));
     ASSERT_TRUE(Wait(loaded));
     EXPECT_EQ(m_window->FileName(), Path("bench-run.csv")) << "the reference";
 }
