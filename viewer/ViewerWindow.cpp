@@ -255,6 +255,15 @@ bool ViewerWindow::OpenFile(const QString& path) {
     return OpenFile(*name);
 }
 
+FileLoader::Progress ViewerWindow::ReadingProgress(const QString& shortName) {
+    return [this, shortName](std::uint64_t bytesRead, std::uint64_t fileBytes) {
+        // A file's share, or the bytes so far when its size is not known.
+        const QString done = fileBytes != 0 ? tr("%1%").arg(std::min<std::uint64_t>(bytesRead * 100 / fileBytes, 100))
+                                            : QLocale().formattedDataSize(static_cast<qint64>(bytesRead));
+        ShowReading(tr("Reading %1: %2").arg(shortName, done));
+    };
+}
+
 bool ViewerWindow::OpenFile(const std::string& name) {
     m_toAdd.clear();
     m_addingQuietly = false;
@@ -266,14 +275,7 @@ bool ViewerWindow::OpenFile(const std::string& name) {
     // The file's identity for its settings is taken on the read's thread: hashing a full
     // logger costs about as much as reading it.
     m_loader.Start(
-        name,
-        [this, shortName](std::uint64_t bytesRead, std::uint64_t fileBytes) {
-            // A file's share, or the bytes so far when its size is not known.
-            const QString done = fileBytes != 0
-                                     ? tr("%1%").arg(std::min<std::uint64_t>(bytesRead * 100 / fileBytes, 100))
-                                     : QLocale().formattedDataSize(static_cast<qint64>(bytesRead));
-            ShowReading(tr("Reading %1: %2").arg(shortName, done));
-        },
+        name, ReadingProgress(shortName),
         [this, path, name](FileLoader::Loaded loaded) { OnRead(std::move(loaded), path, name); },
         FileLoader::Identify::Yes);
     return true;

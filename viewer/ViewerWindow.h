@@ -322,6 +322,8 @@ private:
     // Keeps m_settings for the shown file; the status bar's message.
     QString SaveFileSettings();
     void ShowReading(const QString& text);
+    // The status bar's progress of reading the file of that short name.
+    FileLoader::Progress ReadingProgress(const QString& shortName);
     void SyncChannelList();
     void OnChannelItemChanged(QTreeWidgetItem* item);
     void UpdateTitle();

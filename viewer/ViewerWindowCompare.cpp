@@ -123,13 +123,7 @@ void ViewerWindow::AddNext() {
     const QString shortName = QFileInfo(path).fileName();
     ShowReading(tr("Reading %1...").arg(shortName));
     m_loader.Start(
-        name,
-        [this, shortName](std::uint64_t bytesRead, std::uint64_t fileBytes) {
-            const QString done = fileBytes != 0
-                                     ? tr("%1%").arg(std::min<std::uint64_t>(bytesRead * 100 / fileBytes, 100))
-                                     : QLocale().formattedDataSize(static_cast<qint64>(bytesRead));
-            ShowReading(tr("Reading %1: %2").arg(shortName, done));
-        },
+        name, ReadingProgress(shortName),
         [this, path, name](FileLoader::Loaded loaded) {
             ShowReading(QString());
             // The version read before, when this read is a reload's.
