@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "logfile/Descriptor.h"
 #include "logfile/FileError.h"
 #include "logger/ProtocolConstants.h"
 
@@ -36,19 +37,6 @@ const char* NotRegularKind(mode_t mode) {
     return "not a regular file";
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 }  // namespace
 
 std::variant<std::vector<LogRecord>, LoadError> LoadRawRecords(const std::string& path) {

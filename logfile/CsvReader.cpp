@@ -17,6 +17,7 @@
 #endif
 
 #include "logfile/CsvNumber.h"
+#include "logfile/Descriptor.h"
 #include "logfile/FileError.h"
 
 namespace kx470 {
@@ -379,20 +380,6 @@ private:
     // with room for the padding read ahead.
     std::array<char, kMaxRawLine + kReadAhead> m_carry;
     std::size_t m_carrySize = 0;
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 CsvReadError FileFailure(const std::string& path, std::string what, int errorNumber = 0) {

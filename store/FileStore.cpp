@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "logfile/CsvReader.h"
+#include "logfile/Descriptor.h"
 #include "logfile/LogFolder.h"
 #include "measure/Clock.h"
 #include "measure/Sha256.h"
@@ -34,20 +35,6 @@ using measure::Instant;
 
 // Rows per piece of COPY data: about 860 KB, and a stop is noticed between pieces.
 constexpr std::size_t kRowsPerPiece = 4096;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
 

@@ -218,20 +218,14 @@ void PlotWidget::RememberView() {
 }
 
 void PlotWidget::Back() {
-    if (!m_columns) return;
-    const std::optional<ViewHistory::Span> to = m_history.Back({m_view.x0, m_view.x1});
-    if (!to) return;
-    m_wheeling = false;
-    render::PlotView v = m_view;
-    v.x0 = to->x0;
-    v.x1 = to->x1;
-    ApplyView(Clamped(v, m_limits));
-    emit historyChanged();
+    if (m_columns) ShowHistorySpan(m_history.Back({m_view.x0, m_view.x1}));
 }
 
 void PlotWidget::Forward() {
-    if (!m_columns) return;
-    const std::optional<ViewHistory::Span> to = m_history.Forward({m_view.x0, m_view.x1});
+    if (m_columns) ShowHistorySpan(m_history.Forward({m_view.x0, m_view.x1}));
+}
+
+void PlotWidget::ShowHistorySpan(const std::optional<ViewHistory::Span>& to) {
     if (!to) return;
     m_wheeling = false;
     render::PlotView v = m_view;

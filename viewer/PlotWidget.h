@@ -161,6 +161,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The view of a step back or forward in the zoom history, where there is one.
+    void ShowHistorySpan(const std::optional<ViewHistory::Span>& to);
     enum class Drag { None, Pan, Band };
     // How far a press may move before it is a drag instead of a click.
     static constexpr int kClickSlop = 4;
